@@ -1,0 +1,100 @@
+#include "image/model_table.h"
+
+#include <array>
+#include <optional>
+
+namespace brelmox {
+namespace {
+
+// The trigger names itself so in its agency mode; only then do the two variants of the
+// radio-updated model get their own protocol modes.
+constexpr std::string_view kAgencyProduct = "USE CUSTOM HID";
+
+struct ImageRow {
+  std::string_view name;
+  std::string_view textPrefix;  // the firmware text is this prefix followed by the version
+  ModelCode code;
+  std::optional<ProtocolMode> agencyMode;  // the mode when the device is the trigger
+};
+
+constexpr std::array<ImageRow, 7> kImageRows{{
+    {"KV731C", "KV731LX-C VER:", 0x4606, ProtocolMode::kV},
+    {"KV731N", "KV731LX-N VER:", 0x4606, ProtocolMode::kU},
+    {"KV442II", "KV442LX-II\t", 0x0908, std::nullopt},
+    {"KV317P", "KV317P\t", 0xC206, std::nullopt},
+    {"KV523C3", "KV523LX-C III\t ", 0x0E1E, std::nullopt},
+    {"KV523N-II", "KV523LX-N II\t", 0x0C1E, std::nullopt},
+    {"KV874C", "KV874C\t", 0x3920, std::nullopt},
+}};
+
+struct DeviceRow {
+  std::string_view product;
+  ModelCode code;
+};
+
+constexpr std::array<DeviceRow, 5> kDeviceRows{{
+    {"KV523LX-III-C DFU", 0x0E1E},
+    {"KV523LX-III-N DFU", 0x0C1E},
+    {"KV442LX-II DFU", 0x0908},
+    {"KV874C DFU", 0x3920},
+    {"KV317LX DFU", 0xC206},
+}};
+
+constexpr std::string_view kMakerManufacturer = "QARVELT";
+constexpr ModelCode kMakerDeviceCode = 0x8000;
+constexpr ModelCode kOtherDeviceCode = 0x4606;
+
+// The text of a NUL-padded field: up to its first NUL byte or the end of the field.
+std::string_view FieldText(std::string_view slot) {
+  return slot.substr(0, slot.find('\0'));
+}
+
+// The product string with every " DFU" taken out, for the name rule; none is left afterwards,
+// not even one that a removal joins together.
+std::string WithoutDfu(std::string_view product) {
+  constexpr std::string_view kDfu = " DFU";
+  std::string rest(product);
+  for (auto at = rest.find(kDfu); at != std::string::npos; at = rest.find(kDfu)) {
+    rest.erase(at, kDfu.size());
+  }
+  return rest;
+}
+
+}  // namespace
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+ModelCode ModelCodeForDevice(std::string_view product, std::string_view manufacturer) {
+  for (const DeviceRow& row : kDeviceRows) {
+    if (product == row.product) return row.code;
+  }
+  return manufacturer == kMakerManufacturer ? kMakerDeviceCode : kOtherDeviceCode;
+}
+
+bool MatchImage(const MatchInput& in, MatchOutput& out, WindowPort& window) {
+  const std::string_view storedName = FieldText(in.nameSlot);
+  const std::string_view version = FieldText(in.versionSlot);
+  out.name = UpperCased(storedName);
+  out.modelCode = 0;
+  out.mode = ProtocolMode::kW;
+  // A name in no row keeps code 0 and is shown as stored, a tab and a space before the version.
+  out.firmwareText = std::string(storedName) + "\t " + std::string(version);
+  for (const ImageRow& row : kImageRows) {
+    if (out.name != row.name) continue;
+    out.modelCode = row.code;
+    out.firmwareText = std::string(row.textPrefix) + std::string(version);
+    if (row.agencyMode && in.deviceProduct == kAgencyProduct) out.mode = *row.agencyMode;
+    break;
+  }
+  window.SetControlText(control::kFirmwareText, out.firmwareText);
+  if (out.modelCode != 0) return CodesFit(out.modelCode, in.deviceModelCode);
+  return out.name == WithoutDfu(in.deviceProduct);
+}
+
+}  // namespace brelmox

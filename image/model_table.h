@@ -1,0 +1,51 @@
+#pragma once
+// The model table: which model an image and a device are for, whether they fit, the firmware
+// text shown for a loaded image and the protocol mode of its transfer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "protocol/protocol_mode.h"
+#include "ui/window_port.h"
+
+namespace brelmox {
+
+// Names a model on the image side and on the device side. 0 on the image side means the
+// image's name is not in the table; the device side never gives 0.
+using ModelCode = std::uint32_t;
+
+// Upper-cases a copy of an 8-bit text: a..z become A..Z, every other byte is kept.
+std::string UpperCased(std::string_view text);
+
+// The device's model code from its product and manufacturer strings, both already
+// upper-cased.
+ModelCode ModelCodeForDevice(std::string_view product, std::string_view manufacturer);
+
+// The AND rule: an image fits every device whose code carries all the bits of the image's code.
+constexpr bool CodesFit(ModelCode image, ModelCode device) {
+  return (image & device) == image;
+}
+
+struct MatchInput {
+  // The name and version slots of the image header as stored: each text ends at its first
+  // NUL byte or at the end of the slot.
+  std::string_view nameSlot;
+  std::string_view versionSlot;
+  // The device's upper-cased product string and its model code.
+  std::string_view deviceProduct;
+  ModelCode deviceModelCode = 0;
+};
+
+struct MatchOutput {
+  std::string name;  // the upper-cased name
+  ModelCode modelCode = 0;
+  ProtocolMode mode = ProtocolMode::kW;  // the caller makes this its current mode
+  std::string firmwareText;              // also written to the firmware text control
+};
+
+// Looks the image up in the model table, writes the firmware text into control 1018 and
+// returns whether image and device fit. Fills every field of `out`.
+bool MatchImage(const MatchInput& in, MatchOutput& out, WindowPort& window);
+
+}  // namespace brelmox
