@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Boots the test guest on one case and reports the guest's verdict as the exit code:
+# 0 the case passed, 1 it failed (or the guest never gave a verdict), 77 skipped because
+# the packages the guest needs are missing.
+#
+#   run_case.sh <out-dir> <case> <program>...
+#
+# The guest's console goes to stdout and to <out-dir>/<case>.log. A hard time-out kills the
+# emulator, so a stuck guest can never hang the test run.
+set -uo pipefail
+
+out=$1
+case_name=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+
+bash "$here/make_initramfs.sh" "$out" "$@"
+rc=$?
+if ((rc == 77)); then
+  echo "SKIPPED: the real-kernel test '$case_name' did not run (see the reason above)."
+  exit 77
+fi
+((rc == 0)) || { echo "building the guest failed ($rc)"; exit 1; }
+
+log=$out/$case_name.log
+# No KVM here: the guest runs under emulation, so the limit is generous.
+timeout --kill-after=10 "${BRELMOX_VM_TIMEOUT:-300}" \
+  qemu-system-x86_64 -machine microvm -accel tcg -cpu max -m 512 -smp 1 \
+  -kernel "$out/vmlinux" -initrd "$out/initramfs.gz" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 brelmox.case=$case_name" \
+  -display none -monitor none -serial stdio -no-reboot </dev/null 2>&1 | tee "$log"
+qemu_rc=${PIPESTATUS[0]}
+if ((qemu_rc == 124 || qemu_rc == 137)); then
+  echo "the guest did not finish in time and was killed"
+  exit 1
+fi
+grep -q "^BRELMOX-VM-RESULT: $case_name PASS" "$log"
