@@ -1,0 +1,141 @@
+#pragma once
+// The main window's behaviour without a toolkit. It owns the device link, the device presence
+// handling, the firmware image and the update transfer, and reaches the screen only through a
+// WindowPort and time only through the timer ticks its front end hands it. The Qt dialog, the
+// command-line tool and the tests are thin front ends over it: each implements WindowPort, runs
+// the three timers, forwards clicks and device notices, and calls OnClose/EndDialog at the end.
+//
+// Threads. Every operation below runs on the front end's window thread, except Snapshot, which
+// any thread may call. The link's two workers enter the transfer directly (replies and write
+// completions); the transfer's entry points and everything they share (transfer state, packet
+// buffers, the image record, the protocol mode) are serialised by one lock inside this class.
+// That lock is never held while the link is closed, so a worker never waits for the window
+// thread; and it is never held while WindowPort::ShowMessage runs, so a front end whose modal
+// message box keeps delivering timer ticks cannot re-enter it. WindowPort calls made on a worker
+// (status text, progress) must be posted by the front end and never waited for.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "hid/platform/hid_platform.h"
+#include "protocol/protocol_mode.h"
+#include "protocol/transfer.h"
+#include "ui/window_port.h"
+
+namespace brelmox {
+
+// Sees every report that crosses the link, for traces. Called on the thread that moves the
+// report (window thread or a link worker), inside the transfer's serialisation: it must return
+// quickly and must not call back into MainDialogLogic.
+class ReportObserver {
+ public:
+  enum class Direction {
+    kOut,  // an output report handed to the link's Write (the link may still drop it)
+    kIn,   // an input report delivered by the link while its events are accepted
+  };
+  virtual ~ReportObserver() = default;
+  virtual void OnReport(Direction direction, std::span<const std::uint8_t> report,
+                        std::chrono::steady_clock::time_point when) = 0;
+};
+
+struct MainDialogOptions {
+  // The two 50 ms waits of the window thread (after a watchdog close, and in OnClose). Tests
+  // inject a recorder; empty means std::this_thread::sleep_for.
+  std::function<void(std::chrono::milliseconds)> sleep;
+  // Optional; not owned; must outlive the logic. Costs nothing when null.
+  ReportObserver* observer = nullptr;
+};
+
+// A consistent copy of what front ends and tests may show or check, taken under the lock.
+struct MainDialogSnapshot {
+  // Transfer.
+  bool updating = false;
+  bool active = false;
+  TransferStage stage = TransferStage::kIdle;
+  TransferPhase phase = TransferPhase::kHeader;
+  std::uint16_t packetIndex = 0;
+  std::uint16_t totalPackets = 0;
+  std::uint32_t payloadSize = 0;
+  ProtocolMode protocolMode = ProtocolMode::kV;
+  // Device link.
+  bool connected = false;
+  std::string product;       // upper-cased HID product string of the last device opened
+  std::string manufacturer;  // upper-cased HID manufacturer string of the last device opened
+  std::string devicePath;
+  // Image.
+  std::string imagePath;  // the file last chosen
+  std::string imageName;  // the upper-cased model name of the last match
+  std::uint32_t imageModelCode = 0;
+  bool compatible = false;
+};
+
+class MainDialogLogic {
+ public:
+  // Timer numbers and periods the front end runs from OnInitDialog on.
+  static constexpr int kProgressTimer = 1;
+  static constexpr int kWatchdogTimer = 2;
+  static constexpr int kDeviceTimer = 3;
+  static constexpr std::chrono::milliseconds kProgressPeriod{50};
+  static constexpr std::chrono::milliseconds kWatchdogPeriod{20};
+  static constexpr std::chrono::milliseconds kDevicePeriod{100};
+  static constexpr int kDefaultProgressRange = 100;
+
+  // `platform`, `window` and `noticeReceiver` are not owned and must outlive this object.
+  // `noticeReceiver` is what the link registers for device notices; the front end forwards each
+  // notice it receives to OnDeviceChange on its window thread.
+  MainDialogLogic(HidPlatform& platform, WindowPort& window, DeviceNoticeReceiver& noticeReceiver,
+                  MainDialogOptions options = {});
+  // Ends the dialog (EndDialog) if the front end has not: the link is closed and its workers
+  // have ended before any member goes away.
+  ~MainDialogLogic();
+
+  MainDialogLogic(const MainDialogLogic&) = delete;
+  MainDialogLogic& operator=(const MainDialogLogic&) = delete;
+
+  // The window's initialisation: sets every control text (device text "disconnect", firmware
+  // text empty, instructions, web link...), prepares the link (ids 0x2F7A, its callbacks), disables
+  // Start, takes the progress range, sets the protocol mode to 'V' and clears the transfer's
+  // `active`. The front end then starts the three timers and sets the title and geometry. No
+  // device is looked for here: the first device-timer tick does that.
+  void OnInitDialog(int progressRange = kDefaultProgressRange);
+
+  // A timer tick: 1 the progress, 2 the watchdog (which after a time-out closes the link, waits
+  // 50 ms and reconnects), 3 the device poll and then the button refresh. Other ids are ignored.
+  void OnTimer(int timerId);
+
+  // The Start button: reloads the chosen image and begins a transfer when it fits the connected
+  // device. A rejected file's message is shown after the lock is released.
+  void OnStartClicked();
+
+  // Browse: the front end asks BrowseAllowed() (false while an update runs), shows its file
+  // dialog, and on OK hands the chosen path to SelectImageFile, which stores it and loads it.
+  bool BrowseAllowed() const;
+  void SelectImageFile(const std::string& path);
+
+  // About: the front end shows its About box only when this is true (no update running).
+  bool AboutAllowed() const;
+
+  // A device notice received by the window (removal of the open device closes the link).
+  void OnDeviceChange(const DeviceNotice& notice);
+
+  // The close box: closes the link if it is connected, then waits 50 ms. The front end then
+  // ends its dialog.
+  void OnClose();
+
+  // However the dialog ends (close box, Escape, Enter, end of a command-line run): closes the
+  // link if it is open and joins its workers. Idempotent; the destructor calls it too.
+  void EndDialog();
+
+  // Any thread.
+  MainDialogSnapshot Snapshot() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brelmox
