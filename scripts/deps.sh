@@ -9,19 +9,26 @@ packages=(
   libudev-dev qt6-base-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth
 )
-# Tools for the real-kernel tests in a virtual machine; optional, see tests/vm.
+# Tools for the real-kernel tests in a virtual machine; optional, see tests/vm. If they cannot
+# be installed, those tests report SKIPPED and everything else still runs.
+vm_packages=()
 if [[ "${BRELMOX_VM_DEPS:-1}" == 1 ]]; then
-  packages+=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod)
+  vm_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
+# Installs those of the given packages that are not installed yet.
+install_missing() {
+  local missing=() p sudo=""
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+  done
+  ((${#missing[@]})) || return 0
   [[ $(id -u) -ne 0 ]] && sudo="sudo"
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+  $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+install_missing "${vm_packages[@]}" ||
+  echo "WARNING: the packages for the real-kernel tests could not be installed; those tests will be SKIPPED."
