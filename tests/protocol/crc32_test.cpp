@@ -1,0 +1,118 @@
+#include "protocol/crc32.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace brelmox {
+namespace {
+
+// The definitions, bit by bit: the fast forms must agree with these.
+std::uint32_t ReferenceWords(const std::uint32_t* words, std::size_t count) {
+  std::uint32_t reg = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t w = words[i];
+    for (int bit = 0; bit < 32; ++bit) {
+      reg = ((reg ^ w) & 0x80000000u) != 0 ? (reg << 1) ^ kCrc32Polynomial : reg << 1;
+      w <<= 1;
+    }
+  }
+  return reg;
+}
+
+std::uint32_t ReferenceBytes(const std::uint8_t* data, std::size_t length) {
+  std::uint32_t reg = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < length; ++i) {
+    reg ^= std::uint32_t{data[i]} << 24;
+    for (int bit = 0; bit < 8; ++bit) {
+      reg = (reg & 0x80000000u) != 0 ? (reg << 1) ^ kCrc32Polynomial : reg << 1;
+    }
+  }
+  return reg ^ 0xFFFFFFFFu;
+}
+
+std::vector<std::uint32_t> LeWords(const std::uint8_t* bytes, std::size_t wordCount) {
+  std::vector<std::uint32_t> words(wordCount);
+  for (std::size_t i = 0; i < wordCount; ++i) {
+    const std::uint8_t* p = bytes + 4 * i;
+    words[i] = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
+               (std::uint32_t{p[3]} << 24);
+  }
+  return words;
+}
+
+const std::uint8_t* Bytes(const char* text) {
+  return reinterpret_cast<const std::uint8_t*>(text);
+}
+
+TEST(Crc32, KnownValues) {
+  const std::uint32_t noWords[1] = {0};
+  const std::uint32_t zeroWord[1] = {0x00000000u};
+  const std::uint32_t oneWord[1] = {0x12345678u};
+  const std::uint32_t asciiWords[2] = {0x34333231u, 0x38373635u};
+  std::uint8_t resetPacket[60] = {0x02};
+
+  struct Case {
+    const char* what;
+    std::uint32_t actual;
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {"table[0]", Crc32Table[0], 0x00000000u},
+      {"table[1]", Crc32Table[1], 0x04C11DB7u},
+      {"table[2]", Crc32Table[2], 0x09823B6Eu},
+      {"table[255]", Crc32Table[255], 0xB1F740B4u},
+      {"bytes \"123456789\"", Crc32Bytes(Bytes("123456789"), 9), 0xFC891918u},
+      {"bytes empty", Crc32Bytes(Bytes(""), 0), 0x00000000u},
+      {"bytes \"12345678\"", Crc32Bytes(Bytes("12345678"), 8), 0xB61C3D04u},
+      {"bytes reset packet", Crc32Bytes(resetPacket, 60), 0x2793B916u},
+      {"words none", Crc32Words(noWords, 0), 0xFFFFFFFFu},
+      {"words 0", Crc32Words(zeroWord, 1), 0xC704DD7Bu},
+      {"words 0x12345678", Crc32Words(oneWord, 1), 0xDF8A8A2Bu},
+      {"words \"12345678\"", Crc32Words(asciiWords, 2), 0xFEFC54F9u},
+      {"le words none", Crc32WordsLe(resetPacket, 0), 0xFFFFFFFFu},
+      {"le words \"12345678\"", Crc32WordsLe(Bytes("12345678"), 2), 0xFEFC54F9u},
+      {"le words reset packet", Crc32WordsLe(resetPacket, 15), 0x4D0F37E6u},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.actual, c.expected) << c.what;
+  }
+}
+
+// Every length from 0 to 400 bytes at every start alignment, against the bitwise definitions.
+TEST(Crc32, FastFormsMatchReferenceOnRandomBuffers) {
+  std::mt19937 rng(20240611);
+  std::vector<std::uint8_t> buffer(400 + 8);
+  for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
+  for (std::size_t offset = 0; offset < 4; ++offset) {
+    for (std::uint32_t length = 0; length <= 400; ++length) {
+      const std::uint8_t* data = buffer.data() + offset;
+      ASSERT_EQ(Crc32Bytes(data, length), ReferenceBytes(data, length))
+          << "offset " << offset << " length " << length;
+      const std::uint32_t wordCount = length / 4;
+      const std::vector<std::uint32_t> words = LeWords(data, wordCount);
+      const std::uint32_t expected = ReferenceWords(words.data(), wordCount);
+      ASSERT_EQ(Crc32WordsLe(data, wordCount), expected)
+          << "offset " << offset << " words " << wordCount;
+      ASSERT_EQ(Crc32Words(words.data(), wordCount), expected) << "words " << wordCount;
+    }
+  }
+}
+
+TEST(Crc32, FastFormsMatchReferenceOnALargeBuffer) {
+  std::mt19937 rng(7);
+  std::vector<std::uint8_t> buffer(3 * 1024 * 1024 + 13);
+  for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
+  const auto length = static_cast<std::uint32_t>(buffer.size());
+  const std::uint32_t wordCount = length / 4;
+  const std::vector<std::uint32_t> words = LeWords(buffer.data(), wordCount);
+
+  EXPECT_EQ(Crc32Bytes(buffer.data(), length), ReferenceBytes(buffer.data(), length));
+  const std::uint32_t expected = ReferenceWords(words.data(), wordCount);
+  EXPECT_EQ(Crc32WordsLe(buffer.data(), wordCount), expected);
+  EXPECT_EQ(Crc32Words(words.data(), wordCount), expected);
+}
+
+}  // namespace
+}  // namespace brelmox
