@@ -3,18 +3,17 @@
 #include <array>
 #include <optional>
 
+#include "protocol/transfer.h"
+
 namespace brelmox {
 namespace {
-
-// The trigger names itself so in its agency mode; only then do the two variants of the
-// radio-updated model get their own protocol modes.
-constexpr std::string_view kAgencyProduct = "USE CUSTOM HID";
 
 struct ImageRow {
   std::string_view name;
   std::string_view textPrefix;  // the firmware text is this prefix followed by the version
   ModelCode code;
-  std::optional<ProtocolMode> agencyMode;  // the mode when the device is the trigger
+  // The mode when the device is the trigger in its agency mode; other devices get 'W'.
+  std::optional<ProtocolMode> agencyMode;
 };
 
 constexpr std::array<ImageRow, 7> kImageRows{{

@@ -1,0 +1,102 @@
+#pragma once
+// The firmware image record of the main dialog and its loader: reads an image file whole,
+// checks its length and its stored CRC, keeps header and page-filled payload, counts the data
+// packets and runs the model match.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/image_layout.h"
+#include "image/model_table.h"
+#include "protocol/packets.h"
+#include "protocol/protocol_mode.h"
+#include "ui/window_port.h"
+
+namespace brelmox {
+
+// The bytes that complete the last page: the erased state of flash.
+inline constexpr std::uint8_t kPageFill = 0xFF;
+
+// What the loader shows when it refuses a file.
+namespace image_message {
+inline constexpr std::string_view kBadLength = "unsupport file-3.";  // not a multiple of 4
+inline constexpr std::string_view kBadCrc = "unsupport file-4.";
+inline constexpr std::string_view kShorterThanHeader = "unsupport file-5.";
+inline constexpr std::string_view kTooManyPages = "unsupport file-6.";  // more than 1724
+inline constexpr std::string_view kTooLarge = "unsupport file-7.";      // 4 GiB or more
+inline constexpr std::string_view kReadError = "File read error.";
+inline constexpr std::string_view kOutOfMemory = "Out of memory.";
+}  // namespace image_message
+
+struct FirmwareImage {
+  // The header normalised to the widest layout: bytes 0 to 11 as in the file, the name field in
+  // bytes 12 to 43 and the version field in bytes 44 to 75, each followed by zeros.
+  std::array<std::uint8_t, kNormalisedHeaderSize> header{};
+  std::uint8_t headerLength = 0;  // 28, 52 or 76: the header's length in the file
+  // The file's bytes after the header, filled up to whole pages. Absent before the first load
+  // and released at the start of every load.
+  std::optional<std::vector<std::uint8_t>> payload;
+  std::uint32_t payloadSize = 0;  // without the fill; the size the header packet announces
+  std::uint16_t pageSize = kPageSize;
+  std::uint16_t packetsPerPage = kPacketsPerPage;
+  std::uint16_t totalPackets = 0;  // data packets for the filled payload
+  std::string path;                // the file last chosen
+  std::string name;                // the upper-cased model name
+  ModelCode modelCode = 0;         // 0 when the name is in no row of the model table
+  bool compatible = false;         // image and device fit
+};
+
+// What the loader needs of the device link: a copy taken when the load starts.
+struct DeviceIdentity {
+  bool connected = false;
+  std::string product;  // upper-cased
+  ModelCode modelCode = 0;
+};
+
+// The rest of the main dialog that a load reads or changes.
+struct LoadContext {
+  WindowPort& window;
+  RefreshRequest& refreshButtons;
+  ProtocolMode& mode;  // the current protocol mode; every model match sets it
+  const DeviceIdentity& device;
+};
+
+// Stores the chosen path first, so it is kept even when the load fails, then loads the file.
+void SelectImageFile(FirmwareImage& image, std::string_view path, const LoadContext& context);
+
+// Loads the file at `image.path`. The outcome is the record's state, above all `compatible`:
+//  - cannot be opened (missing, unreadable, not a regular file): no message; compatible
+//    cleared, no payload, everything else as before;
+//  - a refused length (not a multiple of 4, shorter than its header, more than 1724 pages,
+//    4 GiB or more) or a read error: its message; the same state as above;
+//  - a wrong CRC: "unsupport file-4."; compatible cleared, header, headerLength, payload and
+//    payloadSize those of the rejected file, the rest as before;
+//  - success: every field from the new file, the firmware text and the path box shown, and
+//    a button refresh requested.
+void LoadImageFile(FirmwareImage& image, const LoadContext& context);
+
+// The load from the point where the file has been read whole into `file`, with the same
+// outcomes as LoadImageFile. Never reads outside `file`.
+void LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> file,
+                    const LoadContext& context);
+
+// The header's length in the file, chosen by the format tag at offset 4. `file` must hold at
+// least 12 bytes.
+std::uint8_t HeaderLengthOf(std::span<const std::uint8_t> file);
+
+// Fills `header` and `headerLength` from the file's bytes. `file` must hold at least
+// HeaderLengthOf(file) bytes.
+void ParseImageHeader(FirmwareImage& image, std::span<const std::uint8_t> file);
+
+// Runs the model match on the record's header against the device: sets `name`, `modelCode`,
+// the current protocol mode and the firmware text, and returns whether image and device fit.
+// Leaves `compatible` to the caller.
+bool MatchImage(FirmwareImage& image, const DeviceIdentity& device, ProtocolMode& mode,
+                WindowPort& window);
+
+}  // namespace brelmox
