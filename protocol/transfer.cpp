@@ -1,0 +1,165 @@
+#include "protocol/transfer.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace brelmox {
+namespace {
+
+constexpr std::string_view kUpdatingText = "Updating....";
+constexpr std::uint32_t kWatchdogLimit = 100;  // ticks without movement before giving up
+
+}  // namespace
+
+UpdateTransfer::UpdateTransfer(TransferContext context) : context_(std::move(context)) {}
+
+bool UpdateTransfer::OnStartClicked() {
+  state_.active = false;  // replies are ignored until a transfer has begun
+  const bool compatible = context_.loadImage();
+  if (!compatible || !context_.connected()) {
+    return false;
+  }
+  // The packet counter is 16 bits wide and the builder reads whole pages: refuse an image that
+  // does not fit either rather than send a corrupted one.
+  const TransferImage image = context_.image();
+  const std::size_t pages = image.totalPackets / kPacketsPerPage;
+  if (image.totalPackets > kMaxTransferPackets || image.totalPackets % kPacketsPerPage != 0 ||
+      image.payload.size() < pages * kPageSize || image.payloadSize > pages * kPageSize) {
+    return false;
+  }
+
+  state_.stage = TransferStage::kSending;
+  state_.active = true;
+  state_.updating = true;
+  state_.progressDirty = false;
+  state_.phase = TransferPhase::kHeader;
+  state_.packetIndex = 0;
+  state_.pageOffset = 0;
+  Advance(true);
+  ShowStatus(std::string(kUpdatingText) + "0%");
+  state_.watchdogArmed = true;
+  state_.watchdogTicks = 0;
+  context_.refreshButtons->Set();
+  return true;
+}
+
+void UpdateTransfer::Advance(bool fromReply) {
+  if (state_.stage == TransferStage::kResetAcknowledged) {
+    state_.stage = TransferStage::kIdle;
+    return;
+  }
+  state_.watchdogTicks = 0;
+  switch (state_.phase) {
+    case TransferPhase::kHeader: {
+      if (!fromReply) return;
+      const TransferImage image = context_.image();
+      buffers_.BuildHeaderPacket(context_.mode(), image.totalPackets, image.payloadSize,
+                                 image.pageSize, image.packetsPerPage);
+      break;
+    }
+    case TransferPhase::kData:
+      // A finished page waits for the device's answer; only a reply starts the next one.
+      if (!fromReply && state_.packetIndex % kPacketsPerPage == 0) return;
+      NextDataPacket();
+      break;
+    case TransferPhase::kReset:
+      return;
+  }
+  if (!state_.updating) return;  // just completed, or timed out
+  buffers_.SendPacket(context_.mode(), context_.write);
+}
+
+void UpdateTransfer::NextDataPacket() {
+  const TransferImage image = context_.image();
+  // `>=` rather than `==`: a reply after a time-out and a smaller reload must not count past
+  // the end of the image.
+  if (state_.packetIndex >= image.totalPackets) {
+    CompleteTransfer();
+    return;
+  }
+  buffers_.BuildDataPacket(image.payload.data(), static_cast<std::uint32_t>(image.payload.size()),
+                           image.pageSize, image.packetsPerPage, state_.packetIndex,
+                           state_.pageOffset);
+  ++state_.packetIndex;
+  state_.progressDirty = true;
+}
+
+void UpdateTransfer::CompleteTransfer() {
+  state_.updating = false;
+  state_.progressDirty = true;
+  state_.watchdogArmed = false;
+  state_.packetIndex = 0;
+  context_.refreshButtons->Set();
+  if (context_.product() == kAgencyProduct) {
+    state_.stage = TransferStage::kIdle;
+    ShowStatus("Updated successfully.");
+    return;
+  }
+  state_.stage = TransferStage::kResetSent;
+  ShowStatus("RESET DEVICE");
+  state_.phase = TransferPhase::kReset;
+  buffers_.SendResetPacket(kResetCommand, context_.write);
+}
+
+void UpdateTransfer::OnReply(std::span<const std::uint8_t, kReportSize> report) {
+  if (!state_.active) return;
+  if (!buffers_.AcceptReply(report, context_.mode())) {
+    ShowStatus("Err-1");
+    return;
+  }
+  switch (state_.stage) {
+    case TransferStage::kSending:
+      if (state_.phase == TransferPhase::kHeader) {
+        state_.phase = TransferPhase::kData;
+        Advance(true);
+      } else if (state_.phase == TransferPhase::kData) {
+        Advance(true);
+      }
+      return;
+    case TransferStage::kResetSent:
+      ShowStatus("Updated successfully.");
+      state_.stage = TransferStage::kResetAcknowledged;
+      return;
+    default:
+      return;
+  }
+}
+
+void UpdateTransfer::OnWriteComplete() {
+  Advance(false);
+}
+
+void UpdateTransfer::ProgressTick() {
+  if (!state_.progressDirty) return;
+  state_.progressDirty = false;
+  const TransferImage image = context_.image();
+  if (!state_.updating || image.totalPackets == 0) {
+    context_.window->SetProgress(context_.progressRange);
+    return;
+  }
+  // 32-bit integer arithmetic, truncated, as the bar has always been scaled.
+  const std::int32_t position =
+      static_cast<std::int32_t>(state_.packetIndex) * context_.progressRange / image.totalPackets;
+  context_.window->SetProgress(position);
+  char percent[32];
+  std::snprintf(percent, sizeof percent, "%.1f",
+                state_.packetIndex * 100.0 / static_cast<double>(image.totalPackets));
+  ShowStatus(std::string(kUpdatingText) + percent + "%");
+}
+
+bool UpdateTransfer::WatchdogTick() {
+  if (!state_.watchdogArmed) return false;
+  if (++state_.watchdogTicks <= kWatchdogLimit) return false;
+  state_.watchdogArmed = false;
+  state_.updating = false;
+  ShowStatus("Time out.");
+  context_.window->SetProgress(0);
+  return true;
+}
+
+void UpdateTransfer::ShowStatus(std::string_view text) {
+  context_.window->SetControlText(control::kStatusLine, text);
+}
+
+}  // namespace brelmox

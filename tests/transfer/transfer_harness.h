@@ -1,0 +1,85 @@
+#pragma once
+// An UpdateTransfer wired to in-memory collaborators: the reports it writes are recorded, and
+// replies and write completions are handed to it by the test, one at a time.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "protocol/packets.h"
+#include "protocol/transfer.h"
+#include "tests/support/recording_window.h"
+
+namespace brelmox::test {
+
+// A 65-byte input report whose packet carries `fill` in bytes 0 to 59 and the right CRC for
+// `mode` (or a wrong one).
+inline std::array<std::uint8_t, kReportSize> MakeReply(ProtocolMode mode, bool rightCrc = true,
+                                                       std::uint8_t fill = 0xA5) {
+  UpdatePacket packet{};
+  packet.fill(fill);
+  std::uint32_t crc = PacketCrc(packet, mode);
+  if (!rightCrc) crc ^= 1u;
+  for (int i = 0; i < 4; ++i)
+    packet[kPacketCrcOffset + i] = static_cast<std::uint8_t>(crc >> 8 * i);
+  std::array<std::uint8_t, kReportSize> report{};
+  std::copy(packet.begin(), packet.end(), report.begin() + 1);
+  return report;
+}
+
+struct TransferHarness {
+  explicit TransferHarness(std::uint16_t pages, ProtocolMode m = ProtocolMode::kW,
+                           std::string prod = "KV874C DFU")
+      : mode(m), product(std::move(prod)) {
+    SetPages(pages);
+  }
+
+  void SetPages(std::uint16_t pages) {
+    payload.resize(std::size_t{pages} * kPageSize);
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+    payloadSize = static_cast<std::uint32_t>(payload.size());
+    totalPackets = static_cast<std::uint16_t>(pages * kPacketsPerPage);
+  }
+
+  TransferContext Context() {
+    TransferContext c;
+    c.window = &window;
+    c.refreshButtons = &refresh;
+    c.loadImage = [this] {
+      ++loads;
+      return compatible;
+    };
+    c.image = [this] {
+      return TransferImage{payload, payloadSize, totalPackets, kPageSize, kPacketsPerPage};
+    };
+    c.mode = [this] { return mode; };
+    c.connected = [this] { return connected; };
+    c.product = [this] { return product; };
+    c.write = [this](const std::uint8_t* report, std::uint8_t length) {
+      OutputReport copy{};
+      std::copy(report, report + length, copy.begin());
+      sent.push_back(copy);
+    };
+    return c;
+  }
+
+  void Reply(bool rightCrc = true) { transfer.OnReply(MakeReply(mode, rightCrc)); }
+  // Command byte of the last report written, or -1 when none was.
+  int LastCommand() const { return sent.empty() ? -1 : sent.back()[1]; }
+  int LastIndex() const { return sent.back()[3] | sent.back()[4] << 8; }
+
+  ProtocolMode mode;
+  std::string product;
+  bool compatible = true;
+  bool connected = true;
+  int loads = 0;
+  std::vector<std::uint8_t> payload;
+  std::uint32_t payloadSize = 0;
+  std::uint16_t totalPackets = 0;
+  RecordingWindow window;
+  RefreshRequest refresh;
+  std::vector<OutputReport> sent;
+  UpdateTransfer transfer{Context()};
+};
+
+}  // namespace brelmox::test
