@@ -30,7 +30,9 @@ struct HidAttributes {
 
 enum class WriteStart {
   kCompletedAtOnce,  // the write ended inside StartWrite; its event is signalled all the same
-  kPending,          // under way; the event is signalled when it ends, however it ends
+  kPending,          // under way; the event is signalled when it ends. A write that fails
+                     // after it started (device gone, I/O error) may end without the event,
+                     // so no completion ever follows a lost report.
   kRefused,          // not started; the event will not be signalled for it
 };
 
@@ -77,7 +79,11 @@ class HidPlatform {
   virtual std::optional<std::u16string> GetManufacturerString(PlatformHandle handle) = 0;
   virtual std::optional<std::u16string> GetProductString(PlatformHandle handle) = 0;
   // Closes a handle. Ends any read or write under way on it: a read so ended delivers no
-  // data. Returns at once: it never waits for a write that the device does not take.
+  // data. Returns at once: it never waits for a write that the device does not take. Once it
+  // has returned, the platform no longer touches the buffer of a read or write made on the
+  // handle and signals none of their events; later calls naming the handle fail (StartRead
+  // false, StartWrite kRefused, GetReadResult 0 at once). Handle numbers are not reused while
+  // the platform object lives, so a late call can never reach another device.
   virtual void CloseHandle(PlatformHandle handle) = 0;
 
   // --- Events: manual reset, initially clear ---
