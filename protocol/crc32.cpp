@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "protocol/crc32_engine.h"
+
 namespace brelmox {
 namespace {
 
@@ -35,7 +37,7 @@ inline std::uint32_t Lookup(std::uint32_t word, int wordsAfter) {
 
 // Feeds `count` words, each from its most significant byte down, into the register.
 template <typename LoadWord>
-std::uint32_t FeedWords(std::uint32_t reg, std::uint32_t count, LoadWord load) {
+std::uint32_t FeedLoaded(std::uint32_t reg, std::uint32_t count, LoadWord load) {
   std::uint32_t i = 0;
   for (; count - i >= 4; i += 4) {
     reg = Lookup(reg ^ load(i), 3) ^ Lookup(load(i + 1), 2) ^ Lookup(load(i + 2), 1) ^
@@ -57,25 +59,73 @@ inline std::uint32_t LoadLe32(const std::uint8_t* p) {
          (std::uint32_t{p[3]} << 24);
 }
 
+crc32_detail::FoldBlocksFn FoldFor(Crc32Engine engine) {
+  return engine == Crc32Engine::kCarrylessMultiply ? crc32_detail::CarrylessFold() : nullptr;
+}
+
+constexpr std::uint32_t kInitial = 0xFFFFFFFFu;
+
 }  // namespace
 
-std::uint32_t Crc32Bytes(const std::uint8_t* data, std::uint32_t length) {
-  const std::uint32_t wordCount = length / 4;
-  std::uint32_t reg =
-      FeedWords(0xFFFFFFFFu, wordCount, [data](std::uint32_t i) { return LoadBe32(data + 4 * i); });
-  for (std::uint32_t i = 4 * wordCount; i < length; ++i) {
+namespace crc32_detail {
+
+std::uint32_t FeedWords(std::uint32_t reg, const std::uint32_t* words, std::uint32_t count) {
+  return FeedLoaded(reg, count, [words](std::uint32_t i) { return words[i]; });
+}
+
+}  // namespace crc32_detail
+
+bool Crc32EngineAvailable(Crc32Engine engine) {
+  return engine == Crc32Engine::kPortable || FoldFor(engine) != nullptr;
+}
+
+std::uint32_t Crc32BytesWith(Crc32Engine engine, const std::uint8_t* data, std::uint32_t length) {
+  std::uint32_t reg = kInitial;
+  std::uint32_t done = 0;
+  if (const auto fold = FoldFor(engine)) {
+    reg = fold(reg, data, length / 16, crc32_detail::BlockOrder::kBytes);
+    done = length / 16 * 16;
+  }
+  const std::uint8_t* rest = data + done;
+  const std::uint32_t wordCount = (length - done) / 4;
+  reg = FeedLoaded(reg, wordCount, [rest](std::uint32_t i) { return LoadBe32(rest + 4 * i); });
+  for (std::uint32_t i = done + 4 * wordCount; i < length; ++i) {
     reg = (reg << 8) ^ Crc32Table[(reg >> 24) ^ data[i]];
   }
   return reg ^ 0xFFFFFFFFu;
 }
 
+std::uint32_t Crc32WordsLeWith(Crc32Engine engine, const std::uint8_t* bytes,
+                               std::uint32_t wordCount) {
+  std::uint32_t reg = kInitial;
+  std::uint32_t done = 0;
+  if (const auto fold = FoldFor(engine)) {
+    reg = fold(reg, bytes, wordCount / 4, crc32_detail::BlockOrder::kLittleEndianWords);
+    done = wordCount / 4 * 4;
+  }
+  const std::uint8_t* rest = bytes + 4 * done;
+  return FeedLoaded(reg, wordCount - done,
+                    [rest](std::uint32_t i) { return LoadLe32(rest + 4 * i); });
+}
+
+std::uint32_t Crc32WordsWith(Crc32Engine engine, const std::uint32_t* words, std::uint32_t count) {
+  if (FoldFor(engine) != nullptr) {
+    // The folding path exists only on x86, whose words are stored little-endian.
+    return Crc32WordsLeWith(engine, reinterpret_cast<const std::uint8_t*>(words), count);
+  }
+  return crc32_detail::FeedWords(kInitial, words, count);
+}
+
+std::uint32_t Crc32Bytes(const std::uint8_t* data, std::uint32_t length) {
+  return Crc32BytesWith(Crc32Engine::kCarrylessMultiply, data, length);
+}
+
 std::uint32_t Crc32Words(const std::uint32_t* words, std::uint32_t count) {
-  return FeedWords(0xFFFFFFFFu, count, [words](std::uint32_t i) { return words[i]; });
+  return Crc32WordsWith(Crc32Engine::kCarrylessMultiply, words, count);
 }
 
 std::uint32_t Crc32WordsLe(const std::uint8_t* bytes, std::uint32_t wordCount) {
-  return FeedWords(0xFFFFFFFFu, wordCount,
-                   [bytes](std::uint32_t i) { return LoadLe32(bytes + 4 * i); });
+  return Crc32WordsLeWith(Crc32Engine::kCarrylessMultiply, bytes, wordCount);
 }
 
 }  // namespace brelmox

@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "protocol/crc32_engine.h"
+
 namespace brelmox {
 namespace {
 
@@ -80,27 +82,39 @@ TEST(Crc32, KnownValues) {
   }
 }
 
-// Every length from 0 to 400 bytes at every start alignment, against the bitwise definitions.
-TEST(Crc32, FastFormsMatchReferenceOnRandomBuffers) {
+// Each engine against the bitwise definitions; the public forms use the fastest one present.
+class Crc32EngineTest : public ::testing::TestWithParam<Crc32Engine> {
+ protected:
+  void SetUp() override {
+    if (!Crc32EngineAvailable(GetParam())) {
+      GTEST_SKIP() << "this processor lacks the engine";
+    }
+  }
+};
+
+// Every length from 0 to 400 bytes at every start alignment.
+TEST_P(Crc32EngineTest, MatchesReferenceOnRandomBuffers) {
+  const Crc32Engine engine = GetParam();
   std::mt19937 rng(20240611);
   std::vector<std::uint8_t> buffer(400 + 8);
   for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
   for (std::size_t offset = 0; offset < 4; ++offset) {
     for (std::uint32_t length = 0; length <= 400; ++length) {
       const std::uint8_t* data = buffer.data() + offset;
-      ASSERT_EQ(Crc32Bytes(data, length), ReferenceBytes(data, length))
+      ASSERT_EQ(Crc32BytesWith(engine, data, length), ReferenceBytes(data, length))
           << "offset " << offset << " length " << length;
       const std::uint32_t wordCount = length / 4;
       const std::vector<std::uint32_t> words = LeWords(data, wordCount);
       const std::uint32_t expected = ReferenceWords(words.data(), wordCount);
-      ASSERT_EQ(Crc32WordsLe(data, wordCount), expected)
+      ASSERT_EQ(Crc32WordsLeWith(engine, data, wordCount), expected)
           << "offset " << offset << " words " << wordCount;
-      ASSERT_EQ(Crc32Words(words.data(), wordCount), expected) << "words " << wordCount;
+      ASSERT_EQ(Crc32WordsWith(engine, words.data(), wordCount), expected) << "words " << wordCount;
     }
   }
 }
 
-TEST(Crc32, FastFormsMatchReferenceOnALargeBuffer) {
+TEST_P(Crc32EngineTest, MatchesReferenceOnALargeBuffer) {
+  const Crc32Engine engine = GetParam();
   std::mt19937 rng(7);
   std::vector<std::uint8_t> buffer(3 * 1024 * 1024 + 13);
   for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
@@ -108,11 +122,18 @@ TEST(Crc32, FastFormsMatchReferenceOnALargeBuffer) {
   const std::uint32_t wordCount = length / 4;
   const std::vector<std::uint32_t> words = LeWords(buffer.data(), wordCount);
 
-  EXPECT_EQ(Crc32Bytes(buffer.data(), length), ReferenceBytes(buffer.data(), length));
+  EXPECT_EQ(Crc32BytesWith(engine, buffer.data(), length), ReferenceBytes(buffer.data(), length));
   const std::uint32_t expected = ReferenceWords(words.data(), wordCount);
-  EXPECT_EQ(Crc32WordsLe(buffer.data(), wordCount), expected);
-  EXPECT_EQ(Crc32Words(words.data(), wordCount), expected);
+  EXPECT_EQ(Crc32WordsLeWith(engine, buffer.data(), wordCount), expected);
+  EXPECT_EQ(Crc32WordsWith(engine, words.data(), wordCount), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, Crc32EngineTest,
+                         ::testing::Values(Crc32Engine::kPortable, Crc32Engine::kCarrylessMultiply),
+                         [](const auto& info) {
+                           return info.param == Crc32Engine::kPortable ? "Portable"
+                                                                       : "CarrylessMultiply";
+                         });
 
 }  // namespace
 }  // namespace brelmox
