@@ -1,0 +1,65 @@
+#pragma once
+// Keeps the main window and its device link in step with the device on the bus: the poll that
+// opens the link while it is closed, the reaction to the device's removal notice, the close
+// before the window ends, and the reconnect after a transfer time-out. Everything here runs on
+// the window thread; nothing has a thread or timer of its own.
+
+#include <chrono>
+#include <functional>
+
+#include "hid/platform/hid_platform.h"
+#include "hid/usb_hid_device.h"
+#include "ui/window_port.h"
+
+namespace brelmox {
+
+class DevicePresence {
+ public:
+  using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+  // The brand word of the maker's own devices, and the device texts.
+  static constexpr char kBrand[] = "QARVELT";
+  static constexpr char kConnectText[] = "connect";
+  static constexpr char kDisconnectText[] = "disconnect";
+  // How long the window thread waits after a close before it goes on.
+  static constexpr std::chrono::milliseconds kSettleTime{50};
+
+  // `notices` receives the device notices once the link has opened; `sleep` makes the 50 ms
+  // waits (tests pass one that returns at once).
+  DevicePresence(CUsbHidDevice& link, WindowPort& window, RefreshRequest& refresh,
+                 DeviceNoticeReceiver& notices, Sleep sleep = DefaultSleep);
+
+  // Called right before each Close made here, on the window thread: the caller stops
+  // accepting events from the link (under its own lock) before the link waits for its
+  // workers. Optional.
+  std::function<void()> onLinkClosing;
+  // Called right after a FindAndOpen that opened the link, before its workers start.
+  // Optional.
+  std::function<void()> onLinkOpened;
+
+  // Opens the link and starts its workers; true when the link was opened.
+  bool TryConnect();
+  // Each tick of the 100 ms timer, before the button refresh: opens the link while it is
+  // closed and shows the outcome in the device text.
+  void PollDevice();
+  // A device notice for the main window. Closes the link when its device was removed (the
+  // interface name compared without regard to ASCII letter case). Always true.
+  bool OnDeviceChange(const DeviceNotice& notice);
+  // The window is closing: closes the link if it is open, then waits 50 ms.
+  void OnClose();
+  // After a transfer time-out: closes the link if it is open, waits 50 ms, tries to reopen it.
+  // The device text is left as it is.
+  void ReconnectAfterTimeout();
+
+ private:
+  static void DefaultSleep(std::chrono::milliseconds duration);
+  void CloseLink();
+
+  CUsbHidDevice& link_;
+  WindowPort& window_;
+  RefreshRequest& refresh_;
+  DeviceNoticeReceiver& notices_;
+  Sleep sleep_;
+};
+
+}  // namespace brelmox

@@ -1,0 +1,123 @@
+#pragma once
+// The link to the one HID device being updated: finds it by vendor and product id, learns its
+// strings and model code, runs a reader worker and a write-completion worker that hand input
+// reports and write ends to two callbacks, sends output reports, and closes it all again.
+//
+// Order of use: FindAndOpen, then on success StartWorkers, then any number of Write, then
+// Close; the cycle may then begin again. FindAndOpen, StartWorkers and Close run on the window
+// thread; Write on any thread, also from inside a callback.
+//
+// Callbacks. onRead runs on the reader worker, onWriteComplete on the write-completion worker.
+// Neither may wait for the window thread, because Close waits for both workers: a caller that
+// serialises its callbacks with a lock must not hold it while it calls Close. A worker that is
+// waiting when Close begins delivers nothing more; a worker already inside a callback finishes
+// it. Set the callbacks and `user` while the link is closed.
+//
+// Writes. The link copies every report it is given, so the caller may reuse its buffer at
+// once. A Write made while a write is under way is kept in a one-slot queue: when the write
+// under way ends, the write-completion worker starts the queued report and reports no
+// completion for the write that ended (the caller, which wrote again without waiting for that
+// completion, has nothing to send on it); the queued write's end then yields the one
+// completion. A Write while the slot is full is dropped, as is one while the link is not
+// connected. A write that ended inside StartWrite still counts as under way until the worker
+// has seen its end, so two writes are never under way at once.
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "hid/platform/hid_platform.h"
+#include "image/model_table.h"
+
+namespace brelmox {
+
+// `report` points at the link's 65 input-report bytes (report id, then 64 data bytes), valid
+// only until the callback returns.
+using ReadCallback = void (*)(const std::uint8_t* report, void* user);
+using WriteCompleteCallback = void (*)(void* user);
+
+class CUsbHidDevice {
+ public:
+  static constexpr std::uint16_t kDeviceId = 0x2F7A;  // vendor and product id of the devices
+  static constexpr std::uint8_t kReportLength = 65;   // report id 0x00, then 64 bytes
+
+  explicit CUsbHidDevice(HidPlatform& platform);
+  // Closes the link if its owner has not, so no worker outlives the object.
+  virtual ~CUsbHidDevice();
+  CUsbHidDevice(const CUsbHidDevice&) = delete;
+  CUsbHidDevice& operator=(const CUsbHidDevice&) = delete;
+
+  // Searches the present HID interfaces for the first with both wanted ids and opens it for
+  // reading and writing. True when both handles opened. The strings and modelCode are replaced
+  // whenever an interface matched, also when it then failed to open. Window thread, only while
+  // not connected; blocks only for the platform's enumeration.
+  bool FindAndOpen();
+  // Makes fresh events, starts both workers and directs device notices to `notices`. Window
+  // thread, right after a true FindAndOpen. A worker that cannot be started clears `running`.
+  void StartWorkers(DeviceNoticeReceiver* notices);
+  // Sends one output report (the transfer always gives 65 bytes) or queues it, see above.
+  // Any thread; never blocks for the device.
+  void Write(const std::uint8_t* report, std::uint8_t length);
+  // Stops both workers and closes both handles, waiting until both workers have ended. Window
+  // thread. Harmless on a link that was never opened.
+  void Close();
+
+  // --- Shared with the workers; atomic ---
+  std::atomic<bool> running{false};  // the workers' loop condition; false once Close began
+  std::atomic<bool> writePending{false};
+  std::atomic<bool> connected{false};
+  std::atomic<PlatformHandle> readHandle{kNoHandle};
+  std::atomic<PlatformHandle> writeHandle{kNoHandle};
+  // Counts the worker sessions: StartWorkers adds one. An event a callback handed on belongs to
+  // the session current at the callback; it is stale once `running` is false or this differs.
+  std::atomic<std::uint64_t> session{0};
+
+  // --- Written on the window thread by FindAndOpen only ---
+  std::string devicePath;    // path of the last interface read by a search
+  ModelCode modelCode = 0;   // the device's model code, 0 until the first match
+  std::string product;       // HID product string, upper-cased
+  std::string manufacturer;  // HID manufacturer string, upper-cased
+
+  // --- What to look for; set while closed ---
+  std::uint16_t productId = kDeviceId;
+  std::uint16_t vendorId = kDeviceId;
+  static constexpr std::uint8_t inputReportLength = kReportLength;
+
+  // --- Callbacks; set while closed. A callback that is null is skipped ---
+  ReadCallback onRead = nullptr;
+  WriteCompleteCallback onWriteComplete = nullptr;
+  void* user = nullptr;
+
+ private:
+  struct OutgoingReport {
+    std::array<std::uint8_t, 255> bytes{};
+    std::uint8_t length = 0;
+  };
+
+  void ReaderLoop();
+  void WriteCompletionLoop();
+  // Starts writing `writing_`; false when the platform refused it. Needs writeMutex_.
+  bool StartWriting();
+  static OutgoingReport Copy(const std::uint8_t* report, std::uint8_t length);
+
+  HidPlatform& platform_;
+  PlatformEvent readEvent_ = kNoEvent;  // made by StartWorkers, given back by Close
+  std::array<std::uint8_t, kReportLength> inputReport_{};  // the reader worker's own
+  std::thread readerThread_;
+  std::thread writeThread_;
+
+  // Hands a write over between Write and the write-completion worker: writePending, the
+  // report under way, the one queued report and the write event change only under it. No
+  // callback is made while it is held.
+  std::mutex writeMutex_;
+  PlatformEvent writeEvent_ = kNoEvent;
+  OutgoingReport writing_;  // the platform reads it until the write ends
+  OutgoingReport queued_;
+  bool slotFull_ = false;
+};
+
+}  // namespace brelmox
