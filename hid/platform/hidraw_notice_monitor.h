@@ -1,0 +1,45 @@
+#pragma once
+// Arrival and removal notices of hidraw nodes, from a udev monitor on its own thread.
+//
+// With a udev daemon running (its control socket /run/udev/control exists) the monitor listens
+// to udev's own events, which come after the daemon has applied its rules (permissions
+// included). Without one, as in a bare virtual machine, nothing would ever arrive there, so it
+// listens to the kernel's events instead. The choice is made each time the monitor starts.
+
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "hid/platform/hid_platform.h"
+
+namespace brelmox {
+
+// The notice for one udev event: "add" is an arrival, "remove" a removal, both naming the
+// node; anything else, or an event without a node, gives none.
+std::optional<DeviceNotice> NoticeFromUevent(std::string_view action, std::string_view devnode);
+
+class HidrawNoticeMonitor {
+ public:
+  HidrawNoticeMonitor() = default;
+  ~HidrawNoticeMonitor();
+  HidrawNoticeMonitor(const HidrawNoticeMonitor&) = delete;
+  HidrawNoticeMonitor& operator=(const HidrawNoticeMonitor&) = delete;
+
+  // Directs notices to `receiver` from now on, starting the monitor if needed; nullptr stops
+  // the monitor. When it returns, no call to an earlier receiver is under way or will follow.
+  // If the system refuses a monitor, no notices come (the link finds devices by polling).
+  void SetReceiver(DeviceNoticeReceiver* receiver);
+
+ private:
+  void Start();
+  void Stop();
+  void Deliver(const DeviceNotice& notice);
+
+  std::mutex receiverMutex_;  // held while a notice is handed over
+  DeviceNoticeReceiver* receiver_ = nullptr;
+  int stopFd_ = -1;  // eventfd that wakes the monitor thread to end it
+  std::thread thread_;
+};
+
+}  // namespace brelmox

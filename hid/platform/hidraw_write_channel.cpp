@@ -1,0 +1,66 @@
+#include "hid/platform/hidraw_write_channel.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+#include "hid/platform/event_fd.h"
+
+namespace brelmox {
+
+HidrawWriteChannel::HidrawWriteChannel(int fd) : fd_(fd) {}
+
+HidrawWriteChannel::~HidrawWriteChannel() {
+  ::close(fd_);
+}
+
+std::shared_ptr<HidrawWriteChannel> HidrawWriteChannel::Open(int fd) {
+  std::shared_ptr<HidrawWriteChannel> channel(new HidrawWriteChannel(fd));
+  std::thread([channel] { channel->Run(); }).detach();
+  return channel;
+}
+
+WriteStart HidrawWriteChannel::Start(const std::uint8_t* data, std::size_t length,
+                                     const std::shared_ptr<EventFd>& done) {
+  if (!IsWholeOutputReport(data, length) || !done) return WriteStart::kRefused;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || busy_) return WriteStart::kRefused;
+    std::copy_n(data, report_.size(), report_.begin());
+    busy_ = true;
+    done_ = done;
+  }
+  wake_.notify_one();
+  return WriteStart::kPending;
+}
+
+void HidrawWriteChannel::Close() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  wake_.notify_one();
+}
+
+void HidrawWriteChannel::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return busy_ || closed_; });
+    if (!busy_) return;  // closed and idle
+    const auto report = report_;
+    lock.unlock();
+    ssize_t written = 0;
+    do {
+      written = ::write(fd_, report.data(), report.size());
+    } while (written < 0 && errno == EINTR);
+    lock.lock();
+    busy_ = false;
+    const std::shared_ptr<EventFd> done = std::move(done_);
+    // A failed write yields no completion: the transfer must not run on past a lost report.
+    if (written == static_cast<ssize_t>(report.size()) && !closed_) done->Set();
+  }
+}
+
+}  // namespace brelmox

@@ -1,0 +1,251 @@
+#include "hid/platform/linux_hidraw.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "hid/platform/event_fd.h"
+#include "hid/platform/hidraw_read_channel.h"
+#include "hid/platform/hidraw_write_channel.h"
+#include "hid/platform/linux_udev.h"
+
+namespace brelmox {
+namespace {
+
+int OpenNode(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags);
+}
+
+constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY;
+
+std::optional<HidrawEntry> EntryOfNode(dev_t deviceNumber) {
+  const auto record = LookUpHidraw(deviceNumber);
+  if (!record) return std::nullopt;
+  return EntryFromRecord(*record);
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+}  // namespace
+
+LinuxHidraw::LinuxHidraw() : LinuxHidraw(OpenNode) {}
+
+LinuxHidraw::LinuxHidraw(NodeOpener opener) : opener_(std::move(opener)) {}
+
+LinuxHidraw::~LinuxHidraw() {
+  monitor_.SetReceiver(nullptr);
+  std::map<PlatformHandle, Handle> handles;
+  {
+    std::lock_guard lock(mutex_);
+    handles.swap(handles_);
+  }
+  for (auto& [id, handle] : handles) {
+    std::visit(Overloaded{[](const std::shared_ptr<const HidrawEntry>&) {},
+                          [](const auto& channel) { channel->Close(); }},
+               handle);
+  }
+}
+
+// --- Handles ---
+
+PlatformHandle LinuxHidraw::AddHandle(Handle handle) {
+  std::lock_guard lock(mutex_);
+  const PlatformHandle id = nextId_++;
+  handles_.emplace(id, std::move(handle));
+  return id;
+}
+
+std::optional<LinuxHidraw::Handle> LinuxHidraw::FindHandle(PlatformHandle handle) {
+  std::lock_guard lock(mutex_);
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::vector<std::string> LinuxHidraw::EnumeratePresentInterfaces() {
+  return EnumerateHidrawNodes();
+}
+
+PlatformHandle LinuxHidraw::OpenQuery(const std::string& path) {
+  // stat() needs no rights on the node itself.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return kNoHandle;
+  auto entry = EntryOfNode(status.st_rdev);
+  if (!entry) return kNoHandle;
+  return AddHandle(std::make_shared<const HidrawEntry>(std::move(*entry)));
+}
+
+std::optional<HidAttributes> LinuxHidraw::GetAttributes(PlatformHandle query) {
+  const auto entry = EntryOf(query);
+  if (!entry) return std::nullopt;
+  return entry->attributes;
+}
+
+PlatformHandle LinuxHidraw::OpenForRead(const std::string& path) {
+  const int fd = opener_(path, O_RDONLY | O_NONBLOCK | kCommonFlags);
+  if (fd < 0) return kNoHandle;
+  return AddHandle(std::make_shared<HidrawReadChannel>(fd));
+}
+
+PlatformHandle LinuxHidraw::OpenForWrite(const std::string& path) {
+  // Blocking: the channel's worker waits in write() until the transfer has ended.
+  const int fd = opener_(path, O_WRONLY | kCommonFlags);
+  if (fd < 0) return kNoHandle;
+  try {
+    return AddHandle(HidrawWriteChannel::Open(fd));
+  } catch (const std::system_error&) {
+    return kNoHandle;  // no worker thread: the channel has closed the descriptor
+  }
+}
+
+std::optional<HidrawEntry> LinuxHidraw::EntryOf(PlatformHandle handle) {
+  const auto found = FindHandle(handle);
+  if (!found) return std::nullopt;
+  return std::visit(
+      Overloaded{[](const std::shared_ptr<const HidrawEntry>& entry) {
+                   return std::optional<HidrawEntry>(*entry);
+                 },
+                 [](const auto& channel) -> std::optional<HidrawEntry> {
+                   // The channel keeps its descriptor open while we hold it.
+                   struct stat status {};
+                   if (::fstat(channel->fd(), &status) != 0 || !S_ISCHR(status.st_mode)) {
+                     return std::nullopt;
+                   }
+                   return EntryOfNode(status.st_rdev);
+                 }},
+      *found);
+}
+
+std::optional<std::u16string> LinuxHidraw::GetManufacturerString(PlatformHandle handle) {
+  const auto entry = EntryOf(handle);
+  if (!entry) return std::nullopt;
+  return entry->manufacturer;
+}
+
+std::optional<std::u16string> LinuxHidraw::GetProductString(PlatformHandle handle) {
+  const auto entry = EntryOf(handle);
+  if (!entry) return std::nullopt;
+  return entry->product;
+}
+
+void LinuxHidraw::CloseHandle(PlatformHandle handle) {
+  Handle closing;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = handles_.find(handle);
+    if (found == handles_.end()) return;
+    closing = std::move(found->second);
+    handles_.erase(found);
+  }
+  std::visit(Overloaded{[](const std::shared_ptr<const HidrawEntry>&) {},
+                        [](const auto& channel) { channel->Close(); }},
+             closing);
+}
+
+// --- Events ---
+
+std::shared_ptr<EventFd> LinuxHidraw::FindEvent(PlatformEvent event) {
+  std::lock_guard lock(mutex_);
+  const auto found = events_.find(event);
+  return found == events_.end() ? nullptr : found->second;
+}
+
+PlatformEvent LinuxHidraw::CreateEvent() {
+  std::shared_ptr<EventFd> event;
+  try {
+    event = std::make_shared<EventFd>();
+  } catch (const std::system_error&) {
+    return kNoEvent;
+  }
+  std::lock_guard lock(mutex_);
+  const PlatformEvent id = nextId_++;
+  events_.emplace(id, std::move(event));
+  return id;
+}
+
+void LinuxHidraw::SetEvent(PlatformEvent event) {
+  if (const auto found = FindEvent(event)) found->Set();
+}
+
+void LinuxHidraw::ResetEvent(PlatformEvent event) {
+  if (const auto found = FindEvent(event)) found->Reset();
+}
+
+void LinuxHidraw::WaitEvent(PlatformEvent event) {
+  const auto waited = FindEvent(event);
+  if (!waited) return;
+  while (!waited->IsSet()) {
+    const auto read = waited->AttachedRead();
+    if (!read || !read->WaitStep(*waited)) waited->Wait();
+  }
+}
+
+bool LinuxHidraw::IsEventSet(PlatformEvent event) {
+  const auto found = FindEvent(event);
+  return found && found->IsSet();
+}
+
+void LinuxHidraw::DestroyEvent(PlatformEvent event) {
+  std::lock_guard lock(mutex_);
+  events_.erase(event);
+}
+
+// --- Reports ---
+
+bool LinuxHidraw::StartRead(PlatformHandle handle, std::uint8_t* buffer, std::size_t length,
+                            PlatformEvent done) {
+  const auto found = FindHandle(handle);
+  const auto event = FindEvent(done);
+  if (!found || !event) return false;
+  const auto* read = std::get_if<std::shared_ptr<HidrawReadChannel>>(&*found);
+  return read != nullptr && (*read)->Start(buffer, length, event);
+}
+
+std::size_t LinuxHidraw::GetReadResult(PlatformHandle handle, PlatformEvent) {
+  const auto found = FindHandle(handle);
+  if (!found) return 0;  // closed: a read ended by CloseHandle delivers nothing
+  const auto* read = std::get_if<std::shared_ptr<HidrawReadChannel>>(&*found);
+  return read == nullptr ? 0 : (*read)->AwaitResult();
+}
+
+WriteStart LinuxHidraw::StartWrite(PlatformHandle handle, const std::uint8_t* data,
+                                   std::size_t length, PlatformEvent done) {
+  const auto found = FindHandle(handle);
+  const auto event = FindEvent(done);
+  if (!found || !event) return WriteStart::kRefused;
+  const auto* write = std::get_if<std::shared_ptr<HidrawWriteChannel>>(&*found);
+  return write == nullptr ? WriteStart::kRefused : (*write)->Start(data, length, event);
+}
+
+// --- Notices and diagnostics ---
+
+void LinuxHidraw::RegisterDeviceNotices(DeviceNoticeReceiver* receiver) {
+  monitor_.SetReceiver(receiver);
+}
+
+InterfaceAccess LinuxHidraw::ProbeAccess(const std::string& path) {
+  const int fd = opener_(path, O_RDWR | O_NONBLOCK | kCommonFlags);
+  if (fd >= 0) {
+    ::close(fd);
+    return InterfaceAccess::kOpenable;
+  }
+  switch (errno) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return InterfaceAccess::kAbsent;
+    case EACCES:
+    case EPERM:
+      return InterfaceAccess::kNoPermission;
+    default:
+      return InterfaceAccess::kOtherError;
+  }
+}
+
+}  // namespace brelmox

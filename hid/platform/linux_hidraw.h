@@ -1,0 +1,86 @@
+#pragma once
+// The HID platform on Linux: hidraw nodes found and described through libudev.
+//
+// Handles are numbers of this layer, never descriptors, and are not reused, so a handle that
+// was closed can never name a node opened later. A query handle holds only what udev says of
+// the node (the node is not opened, so it works without access rights); a read or write handle
+// holds a channel that owns its descriptor (see hidraw_read_channel.h and
+// hidraw_write_channel.h). Events are eventfds (event_fd.h).
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <variant>
+
+#include "hid/platform/hid_platform.h"
+#include "hid/platform/hidraw_notice_monitor.h"
+#include "hid/platform/linux_hidraw_record.h"
+
+namespace brelmox {
+
+class EventFd;
+class HidrawReadChannel;
+class HidrawWriteChannel;
+
+// Opens a device node as open(2) does (path and O_* flags); a descriptor, or -1 with errno set.
+using NodeOpener = std::function<int(const std::string& path, int flags)>;
+
+class LinuxHidraw final : public HidPlatform {
+ public:
+  LinuxHidraw();
+  // For tests: every node is opened through `opener` (a stand-in node, say).
+  explicit LinuxHidraw(NodeOpener opener);
+  // Stops the notice monitor and closes every handle still open. Does not wait for a write
+  // stuck in the kernel: its worker ends on its own (see hidraw_write_channel.h).
+  ~LinuxHidraw() override;
+
+  std::vector<std::string> EnumeratePresentInterfaces() override;
+  PlatformHandle OpenQuery(const std::string& path) override;
+  std::optional<HidAttributes> GetAttributes(PlatformHandle query) override;
+  PlatformHandle OpenForRead(const std::string& path) override;
+  PlatformHandle OpenForWrite(const std::string& path) override;
+  std::optional<std::u16string> GetManufacturerString(PlatformHandle handle) override;
+  std::optional<std::u16string> GetProductString(PlatformHandle handle) override;
+  void CloseHandle(PlatformHandle handle) override;
+
+  PlatformEvent CreateEvent() override;
+  void SetEvent(PlatformEvent event) override;
+  void ResetEvent(PlatformEvent event) override;
+  void WaitEvent(PlatformEvent event) override;
+  void DestroyEvent(PlatformEvent event) override;
+
+  // The thread that waits for a read's event (or its result) drives that read.
+  bool StartRead(PlatformHandle handle, std::uint8_t* buffer, std::size_t length,
+                 PlatformEvent done) override;
+  std::size_t GetReadResult(PlatformHandle handle, PlatformEvent done) override;
+  WriteStart StartWrite(PlatformHandle handle, const std::uint8_t* data, std::size_t length,
+                        PlatformEvent done) override;
+
+  void RegisterDeviceNotices(DeviceNoticeReceiver* receiver) override;
+  InterfaceAccess ProbeAccess(const std::string& path) override;
+
+  // Whether the event is set, without waiting; false for an unknown event.
+  bool IsEventSet(PlatformEvent event);
+
+ private:
+  using Handle =
+      std::variant<std::shared_ptr<const HidrawEntry>, std::shared_ptr<HidrawReadChannel>,
+                   std::shared_ptr<HidrawWriteChannel>>;
+
+  PlatformHandle AddHandle(Handle handle);
+  std::optional<Handle> FindHandle(PlatformHandle handle);
+  std::shared_ptr<EventFd> FindEvent(PlatformEvent event);
+  // What udev says of the node behind a handle; nullopt when it names no hidraw node.
+  std::optional<HidrawEntry> EntryOf(PlatformHandle handle);
+
+  NodeOpener opener_;
+  std::mutex mutex_;
+  std::intptr_t nextId_ = 1;  // shared by handles and events; never reused
+  std::map<PlatformHandle, Handle> handles_;
+  std::map<PlatformEvent, std::shared_ptr<EventFd>> events_;
+  HidrawNoticeMonitor monitor_;
+};
+
+}  // namespace brelmox
