@@ -1,0 +1,161 @@
+#include "hid/platform/sim/device/sim_update_device.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace brelmox {
+
+SimUpdateDevice::SimUpdateDevice(Timing timing) : timing_(timing) {}
+
+SimUpdateDevice::~SimUpdateDevice() {
+  Stop();
+}
+
+void SimUpdateDevice::SetFaults(SimUpdateDeviceFaults faults) {
+  std::lock_guard lock(mutex_);
+  faults_ = std::move(faults);
+}
+
+void SimUpdateDevice::ReleaseHeldAnswers() {
+  decltype(held_) held;
+  {
+    std::lock_guard lock(mutex_);
+    held.swap(held_);
+  }
+  for (auto& [bus, answer] : held) SendAnswer(*bus, answer.first, answer.second);
+}
+
+void SimUpdateDevice::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    schedule_.clear();
+  }
+  scheduleChanged_.notify_all();
+  if (scheduler_.joinable()) scheduler_.join();
+}
+
+bool SimUpdateDevice::WaitUntil(const std::function<bool(const UpdateDeviceModel&)>& predicate,
+                                std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, bound, [&] { return predicate(model_); });
+}
+
+UpdateDeviceModel SimUpdateDevice::Model() const {
+  std::lock_guard lock(mutex_);
+  return model_;
+}
+
+std::size_t SimUpdateDevice::ReportsReceived() const {
+  std::lock_guard lock(mutex_);
+  return received_;
+}
+
+std::size_t SimUpdateDevice::AnswersSent() const {
+  std::lock_guard lock(mutex_);
+  return answersSent_;
+}
+
+SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
+                                            std::span<const std::uint8_t> report) {
+  std::unique_lock lock(mutex_);
+  const std::size_t n = received_++;
+  const SimUpdateDeviceFaults& f = faults_;
+  if (f.refuseWriteAt == n) return SimWriteEnd::kRefused;
+  if (f.vanishAt == n) {
+    lock.unlock();
+    bus.Unplug(device);
+    return SimWriteEnd::kLater;  // lost with the device: it never ends
+  }
+  std::optional<UpdatePacket> answer = model_.OnReport(report);
+  changed_.notify_all();
+  if (answer && f.wrongCrcAt == n) (*answer)[kPacketCrcOffset] ^= 0xFF;
+  if (f.noAnswerAt == n) answer.reset();
+  const int copies = !answer ? 0 : f.answerTwiceAt == n ? 2 : 1;
+  const bool neverEnd = f.neverEndWriteAt == n;
+
+  if (timing_ == Timing::kFullSpeed) {
+    // One report per frame each way: the write takes the next free OUT frame, the answer the
+    // IN frame after it.
+    const Clock::time_point now = Clock::now();
+    if (frameZero_ == Clock::time_point{}) frameZero_ = now;
+    const Clock::time_point writeEnd = NextFrameAfter(std::max(now, outFree_));
+    outFree_ = writeEnd;
+    if (!neverEnd) Schedule(writeEnd, [&bus, device] { bus.EndWrite(device); });
+    for (int i = 0; i < copies; ++i) {
+      inFree_ = std::max(writeEnd, inFree_) + kFrame;
+      Schedule(inFree_, [this, &bus, device, a = *answer] { SendAnswer(bus, device, a); });
+    }
+    return SimWriteEnd::kLater;
+  }
+
+  if (copies > 0 && f.holdAnswers) {
+    for (int i = 0; i < copies; ++i) held_.push_back({&bus, {device, *answer}});
+    return neverEnd ? SimWriteEnd::kLater : SimWriteEnd::kAtOnce;
+  }
+  if (copies > 0 && f.answerDelay.count() > 0) {
+    for (int i = 0; i < copies; ++i) {
+      Schedule(Clock::now() + f.answerDelay,
+               [this, &bus, device, a = *answer] { SendAnswer(bus, device, a); });
+    }
+    return neverEnd ? SimWriteEnd::kLater : SimWriteEnd::kAtOnce;
+  }
+  const bool early = copies > 0 && f.earlyAnswer && !neverEnd;
+  std::function<void()> gate = early ? f.earlyAnswerGate : nullptr;
+  lock.unlock();
+  // The answer goes out before the write that caused it has ended.
+  for (int i = 0; i < copies; ++i) SendAnswer(bus, device, *answer);
+  if (early) {
+    lock.lock();
+    Schedule(Clock::now(), [&bus, device, gate = std::move(gate)] {
+      if (gate) gate();
+      bus.EndWrite(device);
+    });
+    return SimWriteEnd::kLater;
+  }
+  return neverEnd ? SimWriteEnd::kLater : SimWriteEnd::kAtOnce;
+}
+
+void SimUpdateDevice::SendAnswer(SimBus& bus, SimDeviceId device, const UpdatePacket& answer) {
+  std::array<std::uint8_t, kReportSize> report{};
+  std::copy(answer.begin(), answer.end(), report.begin() + 1);
+  bus.SendInput(device, report);
+  std::lock_guard lock(mutex_);
+  ++answersSent_;
+  changed_.notify_all();
+}
+
+SimUpdateDevice::Clock::time_point SimUpdateDevice::NextFrameAfter(Clock::time_point t) const {
+  const auto frames = (t - frameZero_) / kFrame + 1;
+  return frameZero_ + frames * kFrame;
+}
+
+// Called with mutex_ held.
+void SimUpdateDevice::Schedule(Clock::time_point when, std::function<void()> run) {
+  if (stopping_) return;
+  schedule_.emplace(when, Action{std::move(run)});
+  if (!scheduler_.joinable()) scheduler_ = std::thread([this] { SchedulerLoop(); });
+  scheduleChanged_.notify_all();
+}
+
+void SimUpdateDevice::SchedulerLoop() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (schedule_.empty()) {
+      scheduleChanged_.wait(lock);
+      continue;
+    }
+    const Clock::time_point due = schedule_.begin()->first;
+    if (Clock::now() < due) {
+      scheduleChanged_.wait_until(lock, due);
+      continue;
+    }
+    Action action = std::move(schedule_.begin()->second);
+    schedule_.erase(schedule_.begin());
+    lock.unlock();
+    action.run();
+    lock.lock();
+  }
+}
+
+}  // namespace brelmox

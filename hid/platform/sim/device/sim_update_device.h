@@ -1,0 +1,114 @@
+#pragma once
+// The update device on the simulated bus: an UpdateDeviceModel that answers the host's reports,
+// with knobs that make it misbehave and a timing mode that follows a USB full-speed link.
+//
+// By default every write ends at once and each answer is sent before the write that caused it
+// has ended, as a fast device does; so the host's reader may see a page's answer before its
+// write-completion worker sees the end of the page's last write.
+//
+// Faults name the output report they apply to by its number: 0 is the first report the device
+// receives in its life, counting every report (header, data, reset) it is handed.
+//
+// Threads. OnOutputReport runs on the host's writing thread; delayed answers and write ends
+// (answerDelay, full-speed timing, the early-answer gate) run on one scheduler thread of the
+// device, started on first use and ended by Stop() or the destructor. Call Stop() before the
+// bus goes away when any of those are used.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "hid/platform/sim/device/update_device_model.h"
+#include "hid/platform/sim/sim_bus.h"
+
+namespace brelmox {
+
+struct SimUpdateDeviceFaults {
+  std::optional<std::size_t> noAnswerAt;       // the answer to this report is never sent
+  std::optional<std::size_t> wrongCrcAt;       // the answer to this report carries a wrong CRC
+  std::optional<std::size_t> answerTwiceAt;    // the answer to this report is sent twice
+  std::optional<std::size_t> neverEndWriteAt;  // this report's write never ends
+  std::optional<std::size_t> refuseWriteAt;    // this report's write is refused (not received)
+  std::optional<std::size_t> vanishAt;         // the device is unplugged when this report comes
+  // Answers are kept back until ReleaseHeldAnswers() (a device that answers late).
+  bool holdAnswers = false;
+  // Answers go out after this delay, from the scheduler thread.
+  std::chrono::microseconds answerDelay{0};
+  // Every answer (to the header, a page or the reset) is sent while the report's write is still
+  // under way; the write ends afterwards, on the scheduler thread, once `earlyAnswerGate` returns
+  // (or at once when no gate is set). A test's gate can wait until the host has handed its
+  // next report to the link, which proves the answer overtook the write's end.
+  bool earlyAnswer = false;
+  std::function<void()> earlyAnswerGate;
+};
+
+class SimUpdateDevice final : public SimDeviceBehaviour {
+ public:
+  enum class Timing {
+    kInstant,    // writes end at once, answers go out at once
+    kFullSpeed,  // one 64-byte report per 1 ms frame each way
+  };
+  static constexpr std::chrono::microseconds kFrame{1000};
+
+  explicit SimUpdateDevice(Timing timing = Timing::kInstant);
+  ~SimUpdateDevice() override;
+  SimUpdateDevice(const SimUpdateDevice&) = delete;
+  SimUpdateDevice& operator=(const SimUpdateDevice&) = delete;
+
+  void SetFaults(SimUpdateDeviceFaults faults);
+  // Sends every answer kept back by holdAnswers, in order.
+  void ReleaseHeldAnswers();
+  // Ends the scheduler thread; pending delayed actions are dropped.
+  void Stop();
+
+  // Waits until the model has accepted at least `count` packets or `predicate` holds; false
+  // when `bound` passed first (the bound only guards a test against hanging).
+  bool WaitUntil(const std::function<bool(const UpdateDeviceModel&)>& predicate,
+                 std::chrono::milliseconds bound = std::chrono::seconds(30));
+
+  // A copy of what the device holds now.
+  UpdateDeviceModel Model() const;
+  std::size_t ReportsReceived() const;
+  std::size_t AnswersSent() const;
+
+  SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId device,
+                             std::span<const std::uint8_t> report) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Action {
+    std::function<void()> run;
+  };
+
+  void Schedule(Clock::time_point when, std::function<void()> run);
+  void SchedulerLoop();
+  void SendAnswer(SimBus& bus, SimDeviceId device, const UpdatePacket& answer);
+  Clock::time_point NextFrameAfter(Clock::time_point t) const;
+
+  const Timing timing_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  UpdateDeviceModel model_;
+  SimUpdateDeviceFaults faults_;
+  std::size_t received_ = 0;
+  std::size_t answersSent_ = 0;
+  std::vector<std::pair<SimBus*, std::pair<SimDeviceId, UpdatePacket>>> held_;
+
+  // Full-speed timing: the frame clock and when each direction is next free.
+  Clock::time_point frameZero_{};
+  Clock::time_point outFree_{};
+  Clock::time_point inFree_{};
+
+  std::multimap<Clock::time_point, Action> schedule_;
+  std::condition_variable scheduleChanged_;
+  bool stopping_ = false;
+  std::thread scheduler_;
+};
+
+}  // namespace brelmox
