@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/crc32.h"
+#include "protocol/crc32_engine.h"
 
 namespace brelmox {
 namespace {
@@ -73,6 +74,22 @@ void BM_Crc32WordsLe(benchmark::State& state) {
   Run(state, [&] { return Crc32WordsLe(b.data(), kLength / 4); });
 }
 
+// The portable tables alone, as on processors without carry-less multiplication.
+void BM_Crc32BytesPortable(benchmark::State& state) {
+  const auto& b = Buffer();
+  Run(state, [&] { return Crc32BytesWith(Crc32Engine::kPortable, b.data(), kLength); });
+}
+
+void BM_Crc32WordsPortable(benchmark::State& state) {
+  const auto& w = Words();
+  Run(state, [&] { return Crc32WordsWith(Crc32Engine::kPortable, w.data(), kLength / 4); });
+}
+
+void BM_Crc32WordsLePortable(benchmark::State& state) {
+  const auto& b = Buffer();
+  Run(state, [&] { return Crc32WordsLeWith(Crc32Engine::kPortable, b.data(), kLength / 4); });
+}
+
 void BM_BitwiseWordsReference(benchmark::State& state) {
   const auto& w = Words();
   Run(state, [&] { return BitwiseWords(w.data(), w.size()); });
@@ -90,6 +107,9 @@ void BM_BoostCrcOptimal(benchmark::State& state) {
 BENCHMARK(BM_Crc32Bytes);
 BENCHMARK(BM_Crc32Words);
 BENCHMARK(BM_Crc32WordsLe);
+BENCHMARK(BM_Crc32BytesPortable);
+BENCHMARK(BM_Crc32WordsPortable);
+BENCHMARK(BM_Crc32WordsLePortable);
 BENCHMARK(BM_BitwiseWordsReference);
 BENCHMARK(BM_BoostCrcOptimal);
 
