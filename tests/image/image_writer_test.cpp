@@ -25,32 +25,32 @@ TEST(ImageWriter, BuildsTheWorkedExampleByteForByte) {
 TEST(ImageWriter, RefusesWhatWouldNotReadBack) {
   const std::vector<std::uint8_t> words(8, 0);
   const std::vector<std::uint8_t> ragged(6, 0);
-  const std::string name8(8, 'N'), name32(32, 'N'), version8(8, 'V'), version32(32, 'V');
+  const std::string n8(8, 'N'), n9(9, 'N'), n32(32, 'N'), n33(33, 'N');
+  const std::string v8(8, 'V'), v9(9, 'V'), v32(32, 'V'), v33(33, 'V');
+  using namespace std::string_literals;
   struct Case {
-    ImageContents contents;
+    std::string tag;
+    std::string name;
+    std::string version;
+    const std::vector<std::uint8_t>& payload;
     bool accepted;
   };
   const Case cases[] = {
-      {{"0.2", name8, version8, words}, true},
-      {{"0.2", name8 + "N", "", words}, false},
-      {{"0.2", "", version8 + "V", words}, false},
-      {{"0.3", name32, version8, words}, true},
-      {{"0.3", name32 + "N", "", words}, false},
-      {{"0.3", "", version8 + "V", words}, false},
-      {{"", name32, version32, words}, true},
-      {{"1.0", "", version32 + "V", words}, false},
-      {{"12345678", "", "", words}, true},
-      {{"123456789", "", "", words}, false},
-      {{"0.2", std::string_view("A\0B", 3), "", words}, false},
-      {{"0.2", "", "", ragged}, false},
+      {"0.2", n8, v8, words, true},       {"0.2", n9, "", words, false},
+      {"0.2", "", v9, words, false},      {"0.3", n32, v8, words, true},
+      {"0.3", n33, "", words, false},     {"0.3", "", v9, words, false},
+      {"", n32, v32, words, true},        {"1.0", "", v33, words, false},
+      {"12345678", "", "", words, true},  {"123456789", "", "", words, false},
+      {"0.2", "A\0B"s, "", words, false}, {"0.2", "", "", ragged, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.contents.formatTag) + " / " + std::string(c.contents.name) + " / " +
-                 std::string(c.contents.version));
+    SCOPED_TRACE(c.tag + " / " + c.name + " / " + c.version);
+    const ImageContents contents{
+        .formatTag = c.tag, .name = c.name, .version = c.version, .payload = c.payload};
     if (c.accepted) {
-      EXPECT_NO_THROW(BuildImageFile(c.contents));
+      EXPECT_NO_THROW(BuildImageFile(contents));
     } else {
-      EXPECT_THROW(BuildImageFile(c.contents), std::invalid_argument);
+      EXPECT_THROW(BuildImageFile(contents), std::invalid_argument);
     }
   }
 }
