@@ -1,0 +1,320 @@
+// The read and write machinery of the hidraw layer, over stand-in nodes: a SOCK_SEQPACKET
+// socket keeps report boundaries, blocks a writer while its peer does not read, and tells the
+// peer when the last descriptor of the other end has been closed.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "hid/platform/linux_hidraw.h"
+
+namespace brelmox {
+namespace {
+
+// Bounds a wait that only a fault would make long, so that such a fault fails instead of hangs.
+constexpr int kHangGuardMs = 60'000;
+
+struct SocketPair {
+  int layer = -1;  // the end the layer is given (as a duplicate)
+  int peer = -1;   // the device's end, held by the test
+  SocketPair() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0) {
+      layer = ends[0];
+      peer = ends[1];
+    }
+  }
+  ~SocketPair() {
+    CloseLayer();
+    ClosePeer();
+  }
+  void CloseLayer() { CloseFd(layer); }
+  void ClosePeer() { CloseFd(peer); }
+  static void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+std::vector<std::uint8_t> Report(std::uint8_t fill) {
+  std::vector<std::uint8_t> report(65, fill);
+  report[0] = 0x00;
+  return report;
+}
+
+// Waits (hang guard only) for `fd` to be readable, then reads one message; -1 when none came.
+ssize_t ReceiveOne(int fd, std::vector<std::uint8_t>& into) {
+  pollfd entry{fd, POLLIN, 0};
+  if (::poll(&entry, 1, kHangGuardMs) != 1) return -1;
+  into.resize(4096);
+  const ssize_t got = ::recv(fd, into.data(), into.size(), 0);
+  if (got >= 0) into.resize(static_cast<std::size_t>(got));
+  return got;
+}
+
+// One stand-in device: reports come in on `in`, go out on `out`.
+class HidrawIoTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
+
+  HidrawIoTest() : platform_(std::make_unique<LinuxHidraw>(Opener())) {}
+
+  NodeOpener Opener() {
+    return [this](const std::string&, int flags) {
+      return ::dup((flags & O_ACCMODE) == O_RDONLY ? in_.layer : out_.layer);
+    };
+  }
+
+  // After this only the layer holds the device's descriptors, so the peer's end reports end of
+  // file exactly when the layer has let go of them.
+  void OpenBoth() {
+    read_ = platform_->OpenForRead("/dev/hidraw-standin");
+    write_ = platform_->OpenForWrite("/dev/hidraw-standin");
+    ASSERT_NE(read_, kNoHandle);
+    ASSERT_NE(write_, kNoHandle);
+    in_.CloseLayer();
+    out_.CloseLayer();
+  }
+
+  void Send(std::size_t length, std::uint8_t fill) {
+    const std::vector<std::uint8_t> raw(length, fill);
+    ASSERT_EQ(::send(in_.peer, raw.data(), raw.size(), 0), static_cast<ssize_t>(length));
+  }
+
+  // True when the layer has closed its end of `pair` (so its worker has ended), after reading
+  // away any reports still queued.
+  static bool LayerLetGo(SocketPair& pair) {
+    std::vector<std::uint8_t> message;
+    for (;;) {
+      const ssize_t got = ReceiveOne(pair.peer, message);
+      if (got <= 0) return got == 0;
+    }
+  }
+
+  SocketPair in_;
+  SocketPair out_;
+  std::unique_ptr<LinuxHidraw> platform_;
+  PlatformHandle read_ = kNoHandle;
+  PlatformHandle write_ = kNoHandle;
+};
+
+TEST_F(HidrawIoTest, ReadGivesTheReportWithIdZeroInFront) {
+  OpenBoth();
+  const PlatformEvent done = platform_->CreateEvent();
+  const struct {
+    std::size_t sent;
+    std::size_t result;
+  } cases[] = {{64, 65}, {10, 11}, {100, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    Send(c.sent, 0xA5);
+    std::array<std::uint8_t, 65> buffer;
+    buffer.fill(0xEE);
+    ASSERT_TRUE(platform_->StartRead(read_, buffer.data(), buffer.size(), done));
+    platform_->WaitEvent(done);
+    EXPECT_EQ(platform_->GetReadResult(read_, done), c.result);
+    platform_->ResetEvent(done);
+    if (c.result == 65) {
+      EXPECT_EQ(buffer[0], 0x00);
+      EXPECT_EQ(buffer[1], 0xA5);
+      EXPECT_EQ(buffer[64], 0xA5);
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(buffer[0], 0xEE);  // an over-long report is not cut to fit
+    }
+  }
+  platform_->CloseHandle(read_);
+  platform_->CloseHandle(write_);
+  platform_->DestroyEvent(done);
+}
+
+// The reader waits on another thread; the window thread ends the wait by closing the handle, or
+// by setting the event as the link's Close does. Neither may deliver anything.
+TEST_F(HidrawIoTest, CloseOrSetEventWakesAWaitingReadThatThenDeliversNothing) {
+  for (const bool byClose : {true, false}) {
+    SCOPED_TRACE(byClose ? "CloseHandle" : "SetEvent");
+    SocketPair in;
+    SocketPair later;  // opened while the old read may still be waiting
+    LinuxHidraw platform([&](const std::string& path, int) {
+      return ::dup(path == "later" ? later.layer : in.layer);
+    });
+    const PlatformHandle handle = platform.OpenForRead("first");
+    ASSERT_NE(handle, kNoHandle);
+    in.CloseLayer();
+    const PlatformEvent done = platform.CreateEvent();
+    std::array<std::uint8_t, 65> buffer;
+    buffer.fill(0xEE);
+    ASSERT_TRUE(platform.StartRead(handle, buffer.data(), buffer.size(), done));
+
+    std::size_t result = 99;
+    std::thread reader([&] {
+      platform.WaitEvent(done);
+      result = platform.GetReadResult(handle, done);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it reach its poll
+    if (byClose) {
+      platform.CloseHandle(handle);
+      // A node opened now may get the closed descriptor's number from the system; a report
+      // queued on it must stay with its own handle.
+      const PlatformHandle fresh = platform.OpenForRead("later");
+      ASSERT_NE(fresh, kNoHandle);
+      later.CloseLayer();
+      const std::uint8_t byte = 0x42;
+      ASSERT_EQ(::send(later.peer, &byte, 1, 0), 1);
+      reader.join();
+      const PlatformEvent freshDone = platform.CreateEvent();
+      std::array<std::uint8_t, 65> freshBuffer{};
+      ASSERT_TRUE(platform.StartRead(fresh, freshBuffer.data(), freshBuffer.size(), freshDone));
+      platform.WaitEvent(freshDone);
+      EXPECT_EQ(platform.GetReadResult(fresh, freshDone), 2u);
+      EXPECT_EQ(freshBuffer[1], 0x42);
+      EXPECT_FALSE(platform.StartRead(handle, buffer.data(), buffer.size(), done));
+    } else {
+      platform.SetEvent(done);
+      reader.join();
+      // The read is still under way; closing ends it without a report.
+      platform.CloseHandle(handle);
+      EXPECT_EQ(platform.GetReadResult(handle, done), 0u);
+    }
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(buffer[1], 0xEE);
+    EXPECT_TRUE(LayerLetGo(in));
+  }
+}
+
+TEST_F(HidrawIoTest, UnplugEndsTheReadWithNothingAndNoFurtherReadStarts) {
+  OpenBoth();
+  const PlatformEvent done = platform_->CreateEvent();
+  std::array<std::uint8_t, 65> buffer{};
+  ASSERT_TRUE(platform_->StartRead(read_, buffer.data(), buffer.size(), done));
+  in_.ClosePeer();
+  platform_->WaitEvent(done);
+  EXPECT_EQ(platform_->GetReadResult(read_, done), 0u);
+  platform_->ResetEvent(done);
+  // Reads on a vanished node would all end at once; none starts, so the reader rests.
+  EXPECT_FALSE(platform_->StartRead(read_, buffer.data(), buffer.size(), done));
+  EXPECT_EQ(platform_->GetReadResult(read_, done), 0u);
+}
+
+TEST_F(HidrawIoTest, EachWriteThatEndsWellSignalsOnceAndGoesOutWhole) {
+  OpenBoth();
+  const PlatformEvent done = platform_->CreateEvent();
+  for (std::uint8_t i = 1; i <= 5; ++i) {
+    SCOPED_TRACE(static_cast<int>(i));
+    const auto report = Report(i);
+    ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
+              WriteStart::kPending);
+    platform_->WaitEvent(done);
+    // The report is on the wire before its completion, and it is the only one.
+    std::vector<std::uint8_t> message(128);
+    ASSERT_EQ(::recv(out_.peer, message.data(), message.size(), MSG_DONTWAIT), 65);
+    message.resize(65);
+    EXPECT_EQ(message, report);
+    EXPECT_EQ(::recv(out_.peer, message.data(), message.size(), MSG_DONTWAIT), -1);
+    platform_->ResetEvent(done);
+  }
+  platform_->CloseHandle(write_);
+  EXPECT_TRUE(LayerLetGo(out_));
+  EXPECT_FALSE(platform_->IsEventSet(done));  // no late second signal for any of them
+}
+
+TEST_F(HidrawIoTest, RefusesAnythingButOneWholeReportOnAWriteHandle) {
+  OpenBoth();
+  const PlatformEvent done = platform_->CreateEvent();
+  auto report = Report(7);
+  EXPECT_EQ(platform_->StartWrite(write_, report.data(), 64, done), WriteStart::kRefused);
+  report.push_back(0);
+  EXPECT_EQ(platform_->StartWrite(write_, report.data(), 66, done), WriteStart::kRefused);
+  report.pop_back();
+  report[0] = 0x01;
+  EXPECT_EQ(platform_->StartWrite(write_, report.data(), 65, done), WriteStart::kRefused);
+  report[0] = 0x00;
+  EXPECT_EQ(platform_->StartWrite(read_, report.data(), 65, done), WriteStart::kRefused);
+  EXPECT_EQ(platform_->StartWrite(write_, report.data(), 65, kNoEvent), WriteStart::kRefused);
+  platform_->CloseHandle(write_);
+  EXPECT_EQ(platform_->StartWrite(write_, report.data(), 65, done), WriteStart::kRefused);
+
+  EXPECT_TRUE(LayerLetGo(out_));  // nothing was sent
+  EXPECT_FALSE(platform_->IsEventSet(done));
+}
+
+// Fills the stand-in's send queue so that the layer's next write blocks in the kernel, as a
+// hidraw write does when the device stops reading.
+void FillSendQueue(int layerEnd) {
+  const std::uint8_t byte = 0xFF;
+  while (::send(layerEnd, &byte, 1, MSG_DONTWAIT) == 1) {
+  }
+}
+
+TEST_F(HidrawIoTest, AStuckWriteNeitherHoldsUpCloseNorSignalsAfterIt) {
+  const PlatformEvent done = platform_->CreateEvent();
+  write_ = platform_->OpenForWrite("/dev/hidraw-standin");
+  ASSERT_NE(write_, kNoHandle);
+  FillSendQueue(out_.layer);
+  out_.CloseLayer();
+
+  const auto report = Report(9);
+  ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
+            WriteStart::kPending);
+  EXPECT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
+            WriteStart::kRefused);  // one write at a time
+  platform_->CloseHandle(write_);   // returns although the write cannot end yet
+
+  // The device reads again: the stuck write ends on its own, with nothing delivered after the
+  // close, and its worker lets go of the descriptor.
+  std::vector<std::uint8_t> message;
+  bool reportSeen = false;
+  for (;;) {
+    const ssize_t got = ReceiveOne(out_.peer, message);
+    if (got <= 0) {
+      EXPECT_EQ(got, 0) << "the writer kept its descriptor";
+      break;
+    }
+    reportSeen = reportSeen || message == report;
+  }
+  EXPECT_TRUE(reportSeen);
+  EXPECT_FALSE(platform_->IsEventSet(done));
+}
+
+TEST_F(HidrawIoTest, AFailedWriteSignalsNothing) {
+  OpenBoth();
+  out_.ClosePeer();  // the device is gone: the write fails
+  const PlatformEvent done = platform_->CreateEvent();
+  const auto report = Report(3);
+  ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
+            WriteStart::kPending);
+  // The channel takes the next write once the failed one has ended.
+  while (platform_->StartWrite(write_, report.data(), report.size(), done) ==
+         WriteStart::kRefused) {
+    std::this_thread::yield();
+  }
+  EXPECT_FALSE(platform_->IsEventSet(done));
+}
+
+TEST_F(HidrawIoTest, DestroyingThePlatformDoesNotWaitForAStuckWrite) {
+  const PlatformEvent done = platform_->CreateEvent();
+  write_ = platform_->OpenForWrite("/dev/hidraw-standin");
+  ASSERT_NE(write_, kNoHandle);
+  FillSendQueue(out_.layer);
+  out_.CloseLayer();
+  const auto report = Report(5);
+  ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
+            WriteStart::kPending);
+
+  platform_.reset();
+
+  // The worker outlives the platform only until its write ends.
+  EXPECT_TRUE(LayerLetGo(out_));
+}
+
+}  // namespace
+}  // namespace brelmox
