@@ -92,8 +92,9 @@ class UpdateTransfer {
   // the link if connected, waits 50 ms and tries to reconnect, without holding its lock.
   bool WatchdogTick();
 
-  // The dialog's initialisation clears `active`.
+  // The dialog's initialisation clears `active` and reads the progress bar's range.
   void ClearActive() { state_.active = false; }
+  void SetProgressRange(int range) { context_.progressRange = range; }
 
   const TransferState& State() const { return state_; }
   const PacketBuffers& Buffers() const { return buffers_; }

@@ -114,7 +114,9 @@ class MainDialogLogic {
   // Browse: the front end asks BrowseAllowed() (false while an update runs), shows its file
   // dialog, and on OK hands the chosen path to SelectImageFile, which stores it and loads it.
   bool BrowseAllowed() const;
-  void SelectImageFile(const std::string& path);
+  // Returns false, loading nothing, while an update runs: a load replaces the payload that the
+  // transfer is sending.
+  bool SelectImageFile(const std::string& path);
 
   // About: the front end shows its About box only when this is true (no update running).
   bool AboutAllowed() const;

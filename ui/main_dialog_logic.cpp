@@ -1,0 +1,355 @@
+#include "ui/main_dialog_logic.h"
+
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "hid/device_presence.h"
+#include "hid/usb_hid_device.h"
+#include "image/firmware_image.h"
+#include "protocol/transfer.h"
+#include "res/maker.h"
+
+namespace brelmox {
+namespace {
+
+constexpr std::string_view kInstructions =
+    "1.Connect the trigger in off state to the computer through a USB data line;\r\n"
+    "2.Press GR button on the trigger to start up and enter into KV731 upgrade\r\n"
+    "   agency mode;\r\n"
+    "3.Press MODE button on KV731 to start up and enter into wireless upgrade\r\n"
+    "   mode;\r\n"
+    "4.Click [BROWSE] button to select the firmware to be updated;\r\n"
+    "5.Click [UPDATE] button to start updating;\r\n"
+    "6.Wait until the upgrade is completed and then disconnect (the speedlite will\r\n"
+    "   restart automatically when the upgrade is completed.);\r\n"
+    "7.If the upgrade is failed, please disconnect all the devices, turn off the\r\n"
+    "   power, and try to update again according to the steps above.";
+
+// The window as the image loader sees it while the lock is held: texts pass straight through
+// (front ends post them), message boxes wait until the lock has been released, because a modal
+// box keeps delivering timer ticks to the same thread.
+class DeferredMessageWindow final : public WindowPort {
+ public:
+  explicit DeferredMessageWindow(WindowPort& window) : window_(window) {}
+  void SetControlText(int controlId, std::string_view text) override {
+    window_.SetControlText(controlId, text);
+  }
+  void EnableControl(int controlId, bool enabled) override {
+    window_.EnableControl(controlId, enabled);
+  }
+  void SetProgress(int position) override { window_.SetProgress(position); }
+  void ShowMessage(std::string_view text) override { pending_.emplace_back(text); }
+  std::vector<std::string> TakePending() { return std::exchange(pending_, {}); }
+
+ private:
+  WindowPort& window_;
+  std::vector<std::string> pending_;
+};
+
+}  // namespace
+
+class MainDialogLogic::Impl {
+ public:
+  Impl(HidPlatform& platform, WindowPort& window, DeviceNoticeReceiver& notices,
+       MainDialogOptions options)
+      : window_(window),
+        platform_(platform),
+        sleep_(options.sleep ? std::move(options.sleep) : DefaultSleep),
+        observer_(options.observer),
+        deferred_(window),
+        link_(platform),
+        presence_(link_, window, refresh_, notices, sleep_),
+        transfer_(MakeTransferContext()) {
+    presence_.onLinkClosing = [this] {
+      std::lock_guard lock(mutex_);
+      linkEventsAccepted_ = false;
+    };
+    presence_.onLinkOpened = [this] {
+      std::lock_guard lock(mutex_);
+      linkEventsAccepted_ = true;
+      product_ = link_.product;
+      manufacturer_ = link_.manufacturer;
+      devicePath_ = link_.devicePath;
+    };
+  }
+
+  ~Impl() { EndDialog(); }
+
+  void OnInitDialog(int progressRange) {
+    const std::pair<int, std::string_view> texts[] = {
+        {control::kDeviceLabel, "Device Infor:"},
+        {control::kDeviceText, DevicePresence::kDisconnectText},
+        {control::kFirmwareLabel, "Firmware Infor:"},
+        {control::kFirmwareText, ""},
+        {control::kFileLabel, "Firmware:"},
+        {control::kBrowse, "Browse"},
+        {control::kStart, "Start"},
+        {control::kAbout, "About"},
+        {control::kInstructions, kInstructions},
+        {control::kUpdateHint, "Please get latest update at:"},
+        {control::kWebLink, maker::kWebAddress},
+    };
+    for (const auto& [id, text] : texts) window_.SetControlText(id, text);
+    // The link is closed here, so its callbacks may be set.
+    link_.vendorId = CUsbHidDevice::kDeviceId;
+    link_.productId = CUsbHidDevice::kDeviceId;
+    link_.onRead = &Impl::OnLinkRead;
+    link_.onWriteComplete = &Impl::OnLinkWriteComplete;
+    link_.user = this;
+    window_.EnableControl(control::kStart, false);
+    std::lock_guard lock(mutex_);
+    transfer_.SetProgressRange(progressRange);
+    mode_ = ProtocolMode::kV;
+    image_.payload.reset();
+    image_.header.fill(0);
+    transfer_.ClearActive();
+  }
+
+  void OnTimer(int timerId) {
+    switch (timerId) {
+      case kProgressTimer: {
+        std::lock_guard lock(mutex_);
+        transfer_.ProgressTick();
+        return;
+      }
+      case kWatchdogTimer: {
+        bool gaveUp = false;
+        {
+          std::lock_guard lock(mutex_);
+          gaveUp = transfer_.WatchdogTick();
+          // From the moment the transfer gave up, a late write completion or reply would build
+          // another packet and mark the bar as changed: the link's events end here, in the
+          // same step, not only once the close below begins.
+          if (gaveUp) linkEventsAccepted_ = false;
+        }
+        // Closing waits for the workers, which may be waiting for the lock: never hold it here.
+        if (gaveUp) presence_.ReconnectAfterTimeout();
+        return;
+      }
+      case kDeviceTimer:
+        presence_.PollDevice();
+        UpdateButtons();
+        return;
+      default:
+        return;
+    }
+  }
+
+  void OnStartClicked() {
+    {
+      std::lock_guard lock(mutex_);
+      transfer_.OnStartClicked();
+    }
+    ShowDeferredMessages();
+  }
+
+  bool Updating() const {
+    std::lock_guard lock(mutex_);
+    return transfer_.State().updating;
+  }
+
+  bool SelectImageFile(const std::string& path) {
+    {
+      std::lock_guard lock(mutex_);
+      if (transfer_.State().updating) return false;
+      const DeviceIdentity device = Identity();
+      brelmox::SelectImageFile(image_, path, LoadContextFor(device));
+    }
+    ShowDeferredMessages();
+    return true;
+  }
+
+  void OnDeviceChange(const DeviceNotice& notice) { presence_.OnDeviceChange(notice); }
+
+  void OnClose() { presence_.OnClose(); }
+
+  void EndDialog() {
+    {
+      std::lock_guard lock(mutex_);
+      linkEventsAccepted_ = false;
+    }
+    link_.Close();
+    link_.connected = false;
+    // No notice may reach the front end's receiver once the dialog has ended.
+    platform_.RegisterDeviceNotices(nullptr);
+  }
+
+  MainDialogSnapshot Snapshot() const {
+    std::lock_guard lock(mutex_);
+    const TransferState& s = transfer_.State();
+    MainDialogSnapshot snap;
+    snap.updating = s.updating;
+    snap.active = s.active;
+    snap.stage = s.stage;
+    snap.phase = s.phase;
+    snap.packetIndex = s.packetIndex;
+    snap.totalPackets = image_.totalPackets;
+    snap.payloadSize = image_.payloadSize;
+    snap.protocolMode = mode_;
+    snap.connected = link_.connected;
+    snap.product = product_;
+    snap.manufacturer = manufacturer_;
+    snap.devicePath = devicePath_;
+    snap.imagePath = image_.path;
+    snap.imageName = image_.name;
+    snap.imageModelCode = image_.modelCode;
+    snap.compatible = image_.compatible;
+    return snap;
+  }
+
+ private:
+  static void DefaultSleep(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+  }
+
+  // The link's workers enter here. Events of a link whose Close has begun are dropped.
+  static void OnLinkRead(const std::uint8_t* report, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    std::lock_guard lock(self->mutex_);
+    if (!self->linkEventsAccepted_) return;
+    const std::span<const std::uint8_t, kReportSize> bytes(report, kReportSize);
+    if (self->observer_ != nullptr) {
+      self->observer_->OnReport(ReportObserver::Direction::kIn, bytes,
+                                std::chrono::steady_clock::now());
+    }
+    self->transfer_.OnReply(bytes);
+  }
+
+  static void OnLinkWriteComplete(void* user) {
+    auto* self = static_cast<Impl*>(user);
+    std::lock_guard lock(self->mutex_);
+    if (!self->linkEventsAccepted_) return;
+    self->transfer_.OnWriteComplete();
+  }
+
+  TransferContext MakeTransferContext() {
+    TransferContext c;
+    c.window = &window_;
+    c.refreshButtons = &refresh_;
+    c.loadImage = [this] {
+      const DeviceIdentity device = Identity();
+      LoadImageFile(image_, LoadContextFor(device));
+      return image_.compatible;
+    };
+    c.image = [this] {
+      TransferImage view;
+      if (image_.payload) view.payload = *image_.payload;
+      view.payloadSize = image_.payloadSize;
+      view.totalPackets = image_.totalPackets;
+      view.pageSize = image_.pageSize;
+      view.packetsPerPage = image_.packetsPerPage;
+      return view;
+    };
+    c.mode = [this] { return mode_; };
+    c.connected = [this] { return link_.connected.load(); };
+    c.product = [this] { return link_.product; };
+    c.write = [this](const std::uint8_t* report, std::uint8_t length) {
+      if (observer_ != nullptr) {
+        observer_->OnReport(ReportObserver::Direction::kOut, {report, length},
+                            std::chrono::steady_clock::now());
+      }
+      link_.Write(report, length);
+    };
+    return c;
+  }
+
+  // The device as the loader and the model match see it. Window thread: the link's strings
+  // change only there.
+  DeviceIdentity Identity() const {
+    return DeviceIdentity{link_.connected.load(), link_.product, link_.modelCode};
+  }
+
+  LoadContext LoadContextFor(const DeviceIdentity& device) {
+    return LoadContext{deferred_, refresh_, mode_, device};
+  }
+
+  // The last step of every device-timer tick.
+  void UpdateButtons() {
+    if (!refresh_.TakeIfSet()) return;
+    std::lock_guard lock(mutex_);
+    if (transfer_.State().updating) {
+      window_.EnableControl(control::kStart, false);
+      window_.EnableControl(control::kAbout, false);
+      window_.EnableControl(control::kBrowse, false);
+      return;
+    }
+    if (link_.connected) {
+      image_.compatible = MatchImage(image_, Identity(), mode_, window_);
+      window_.EnableControl(control::kStart, image_.compatible);
+    }
+    window_.EnableControl(control::kAbout, true);
+    window_.EnableControl(control::kBrowse, true);
+  }
+
+  void ShowDeferredMessages() {
+    std::vector<std::string> messages;
+    {
+      std::lock_guard lock(mutex_);
+      messages = deferred_.TakePending();
+    }
+    for (const std::string& text : messages) window_.ShowMessage(text);
+  }
+
+  WindowPort& window_;
+  HidPlatform& platform_;
+  const DevicePresence::Sleep sleep_;
+  ReportObserver* const observer_;
+
+  // Serialises the transfer's entry points and guards everything below it that they share.
+  // Never held across the link's Close nor across a ShowMessage.
+  mutable std::mutex mutex_;
+  bool linkEventsAccepted_ = false;  // false from the start of each Close to the next open
+  RefreshRequest refresh_;           // atomic by itself
+  ProtocolMode mode_ = ProtocolMode::kV;
+  FirmwareImage image_;
+  DeferredMessageWindow deferred_;
+  std::string product_;  // copies of the link's identity for Snapshot, taken at each open
+  std::string manufacturer_;
+  std::string devicePath_;
+
+  CUsbHidDevice link_;
+  DevicePresence presence_;
+  UpdateTransfer transfer_;
+};
+
+MainDialogLogic::MainDialogLogic(HidPlatform& platform, WindowPort& window,
+                                 DeviceNoticeReceiver& noticeReceiver, MainDialogOptions options)
+    : impl_(std::make_unique<Impl>(platform, window, noticeReceiver, std::move(options))) {}
+
+MainDialogLogic::~MainDialogLogic() = default;
+
+void MainDialogLogic::OnInitDialog(int progressRange) {
+  impl_->OnInitDialog(progressRange);
+}
+void MainDialogLogic::OnTimer(int timerId) {
+  impl_->OnTimer(timerId);
+}
+void MainDialogLogic::OnStartClicked() {
+  impl_->OnStartClicked();
+}
+bool MainDialogLogic::BrowseAllowed() const {
+  return !impl_->Updating();
+}
+bool MainDialogLogic::SelectImageFile(const std::string& path) {
+  return impl_->SelectImageFile(path);
+}
+bool MainDialogLogic::AboutAllowed() const {
+  return !impl_->Updating();
+}
+void MainDialogLogic::OnDeviceChange(const DeviceNotice& notice) {
+  impl_->OnDeviceChange(notice);
+}
+void MainDialogLogic::OnClose() {
+  impl_->OnClose();
+}
+void MainDialogLogic::EndDialog() {
+  impl_->EndDialog();
+}
+MainDialogSnapshot MainDialogLogic::Snapshot() const {
+  return impl_->Snapshot();
+}
+
+}  // namespace brelmox
