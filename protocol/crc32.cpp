@@ -37,8 +37,8 @@ inline std::uint32_t Lookup(std::uint32_t word, int wordsAfter) {
 
 // Feeds `count` words, each from its most significant byte down, into the register.
 template <typename LoadWord>
-std::uint32_t FeedLoaded(std::uint32_t reg, std::uint32_t count, LoadWord load) {
-  std::uint32_t i = 0;
+std::uint32_t FeedLoaded(std::uint32_t reg, std::size_t count, LoadWord load) {
+  std::size_t i = 0;
   for (; count - i >= 4; i += 4) {
     reg = Lookup(reg ^ load(i), 3) ^ Lookup(load(i + 1), 2) ^ Lookup(load(i + 2), 1) ^
           Lookup(load(i + 3), 0);
@@ -70,7 +70,7 @@ constexpr std::uint32_t kInitial = 0xFFFFFFFFu;
 namespace crc32_detail {
 
 std::uint32_t FeedWords(std::uint32_t reg, const std::uint32_t* words, std::uint32_t count) {
-  return FeedLoaded(reg, count, [words](std::uint32_t i) { return words[i]; });
+  return FeedLoaded(reg, count, [words](std::size_t i) { return words[i]; });
 }
 
 }  // namespace crc32_detail
@@ -88,7 +88,7 @@ std::uint32_t Crc32BytesWith(Crc32Engine engine, const std::uint8_t* data, std::
   }
   const std::uint8_t* rest = data + done;
   const std::uint32_t wordCount = (length - done) / 4;
-  reg = FeedLoaded(reg, wordCount, [rest](std::uint32_t i) { return LoadBe32(rest + 4 * i); });
+  reg = FeedLoaded(reg, wordCount, [rest](std::size_t i) { return LoadBe32(rest + 4 * i); });
   for (std::uint32_t i = done + 4 * wordCount; i < length; ++i) {
     reg = (reg << 8) ^ Crc32Table[(reg >> 24) ^ data[i]];
   }
@@ -105,7 +105,7 @@ std::uint32_t Crc32WordsLeWith(Crc32Engine engine, const std::uint8_t* bytes,
   }
   const std::uint8_t* rest = bytes + 4 * done;
   return FeedLoaded(reg, wordCount - done,
-                    [rest](std::uint32_t i) { return LoadLe32(rest + 4 * i); });
+                    [rest](std::size_t i) { return LoadLe32(rest + 4 * i); });
 }
 
 std::uint32_t Crc32WordsWith(Crc32Engine engine, const std::uint32_t* words, std::uint32_t count) {
