@@ -9,6 +9,7 @@
 
 #include "protocol/crc32.h"
 #include "protocol/crc32_engine.h"
+#include "tests/protocol/crc32_reference.h"
 
 namespace brelmox {
 namespace {
@@ -26,29 +27,8 @@ const std::vector<std::uint8_t>& Buffer() {
 }
 
 const std::vector<std::uint32_t>& Words() {
-  static const std::vector<std::uint32_t> words = [] {
-    const auto& bytes = Buffer();
-    std::vector<std::uint32_t> out(kLength / 4);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-      out[i] = std::uint32_t{bytes[4 * i]} | (std::uint32_t{bytes[4 * i + 1]} << 8) |
-               (std::uint32_t{bytes[4 * i + 2]} << 16) | (std::uint32_t{bytes[4 * i + 3]} << 24);
-    }
-    return out;
-  }();
+  static const std::vector<std::uint32_t> words = LeWords(Buffer().data(), kLength / 4);
   return words;
-}
-
-// The word form as defined: bit by bit, one word at a time.
-std::uint32_t BitwiseWords(const std::uint32_t* words, std::size_t count) {
-  std::uint32_t reg = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t w = words[i];
-    for (int bit = 0; bit < 32; ++bit) {
-      reg = ((reg ^ w) & 0x80000000u) != 0 ? (reg << 1) ^ kCrc32Polynomial : reg << 1;
-      w <<= 1;
-    }
-  }
-  return reg;
 }
 
 template <typename Fn>
@@ -92,7 +72,7 @@ void BM_Crc32WordsLePortable(benchmark::State& state) {
 
 void BM_BitwiseWordsReference(benchmark::State& state) {
   const auto& w = Words();
-  Run(state, [&] { return BitwiseWords(w.data(), w.size()); });
+  Run(state, [&] { return ReferenceWords(w.data(), w.size()); });
 }
 
 void BM_BoostCrcOptimal(benchmark::State& state) {
