@@ -27,12 +27,15 @@ std::optional<HidrawEntry> EntryOfNode(dev_t deviceNumber) {
   return EntryFromRecord(*record);
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 }  // namespace
+
+void LinuxHidraw::CloseChannelOf(const Handle& handle) {
+  if (const auto* read = std::get_if<std::shared_ptr<HidrawReadChannel>>(&handle)) {
+    (*read)->Close();
+  } else if (const auto* write = std::get_if<std::shared_ptr<HidrawWriteChannel>>(&handle)) {
+    (*write)->Close();
+  }
+}
 
 LinuxHidraw::LinuxHidraw() : LinuxHidraw(OpenNode) {}
 
@@ -45,11 +48,7 @@ LinuxHidraw::~LinuxHidraw() {
     std::lock_guard lock(mutex_);
     handles.swap(handles_);
   }
-  for (auto& [id, handle] : handles) {
-    std::visit(Overloaded{[](const std::shared_ptr<const HidrawEntry>&) {},
-                          [](const auto& channel) { channel->Close(); }},
-               handle);
-  }
+  for (const auto& [id, handle] : handles) CloseChannelOf(handle);
 }
 
 // --- Handles ---
@@ -107,19 +106,16 @@ PlatformHandle LinuxHidraw::OpenForWrite(const std::string& path) {
 std::optional<HidrawEntry> LinuxHidraw::EntryOf(PlatformHandle handle) {
   const auto found = FindHandle(handle);
   if (!found) return std::nullopt;
-  return std::visit(
-      Overloaded{[](const std::shared_ptr<const HidrawEntry>& entry) {
-                   return std::optional<HidrawEntry>(*entry);
-                 },
-                 [](const auto& channel) -> std::optional<HidrawEntry> {
-                   // The channel keeps its descriptor open while we hold it.
-                   struct stat status {};
-                   if (::fstat(channel->fd(), &status) != 0 || !S_ISCHR(status.st_mode)) {
-                     return std::nullopt;
-                   }
-                   return EntryOfNode(status.st_rdev);
-                 }},
-      *found);
+  if (const auto* entry = std::get_if<std::shared_ptr<const HidrawEntry>>(&*found)) {
+    return **entry;
+  }
+  // A channel keeps its descriptor open while we hold it.
+  const auto* read = std::get_if<std::shared_ptr<HidrawReadChannel>>(&*found);
+  const int fd =
+      read != nullptr ? (*read)->fd() : std::get<std::shared_ptr<HidrawWriteChannel>>(*found)->fd();
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
+  return EntryOfNode(status.st_rdev);
 }
 
 std::optional<std::u16string> LinuxHidraw::GetManufacturerString(PlatformHandle handle) {
@@ -143,9 +139,7 @@ void LinuxHidraw::CloseHandle(PlatformHandle handle) {
     closing = std::move(found->second);
     handles_.erase(found);
   }
-  std::visit(Overloaded{[](const std::shared_ptr<const HidrawEntry>&) {},
-                        [](const auto& channel) { channel->Close(); }},
-             closing);
+  CloseChannelOf(closing);
 }
 
 // --- Events ---

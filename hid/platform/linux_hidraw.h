@@ -69,6 +69,7 @@ class LinuxHidraw final : public HidPlatform {
       std::variant<std::shared_ptr<const HidrawEntry>, std::shared_ptr<HidrawReadChannel>,
                    std::shared_ptr<HidrawWriteChannel>>;
 
+  static void CloseChannelOf(const Handle& handle);
   PlatformHandle AddHandle(Handle handle);
   std::optional<Handle> FindHandle(PlatformHandle handle);
   std::shared_ptr<EventFd> FindEvent(PlatformEvent event);

@@ -90,13 +90,28 @@ class HidrawIoTest : public ::testing::Test {
   }
 
   // True when the layer has closed its end of `pair` (so its worker has ended), after reading
-  // away any reports still queued.
-  static bool LayerLetGo(SocketPair& pair) {
+  // away the messages still queued (kept in `received` if given).
+  static bool LayerLetGo(SocketPair& pair,
+                         std::vector<std::vector<std::uint8_t>>* received = nullptr) {
     std::vector<std::uint8_t> message;
     for (;;) {
       const ssize_t got = ReceiveOne(pair.peer, message);
       if (got <= 0) return got == 0;
+      if (received != nullptr) received->push_back(message);
     }
+  }
+
+  // Opens the write handle with the device's queue full and starts a write, which therefore
+  // blocks in the kernel as a hidraw write does when the device stops reading.
+  void StartStuckWrite(PlatformEvent done, const std::vector<std::uint8_t>& report) {
+    write_ = platform_->OpenForWrite("/dev/hidraw-standin");
+    ASSERT_NE(write_, kNoHandle);
+    const std::uint8_t filler = 0xFF;
+    while (::send(out_.layer, &filler, 1, MSG_DONTWAIT) == 1) {
+    }
+    out_.CloseLayer();
+    ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
+              WriteStart::kPending);
   }
 
   SocketPair in_;
@@ -247,41 +262,19 @@ TEST_F(HidrawIoTest, RefusesAnythingButOneWholeReportOnAWriteHandle) {
   EXPECT_FALSE(platform_->IsEventSet(done));
 }
 
-// Fills the stand-in's send queue so that the layer's next write blocks in the kernel, as a
-// hidraw write does when the device stops reading.
-void FillSendQueue(int layerEnd) {
-  const std::uint8_t byte = 0xFF;
-  while (::send(layerEnd, &byte, 1, MSG_DONTWAIT) == 1) {
-  }
-}
-
 TEST_F(HidrawIoTest, AStuckWriteNeitherHoldsUpCloseNorSignalsAfterIt) {
   const PlatformEvent done = platform_->CreateEvent();
-  write_ = platform_->OpenForWrite("/dev/hidraw-standin");
-  ASSERT_NE(write_, kNoHandle);
-  FillSendQueue(out_.layer);
-  out_.CloseLayer();
-
   const auto report = Report(9);
-  ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
-            WriteStart::kPending);
+  StartStuckWrite(done, report);
   EXPECT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
             WriteStart::kRefused);  // one write at a time
   platform_->CloseHandle(write_);   // returns although the write cannot end yet
 
   // The device reads again: the stuck write ends on its own, with nothing delivered after the
   // close, and its worker lets go of the descriptor.
-  std::vector<std::uint8_t> message;
-  bool reportSeen = false;
-  for (;;) {
-    const ssize_t got = ReceiveOne(out_.peer, message);
-    if (got <= 0) {
-      EXPECT_EQ(got, 0) << "the writer kept its descriptor";
-      break;
-    }
-    reportSeen = reportSeen || message == report;
-  }
-  EXPECT_TRUE(reportSeen);
+  std::vector<std::vector<std::uint8_t>> received;
+  EXPECT_TRUE(LayerLetGo(out_, &received));
+  EXPECT_EQ(received.back(), report);
   EXPECT_FALSE(platform_->IsEventSet(done));
 }
 
@@ -301,17 +294,8 @@ TEST_F(HidrawIoTest, AFailedWriteSignalsNothing) {
 }
 
 TEST_F(HidrawIoTest, DestroyingThePlatformDoesNotWaitForAStuckWrite) {
-  const PlatformEvent done = platform_->CreateEvent();
-  write_ = platform_->OpenForWrite("/dev/hidraw-standin");
-  ASSERT_NE(write_, kNoHandle);
-  FillSendQueue(out_.layer);
-  out_.CloseLayer();
-  const auto report = Report(5);
-  ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
-            WriteStart::kPending);
-
+  StartStuckWrite(platform_->CreateEvent(), Report(5));
   platform_.reset();
-
   // The worker outlives the platform only until its write ends.
   EXPECT_TRUE(LayerLetGo(out_));
 }
