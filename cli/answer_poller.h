@@ -1,0 +1,24 @@
+#pragma once
+// Reads the user's answer to the Ctrl-C question without stopping the update: each call
+// looks whether a whole line has arrived on the input and returns at once.
+
+#include <optional>
+#include <string>
+
+namespace brelmox::cli {
+
+class AnswerPoller {
+ public:
+  // `fd` is the input to read (standard input, or a pipe in tests); -1 reads nothing.
+  explicit AnswerPoller(int fd) : fd_(fd) {}
+
+  // The next whole line without its end, "" at the end of the input, or nullopt while none
+  // has arrived.
+  std::optional<std::string> Poll();
+
+ private:
+  int fd_;
+  std::string pending_;
+};
+
+}  // namespace brelmox::cli

@@ -1,0 +1,162 @@
+#include "cli/brelmox_cli.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <ostream>
+
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/json_lines.h"
+#include "cli/path_filter_platform.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+constexpr const char* kSimulateHelp =
+    "Use a simulated bus with one simulated device instead of the real USB bus: a KV874C flash "
+    "unit by default, or --simulate=MODEL";
+
+struct SimulateOption {
+  std::string model;
+  CLI::Option* option = nullptr;
+
+  void AddTo(CLI::App& command) {
+    option = command.add_flag("--simulate{KV874C}", model,
+                              std::string(kSimulateHelp) + " (" + SimulatedModelChoices() + ")");
+  }
+
+  std::optional<SimulatedModel> Requested() const {
+    if (option == nullptr || option->count() == 0) return std::nullopt;
+    std::optional<SimulatedModel> parsed = ParseSimulatedModel(model);
+    if (!parsed) {
+      throw CliError(kExitUsage, "--simulate: unknown model \"" + model + "\"; choose one of " +
+                                     SimulatedModelChoices());
+    }
+    return parsed;
+  }
+};
+
+// The value of --wait=SECONDS; nullopt for a bare --wait (no limit).
+std::optional<double> ParseWaitSeconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t used = 0;
+  double seconds = -1;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || !(seconds >= 0 && seconds <= 1e6)) {
+    throw CliError(kExitUsage, "--wait: \"" + text + "\" is not a number of seconds");
+  }
+  return seconds;
+}
+
+void ReportError(const CliError& error, bool json, CliIo& io) {
+  io.err << "brelmox: " << error.what() << '\n' << std::flush;
+  if (json) {
+    PrintJsonLine(io.out, {{"event", "error"},
+                           {"message", error.what()},
+                           {"exitCode", static_cast<int>(error.code())}});
+  }
+}
+
+}  // namespace
+
+int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFactory& platforms) {
+  CLI::App app{"Writes new firmware into a flash unit or a wireless flash trigger over USB.",
+               "brelmox"};
+  app.set_version_flag("--version", "brelmox " BRELMOX_VERSION);
+  app.require_subcommand(1);
+  app.footer(kExitCodeHelp);
+
+  ListOptions listOptions;
+  SimulateOption listSimulate;
+  CLI::App* list = app.add_subcommand(
+      "list", "List the present devices with the updater's USB identifiers (0x2F7A:0x2F7A)");
+  list->add_flag("--json", listOptions.json, "One JSON object per device, one per line");
+  listSimulate.AddTo(*list);
+
+  InfoOptions infoOptions;
+  CLI::App* info = app.add_subcommand("info", "Check an image file and show what it holds");
+  info->add_option("FILE", infoOptions.file, "The image file")->required();
+  info->add_flag("--json", infoOptions.json, "One JSON object");
+
+  PackOptions packOptions;
+  CLI::App* pack = app.add_subcommand("pack", "Make an image file from a firmware payload");
+  pack->add_option("--model", packOptions.model, "Model name in the header (e.g. KV874C)")
+      ->required();
+  pack->add_option("--version", packOptions.version, "Version text in the header")->required();
+  pack->add_option("--format", packOptions.format, "Header layout: 0.2, 0.3 or wide")
+      ->check(CLI::IsMember({"0.2", "0.3", "wide"}))
+      ->capture_default_str();
+  pack->add_option("PAYLOAD", packOptions.payload, "The firmware payload")->required();
+  pack->add_option("OUT", packOptions.out, "The image file to write")->required();
+  pack->add_flag("--force", packOptions.force, "Overwrite OUT if it exists");
+
+  SimulateOption doctorSimulate;
+  CLI::App* doctor = app.add_subcommand(
+      "doctor", "Tell why no device can be updated: none present, no permission, unknown model");
+  doctorSimulate.AddTo(*doctor);
+
+  UpdateOptions updateOptions;
+  SimulateOption updateSimulate;
+  std::string updateDevice;
+  std::string waitText;
+  std::string tracePath;
+  CLI::App* update = app.add_subcommand("update", "Write an image file into the device");
+  update->add_option("FILE", updateOptions.file, "The image file")->required();
+  CLI::Option* deviceOption =
+      update->add_option("--device", updateDevice, "The device's interface path (see `list`)");
+  CLI::Option* waitOption =
+      update->add_flag("--wait{}", waitText,
+                       "Wait for the device to appear: without limit, or --wait=SECONDS at most");
+  update->add_flag("--yes,-y", updateOptions.yes, "Do not ask for confirmation");
+  update->add_flag("--json", updateOptions.json, "One JSON object per event, one per line");
+  CLI::Option* traceOption = update->add_option(
+      "--trace", tracePath, "Record every report sent and received in FILE (JSON lines)");
+  updateSimulate.AddTo(*update);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error, io.out, io.err);
+    return code == 0 ? kExitSuccess : kExitUsage;
+  }
+
+  const bool json = (list->parsed() && listOptions.json) || (info->parsed() && infoOptions.json) ||
+                    (update->parsed() && updateOptions.json);
+  try {
+    if (info->parsed()) return RunInfo(infoOptions, io);
+    if (pack->parsed()) return RunPack(packOptions, io);
+
+    SimulateOption& simulate =
+        list->parsed() ? listSimulate : (doctor->parsed() ? doctorSimulate : updateSimulate);
+    const std::optional<SimulatedModel> simulated = simulate.Requested();
+    if (update->parsed()) {
+      if (deviceOption->count() > 0) updateOptions.device = updateDevice;
+      if (traceOption->count() > 0) updateOptions.trace = tracePath;
+      if (waitOption->count() > 0) {
+        updateOptions.wait = true;
+        updateOptions.waitSeconds = ParseWaitSeconds(waitText);
+      }
+    }
+    std::unique_ptr<PlatformSession> session = platforms(simulated);
+    HidPlatform& platform = session->Platform();
+    if (list->parsed()) return RunList(listOptions, io, platform);
+    if (doctor->parsed()) return RunDoctor(io, platform);
+    if (!updateOptions.device) return RunUpdate(updateOptions, io, platform);
+    PathFilterPlatform filtered(platform, *updateOptions.device);
+    return RunUpdate(updateOptions, io, filtered);
+  } catch (const CliError& error) {
+    ReportError(error, json, io);
+    return error.code();
+  } catch (const std::exception& error) {
+    ReportError(CliError(kExitFailure, error.what()), json, io);
+    return kExitFailure;
+  }
+}
+
+}  // namespace brelmox::cli

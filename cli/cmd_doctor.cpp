@@ -1,0 +1,63 @@
+// `brelmox doctor`: tells in plain words why no update could run, or that all is ready.
+
+#include <ostream>
+
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/device_listing.h"
+#include "cli/hex_text.h"
+#include "cli/udev_advice.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+std::string Describe(const ListedDevice& device) {
+  return "\"" + device.manufacturer.value_or("?") + "\" \"" + device.product.value_or("?") +
+         "\" at " + device.path;
+}
+
+}  // namespace
+
+int RunDoctor(CliIo& io, HidPlatform& platform) {
+  const std::vector<ListedDevice> devices = ListUpdaterDevices(platform);
+  if (devices.empty()) {
+    io.out << "No device: nothing with the updater's USB identifiers (vendor 0x2F7A, product "
+              "0x2F7A) is on the bus.\n"
+              "Connect the flash unit in its update mode, or the wireless trigger in its agency "
+              "mode, with a USB cable that carries data, then run `brelmox doctor` again.\n"
+           << std::flush;
+    return kExitNoDevice;
+  }
+  bool ready = false;
+  for (const ListedDevice& device : devices) {
+    switch (device.access) {
+      case InterfaceAccess::kNoPermission:
+        io.out << "Found " << Describe(device) << ", but this user may not open it.\n"
+               << PermissionAdvice(device.path);
+        continue;
+      case InterfaceAccess::kAbsent:
+        io.out << "The device at " << device.path << " went away while it was being looked at.\n";
+        continue;
+      case InterfaceAccess::kOtherError:
+        io.out << "Found " << Describe(device)
+               << ", but it cannot be opened (it may be in use by another program).\n";
+        continue;
+      case InterfaceAccess::kOpenable:
+        break;
+    }
+    if (device.modelName == "unknown") {
+      io.out << "Found " << Describe(device) << " (model code " << Hex(device.modelCode, 4)
+             << "), but its strings name no known model: only an image whose model name is the "
+                "product string (without \" DFU\") fits it.\n";
+      continue;
+    }
+    io.out << "Ready: " << Describe(device) << ", a " << device.modelName
+           << ", can be opened by this user.\n";
+    ready = true;
+  }
+  io.out << std::flush;
+  return ready ? kExitSuccess : kExitNoDevice;
+}
+
+}  // namespace brelmox::cli

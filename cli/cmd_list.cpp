@@ -1,0 +1,58 @@
+// `brelmox list`: the present devices with the updater's identifiers.
+
+#include <ostream>
+
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/device_listing.h"
+#include "cli/hex_text.h"
+#include "cli/json_lines.h"
+#include "cli/udev_advice.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+nlohmann::json OptionalText(const std::optional<std::string>& text) {
+  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+}
+
+std::string Quoted(const std::optional<std::string>& text) {
+  return text ? "\"" + *text + "\"" : "(cannot be read)";
+}
+
+}  // namespace
+
+int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
+  const std::vector<ListedDevice> devices = ListUpdaterDevices(platform);
+  if (devices.empty()) {
+    throw CliError(kExitNoDevice,
+                   "no device with the updater's USB identifiers (0x2F7A:0x2F7A) is present");
+  }
+  for (const ListedDevice& device : devices) {
+    if (options.json) {
+      PrintJsonLine(io.out, {{"path", device.path},
+                             {"manufacturer", OptionalText(device.manufacturer)},
+                             {"product", OptionalText(device.product)},
+                             {"modelCode", Hex(device.modelCode, 4)},
+                             {"model", device.modelName},
+                             {"access", AccessWord(device.access)}});
+      continue;
+    }
+    io.out << device.path << '\n'
+           << "  manufacturer  " << Quoted(device.manufacturer) << '\n'
+           << "  product       " << Quoted(device.product) << '\n'
+           << "  model         " << device.modelName << " (model code " << Hex(device.modelCode, 4)
+           << ")\n"
+           << "  access        " << AccessWord(device.access) << '\n';
+  }
+  for (const ListedDevice& device : devices) {
+    if (device.access == InterfaceAccess::kNoPermission) {
+      io.err << PermissionAdvice(device.path);
+    }
+  }
+  io.out << std::flush;
+  return kExitSuccess;
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,92 @@
+// `brelmox pack`: makes an image file from a payload, with the right stored CRC.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "cli/cli_error.h"
+#include "cli/commands.h"
+#include "cli/hex_text.h"
+#include "image/image_writer.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadPayload(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    throw CliError(kExitFailure,
+                   path + ": " + (fs::exists(path, error) ? "not a file" : "no such file"));
+  }
+  // An image carries at most 1724 pages; anything far beyond that is a wrong file.
+  constexpr std::uintmax_t kLargestPayload = 64u << 20;
+  if (fs::file_size(path, error) > kLargestPayload) {
+    throw CliError(kExitFailure, path + ": too large for a firmware payload");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw CliError(kExitFailure, path + ": cannot be read (" + std::strerror(errno) + ")");
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) throw CliError(kExitFailure, path + ": read error");
+  return bytes;
+}
+
+// Writes next to OUT first and renames it into place, so that a failed write never leaves a
+// half-written image under the name, and `--force` replaces the old file only when the new
+// one is whole.
+void WriteImage(const std::string& out, const std::vector<std::uint8_t>& bytes, bool force) {
+  std::error_code error;
+  if (!force && fs::exists(fs::symlink_status(out, error))) {
+    throw CliError(kExitFailure, out + ": already exists (add --force to overwrite it)");
+  }
+  const fs::path temporary = fs::path(out).string() + ".partial";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) {
+      throw CliError(kExitFailure, out + ": cannot be written (" + std::strerror(errno) + ")");
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+      fs::remove(temporary, error);
+      throw CliError(kExitFailure, out + ": write error");
+    }
+  }
+  fs::rename(temporary, out, error);
+  if (error) {
+    fs::remove(temporary, error);
+    throw CliError(kExitFailure, out + ": cannot be written (" + error.message() + ")");
+  }
+}
+
+}  // namespace
+
+int RunPack(const PackOptions& options, CliIo& io) {
+  const std::vector<std::uint8_t> payload = ReadPayload(options.payload);
+  // "wide" is any tag other than the two short ones; the file then carries an empty tag.
+  const std::string tag = options.format == "wide" ? "" : options.format;
+  std::vector<std::uint8_t> file;
+  try {
+    file = BuildImageFile(
+        {.formatTag = tag, .name = options.model, .version = options.version, .payload = payload});
+  } catch (const std::invalid_argument& error) {
+    throw CliError(kExitUsage, options.out + ": " + error.what());
+  }
+  WriteImage(options.out, file, options.force);
+  std::uint32_t crc = 0;
+  for (int i = 3; i >= 0; --i) crc = crc << 8 | file[i];
+  io.out << "Wrote " << options.out << ": " << file.size() << " bytes, model \"" << options.model
+         << "\", version \"" << options.version << "\", stored CRC " << Hex(crc, 8) << '\n'
+         << std::flush;
+  return kExitSuccess;
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,47 @@
+#pragma once
+// The subcommands of `brelmox`. Each takes its parsed options and the run's streams, prints
+// its results, and returns an exit code; errors that end it are thrown as CliError.
+
+#include <optional>
+#include <string>
+
+#include "cli/cli_io.h"
+#include "hid/platform/hid_platform.h"
+
+namespace brelmox::cli {
+
+struct ListOptions {
+  bool json = false;
+};
+int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform);
+
+struct InfoOptions {
+  std::string file;
+  bool json = false;
+};
+int RunInfo(const InfoOptions& options, CliIo& io);
+
+struct PackOptions {
+  std::string model;
+  std::string version;
+  std::string format = "0.3";
+  std::string payload;
+  std::string out;
+  bool force = false;
+};
+int RunPack(const PackOptions& options, CliIo& io);
+
+int RunDoctor(CliIo& io, HidPlatform& platform);
+
+struct UpdateOptions {
+  std::string file;
+  std::optional<std::string> device;  // --device PATH
+  bool wait = false;                  // --wait
+  std::optional<double> waitSeconds;  // --wait=SECONDS; unset: no limit
+  bool yes = false;
+  bool json = false;
+  std::optional<std::string> trace;  // --trace FILE
+};
+int RunUpdate(const UpdateOptions& options, CliIo& io, HidPlatform& platform);
+
+}  // namespace brelmox::cli

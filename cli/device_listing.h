@@ -1,0 +1,35 @@
+#pragma once
+// The present devices with the updater's identifiers, as `list`, `doctor` and `update` report
+// them: path, strings, model and whether this user may open them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hid/platform/hid_platform.h"
+#include "image/model_table.h"
+
+namespace brelmox::cli {
+
+inline constexpr std::uint16_t kUpdaterVendorId = 0x2F7A;
+inline constexpr std::uint16_t kUpdaterProductId = 0x2F7A;
+
+struct ListedDevice {
+  std::string path;
+  // As the device reports them (UTF-8); nullopt when they cannot be read.
+  std::optional<std::string> manufacturer;
+  std::optional<std::string> product;
+  ModelCode modelCode = 0;  // from the upper-cased strings, as the link derives it
+  std::string modelName;    // "KV874C flash unit", ..., "unknown"
+  InterfaceAccess access = InterfaceAccess::kAbsent;
+};
+
+// Every present interface whose vendor and product id are the updater's, in enumeration order.
+// Needs no access rights to find a device: only its strings may then be missing.
+std::vector<ListedDevice> ListUpdaterDevices(HidPlatform& platform);
+
+// "openable", "no permission", "absent", "error".
+const char* AccessWord(InterfaceAccess access);
+
+}  // namespace brelmox::cli

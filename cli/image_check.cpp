@@ -1,0 +1,106 @@
+#include "cli/image_check.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "cli/cli_error.h"
+#include "cli/cli_window.h"
+#include "cli/hex_text.h"
+#include "protocol/crc32.h"
+#include "protocol/transfer.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TextField(const FirmwareImage& image, std::size_t offset, std::size_t size) {
+  const std::string_view field(reinterpret_cast<const char*>(image.header.data()) + offset, size);
+  return std::string(field.substr(0, field.find('\0')));
+}
+
+}  // namespace
+
+void RequireReadableFile(const std::string& file) {
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (!fs::exists(status)) throw CliError(kExitImageRefused, file + ": no such file");
+  if (!fs::is_regular_file(status)) throw CliError(kExitImageRefused, file + ": not a file");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    throw CliError(kExitImageRefused, file + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+}
+
+FileCrcs ReadFileCrcs(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  FileCrcs crcs;
+  if (bytes.size() < 4) return crcs;
+  for (int i = 3; i >= 0; --i) crcs.stored = crcs.stored << 8 | bytes[i];
+  crcs.computed =
+      Crc32WordsLe(bytes.data() + 4, static_cast<std::uint32_t>((bytes.size() - 4) / 4));
+  return crcs;
+}
+
+std::string RefusalText(const std::string& file, std::string_view message) {
+  std::string why;
+  if (message == image_message::kBadLength) {
+    std::error_code error;
+    why = "its length, " + std::to_string(fs::file_size(file, error)) +
+          " bytes, is not a multiple of 4";
+  } else if (message == image_message::kBadCrc) {
+    const FileCrcs crcs = ReadFileCrcs(file);
+    why = "its stored CRC " + Hex(crcs.stored, 8) + " differs from the CRC of its contents " +
+          Hex(crcs.computed, 8) + ": the file is damaged or was changed";
+  } else if (message == image_message::kShorterThanHeader) {
+    why = "it is shorter than the header its format tag selects";
+  } else if (message == image_message::kTooManyPages) {
+    why = "it holds more than " + std::to_string(kMaxTransferPages) +
+          " pages, more than an update can carry";
+  } else if (message == image_message::kTooLarge) {
+    why = "it is 4 GiB or larger";
+  } else {
+    why = "the loader refused it";
+  }
+  return file + ": " + std::string(message) + " (" + why + ")";
+}
+
+CheckedImage LoadImageOrThrow(const std::string& file) {
+  RequireReadableFile(file);
+  CheckedImage checked;
+  CliWindow window;
+  RefreshRequest refresh;
+  ProtocolMode mode = ProtocolMode::kV;
+  const DeviceIdentity noDevice;
+  SelectImageFile(checked.image, file,
+                  {.window = window, .refreshButtons = refresh, .mode = mode, .device = noDevice});
+  for (const WindowEvent& event : window.TakeEvents()) {
+    if (event.kind == WindowEvent::Kind::kMessage) {
+      throw CliError(kExitImageRefused, RefusalText(file, event.text));
+    }
+    if (event.kind == WindowEvent::Kind::kText && event.controlId == control::kFirmwareText) {
+      checked.firmwareText = event.text;
+    }
+  }
+  // The loader ends silently on a file it cannot open; say so rather than go on without it.
+  if (!checked.image.payload) {
+    throw CliError(kExitImageRefused, file + ": cannot be read");
+  }
+  return checked;
+}
+
+std::string FormatTagOf(const FirmwareImage& image) {
+  return TextField(image, kFormatTagOffset, kFormatTagSize);
+}
+
+std::string VersionTextOf(const FirmwareImage& image) {
+  return TextField(image, kVersionSlotOffset, kSlotSize);
+}
+
+}  // namespace brelmox::cli

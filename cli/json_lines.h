@@ -1,0 +1,16 @@
+#pragma once
+// One JSON object per line. Flushed at once by default, so that a reader of a pipe sees each
+// event as it happens.
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace brelmox::cli {
+
+inline void PrintJsonLine(std::ostream& out, const nlohmann::json& object, bool flush = true) {
+  // Replace bytes that are not UTF-8 (device strings, file names) instead of throwing.
+  out << object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  if (flush) out << std::flush;
+}
+
+}  // namespace brelmox::cli

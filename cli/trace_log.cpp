@@ -1,0 +1,84 @@
+#include "cli/trace_log.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "cli/cli_error.h"
+#include "cli/json_lines.h"
+#include "protocol/crc32.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+constexpr std::size_t kReportSize = 65;
+constexpr std::size_t kCrcOffset = 60;
+
+std::uint16_t Le16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+std::uint32_t Le32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+bool CrcRight(const std::uint8_t* packet, ProtocolMode mode) {
+  const std::uint32_t crc = mode == ProtocolMode::kW ? Crc32WordsLe(packet, kCrcOffset / 4)
+                                                     : Crc32Bytes(packet, kCrcOffset);
+  return crc == Le32(packet + kCrcOffset);
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (std::uint8_t b : bytes) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 0x0F];
+  }
+  return text;
+}
+
+}  // namespace
+
+TraceLog::TraceLog(const std::string& path) : file_(path, std::ios::trunc) {
+  if (!file_) {
+    throw CliError(kExitFailure, path + ": cannot write the trace (" + std::strerror(errno) + ")");
+  }
+}
+
+std::string TraceLog::Describe(Direction direction, std::span<const std::uint8_t> report,
+                               ProtocolMode& mode) {
+  if (report.size() != kReportSize) return "report of " + std::to_string(report.size()) + " bytes";
+  const std::uint8_t* packet = report.data() + 1;
+  if (direction == Direction::kIn) return CrcRight(packet, mode) ? "reply ok" : "reply bad CRC";
+  switch (packet[0]) {
+    case 0x55:
+      mode = static_cast<ProtocolMode>(packet[1]);
+      return std::string("header mode ") + static_cast<char>(packet[1]) + ", " +
+             std::to_string(Le16(packet + 2)) + " packets, " + std::to_string(Le32(packet + 4)) +
+             " bytes";
+    case 0x5A:
+      return "data " + std::to_string(Le16(packet + 2));
+    case 0x02:
+      return "reset";
+    default:
+      return "command " + std::to_string(packet[0]);
+  }
+}
+
+void TraceLog::OnReport(Direction direction, std::span<const std::uint8_t> report,
+                        std::chrono::steady_clock::time_point when) {
+  std::lock_guard lock(mutex_);
+  const double seconds = std::chrono::duration<double>(when - start_).count();
+  PrintJsonLine(file_,
+                {{"t", std::round(seconds * 1e6) / 1e6},
+                 {"dir", direction == Direction::kOut ? "out" : "in"},
+                 {"what", Describe(direction, report, mode_)},
+                 {"report", HexBytes(report)}},
+                /*flush=*/false);
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,57 @@
+#include "cli/udev_advice.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+namespace brelmox::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the rule lies next to this program: installed (prefix/lib/udev/rules.d, which udev
+// reads itself) or in the build tree (res/ beside cli/). Empty when neither is found.
+fs::path RuleBesideProgram(bool& installedForUdev) {
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  const fs::path prefix = program.parent_path().parent_path();
+  const std::array<fs::path, 2> candidates{prefix / "lib/udev/rules.d" / kUdevRuleName,
+                                           prefix / "res" / kUdevRuleName};
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (fs::is_regular_file(candidates[i], error)) {
+      installedForUdev = i == 0 && (prefix == "/usr" || prefix == "/");
+      return candidates[i];
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string PermissionAdvice(const std::string& devicePath) {
+  bool installedForUdev = false;
+  const fs::path rule = RuleBesideProgram(installedForUdev);
+  std::string advice = "This user may not open " + devicePath + ". The udev rule " + kUdevRuleName +
+                       " gives the user at the local seat access to the device.\n";
+  if (installedForUdev) {
+    advice += "The rule is installed (" + rule.string() +
+              "); apply it to the device already plugged in:\n";
+  } else {
+    const std::string source = rule.empty()
+                                   ? std::string("res/") + kUdevRuleName + " (in the source tree)"
+                                   : rule.string();
+    advice += "Install it and apply it to the device already plugged in:\n  sudo install -m 644 " +
+              source + " /etc/udev/rules.d/\n";
+  }
+  advice +=
+      "  sudo udevadm control --reload\n"
+      "  sudo udevadm trigger --subsystem-match=hidraw\n"
+      "Or unplug the device and plug it in again after installing the rule. The rule serves a "
+      "user logged in at this computer; over a remote login, run the tool as a user with access "
+      "to the device.\n";
+  return advice;
+}
+
+}  // namespace brelmox::cli

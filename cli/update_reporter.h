@@ -1,0 +1,48 @@
+#pragma once
+// What `update` tells its user, in one of three forms: on a terminal with a progress bar
+// redrawn in place, as plain lines for logs and pipes, or as one JSON object per event.
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+
+#include "cli/progress_format.h"
+
+namespace brelmox::cli {
+
+struct ConnectedDevice {
+  std::string path;
+  std::string manufacturer;
+  std::string product;
+  std::string model;  // what the tool calls it
+};
+
+class UpdateReporter {
+ public:
+  enum class Form { kTerminal, kPlain, kJson };
+  UpdateReporter(std::ostream& out, Form form) : out_(out), form_(form) {}
+
+  void Image(const std::string& file, const std::string& modelName,
+             const std::string& firmwareText);
+  void Waiting(std::optional<double> seconds);
+  void Connected(const ConnectedDevice& device);
+  void Disconnected();
+  // A status line text of the update ("Updating....", "Err-1", "RESET DEVICE", ...).
+  void Status(const std::string& text);
+  void Progress(const ProgressFigures& figures);
+  // A remark in plain words (a warning, the answer to Ctrl-C).
+  void Note(const std::string& text);
+  // The end of the run, with the status text that ended it and the exit code.
+  void Finished(bool success, const std::string& status, int exitCode);
+
+ private:
+  void EndProgressLine();
+
+  std::ostream& out_;
+  Form form_;
+  bool progressLineOpen_ = false;
+  std::chrono::steady_clock::time_point lastProgress_{};
+  int lastPlainTenth_ = -1;
+};
+
+}  // namespace brelmox::cli
