@@ -1,5 +1,6 @@
 #include "hid/platform/hidraw_write_channel.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,10 @@
 
 namespace brelmox {
 
-HidrawWriteChannel::HidrawWriteChannel(int fd) : fd_(fd) {}
+HidrawWriteChannel::HidrawWriteChannel(int fd) : fd_(fd) {
+  const int flags = ::fcntl(fd_, F_GETFL);
+  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+}
 
 HidrawWriteChannel::~HidrawWriteChannel() {
   ::close(fd_);

@@ -29,8 +29,8 @@ class EventFd;
 
 class HidrawWriteChannel {
  public:
-  // Takes ownership of `fd` and starts the worker. Throws std::system_error when the worker
-  // cannot start (the descriptor is closed then).
+  // Takes ownership of `fd`, makes it blocking and starts the worker. Throws std::system_error when
+  // the worker cannot start (the descriptor is closed then).
   static std::shared_ptr<HidrawWriteChannel> Open(int fd);
   ~HidrawWriteChannel();
   HidrawWriteChannel(const HidrawWriteChannel&) = delete;

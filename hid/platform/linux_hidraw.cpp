@@ -15,8 +15,18 @@
 namespace brelmox {
 namespace {
 
+// Opens without blocking (a FIFO put in a node's place cannot stall the caller) and only
+// character devices: anything else reads as no device there.
 int OpenNode(const std::string& path, int flags) {
-  return ::open(path.c_str(), flags);
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) {
+    ::close(fd);
+    errno = ENODEV;
+    return -1;
+  }
+  return fd;
 }
 
 constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY;
@@ -93,7 +103,7 @@ PlatformHandle LinuxHidraw::OpenForRead(const std::string& path) {
 }
 
 PlatformHandle LinuxHidraw::OpenForWrite(const std::string& path) {
-  // Blocking: the channel's worker waits in write() until the transfer has ended.
+  // The channel makes it blocking: its worker waits in write() until the transfer has ended.
   const int fd = opener_(path, O_WRONLY | kCommonFlags);
   if (fd < 0) return kNoHandle;
   try {

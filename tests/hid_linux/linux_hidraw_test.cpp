@@ -1,9 +1,12 @@
 #include "hid/platform/linux_hidraw.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +36,26 @@ TEST(LinuxHidraw, QueryOpenRefusesWhatIsNoHidrawNode) {
   }
   EXPECT_FALSE(platform.GetAttributes(kNoHandle));
   EXPECT_FALSE(platform.GetProductString(kNoHandle));
+}
+
+// Node paths could be put in place by someone else: what is no character device is no device,
+// and a FIFO in a node's place must not stall the window thread.
+TEST(LinuxHidraw, OpensOnlyCharacterDevicesAndNeverBlocks) {
+  char dir[] = "/tmp/brelmox-hidraw-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/fifo";
+  const std::string file = std::string(dir) + "/file";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::ofstream(file) << "x";
+
+  LinuxHidraw platform;
+  for (const std::string& path : {fifo, file}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(platform.OpenForWrite(path), kNoHandle);
+    EXPECT_EQ(platform.OpenForRead(path), kNoHandle);
+    EXPECT_EQ(platform.ProbeAccess(path), InterfaceAccess::kAbsent);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(LinuxHidraw, ProbeTellsAbsentFromForbiddenFromOpenable) {
