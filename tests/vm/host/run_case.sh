@@ -3,9 +3,9 @@
 # 0 the case passed, 1 it failed (or the guest never gave a verdict), 77 skipped because
 # the packages the guest needs are missing.
 #
-#   run_case.sh <out-dir> <case> <program>...
+#   run_case.sh <out-dir> <case>[:<argument>...] <program>...
 #
-# The guest's console goes to stdout and to <out-dir>/<case>.log. A hard time-out kills the
+# The guest's console goes to stdout and to a log file in <out-dir>. A hard time-out kills the
 # emulator, so a stuck guest can never hang the test run.
 set -uo pipefail
 
@@ -22,10 +22,13 @@ if ((rc == 77)); then
 fi
 ((rc == 0)) || { echo "building the guest failed ($rc)"; exit 1; }
 
-log=$out/$case_name.log
-# No KVM here: the guest runs under emulation, so the limit is generous.
+log=$out/$(echo "$case_name" | tr ':/' '__').log
+# No KVM here: the guest runs under emulation, so the limit is generous. The guest's clock
+# follows the count of emulated instructions (-icount): on a busy host the kernel's timer
+# calibration otherwise fails and the boot stalls, and a stalled emulator would look to the
+# guest like seconds passing at once, which fires the updater's watchdog.
 timeout --kill-after=10 "${BRELMOX_VM_TIMEOUT:-300}" \
-  qemu-system-x86_64 -machine microvm -accel tcg -cpu max -m 512 -smp 1 \
+  qemu-system-x86_64 -machine microvm -accel tcg -icount shift=auto -cpu max -m 512 -smp 1 \
   -kernel "$out/vmlinux" -initrd "$out/initramfs.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 brelmox.case=$case_name" \
   -display none -monitor none -serial stdio -no-reboot </dev/null 2>&1 | tee "$log"

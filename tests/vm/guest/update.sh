@@ -1,0 +1,47 @@
+# Shell functions shared by the update cases: make an image, run the device program on the
+# gadget's end and the updater on the host's end, and judge both. Sourced after gadget.sh.
+#
+# Every wait is bounded, so a stuck program fails the case instead of hanging the guest.
+
+# make_image <model name> <payload bytes> <image file>: a random payload packed into an image;
+# the payload stays beside it as <image file>.payload.
+make_image() {
+  head -c "$2" /dev/urandom >"$3.payload" &&
+    brelmox pack --model "$1" --version V1.0 "$3.payload" "$3"
+}
+
+# start_device <hidg node> <image file> <device options>...: the device's side of the update,
+# in the background. Its output goes to <image file>.device.
+start_device() {
+  node=$1
+  image=$2
+  shift 2
+  brelmox-vm-device --node "$node" --expect "$image.payload" "$@" >"$image.device" 2>&1 &
+  DEVICE_PID=$!
+  i=0
+  until grep -q '^DEVICE: ready' "$image.device"; do
+    i=$((i + 1))
+    [ $i -lt 200 ] || { echo "the device program did not start"; return 1; }
+    sleep 0.05
+  done
+}
+
+# device_verdict <image file>: waits for the device program and tells whether it received the
+# image byte for byte. Prints what it reported.
+device_verdict() {
+  wait "$DEVICE_PID"
+  cat "$1.device"
+  grep -q '^DEVICE-VERDICT: PASS' "$1.device"
+}
+
+# run_updater <seconds> <brelmox arguments>...: runs the updater with a hard limit; sets
+# UPDATE_RC to its exit code (124 or more when it had to be killed) and keeps its output in
+# /tmp/update.out.
+run_updater() {
+  limit=$1
+  shift
+  timeout "$limit" brelmox "$@" >/tmp/update.out 2>&1
+  UPDATE_RC=$?
+  cat /tmp/update.out
+  echo "updater exit code: $UPDATE_RC"
+}
