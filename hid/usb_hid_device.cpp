@@ -82,19 +82,25 @@ void CUsbHidDevice::StartWorkers(DeviceNoticeReceiver* notices) {
   }
   readEvent_ = platform_.CreateEvent();
   ++session;
-  running = true;
+  // Without its event a worker could not wait, so neither starts: the link then stays silent
+  // like one whose worker could not be created, and the transfer's watchdog ends what follows.
+  running = readEvent_ != kNoEvent && writeEvent_ != kNoEvent;
 
   // The workers keep the default priority: they sleep in their waits nearly all the time, and
   // raising a thread above its peers needs privileges on most systems.
-  try {
-    writeThread_ = std::thread(&CUsbHidDevice::WriteCompletionLoop, this);
-  } catch (const std::system_error&) {
-    running = false;
+  if (running) {
+    try {
+      writeThread_ = std::thread(&CUsbHidDevice::WriteCompletionLoop, this);
+    } catch (const std::system_error&) {
+      running = false;
+    }
   }
-  try {
-    readerThread_ = std::thread(&CUsbHidDevice::ReaderLoop, this);
-  } catch (const std::system_error&) {
-    running = false;
+  if (running) {
+    try {
+      readerThread_ = std::thread(&CUsbHidDevice::ReaderLoop, this);
+    } catch (const std::system_error&) {
+      running = false;
+    }
   }
   platform_.RegisterDeviceNotices(notices);
 }

@@ -294,6 +294,29 @@ TEST(LinkClose, OnALinkNeverOpenedOnlyClearsTheFlags) {
   EXPECT_EQ(bus.LiveEventCount(), 0u);
 }
 
+TEST(LinkStart, WithoutEventsTheLinkStaysSilentAndStillCloses) {
+  SimBus bus;
+  auto device = std::make_shared<ScriptedDevice>();
+  const SimDeviceId id = bus.Plug(SimDeviceInfo{}, device);
+  NoticeCollector notices;
+  LinkRecorder recorder;
+  CUsbHidDevice link(bus);
+  recorder.Attach(link);
+  ASSERT_TRUE(link.FindAndOpen());
+  bus.SetEventCreationFails(true);
+  link.StartWorkers(&notices);
+  EXPECT_FALSE(link.running);
+  EXPECT_TRUE(link.connected);
+  const std::vector<std::uint8_t> report = ReportFilledWith(1);
+  link.Write(report.data(), static_cast<std::uint8_t>(report.size()));
+  bus.SendInput(id, report);
+  link.Close();
+  EXPECT_TRUE(device->Received().empty());
+  EXPECT_TRUE(recorder.Reads().empty());
+  EXPECT_EQ(recorder.Completions(), 0);
+  EXPECT_EQ(bus.OpenHandleCount(), 0u);
+}
+
 TEST(LinkClose, DestroyingARunningLinkStopsItsWorkers) {
   SimBus bus;
   bus.Plug(SimDeviceInfo{}, nullptr);

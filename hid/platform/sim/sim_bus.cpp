@@ -227,8 +227,14 @@ void SimBus::CloseHandle(PlatformHandle number) {
   handles_.erase(it);
 }
 
+void SimBus::SetEventCreationFails(bool fails) {
+  std::lock_guard lock(mutex_);
+  eventCreationFails_ = fails;
+}
+
 PlatformEvent SimBus::CreateEvent() {
   std::lock_guard lock(mutex_);
+  if (eventCreationFails_) return kNoEvent;
   const PlatformEvent number = nextEvent_++;
   events_.emplace(number, std::make_shared<Event>());
   return number;

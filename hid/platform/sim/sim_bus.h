@@ -113,6 +113,9 @@ class SimBus final : public HidPlatform {
   // write was under way.
   bool EndWrite(SimDeviceId device);
 
+  // While set, CreateEvent fails (kNoEvent), as when the system has run out of them.
+  void SetEventCreationFails(bool fails);
+
   SimDeviceStats StatsOf(SimDeviceId device) const;
   // Events created and not yet destroyed, handles open on every device: for leak checks.
   std::size_t LiveEventCount() const;
@@ -162,6 +165,7 @@ class SimBus final : public HidPlatform {
   SimDeviceId nextDevice_ = 0;
   PlatformHandle nextHandle_ = 1;
   PlatformEvent nextEvent_ = 1;
+  bool eventCreationFails_ = false;
 
   std::mutex noticeMutex_;  // held while posting, so registration waits for a post under way
   DeviceNoticeReceiver* receiver_ = nullptr;
