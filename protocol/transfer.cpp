@@ -153,6 +153,9 @@ bool UpdateTransfer::WatchdogTick() {
   if (++state_.watchdogTicks <= kWatchdogLimit) return false;
   state_.watchdogArmed = false;
   state_.updating = false;
+  // The bar now reads 0; a redraw still due would turn it into a full bar, as if the update had
+  // ended well.
+  state_.progressDirty = false;
   ShowStatus("Time out.");
   context_.window->SetProgress(0);
   return true;

@@ -250,6 +250,8 @@ TEST(TransferWatchdog, GivesUpOnThe101stQuietTick) {
   EXPECT_EQ(s.phase, TransferPhase::kData);
   EXPECT_EQ(s.packetIndex, 2);
   EXPECT_FALSE(h.transfer.WatchdogTick());  // disarmed
+  h.transfer.ProgressTick();  // a redraw that was due when it gave up does not fill the bar
+  EXPECT_EQ(h.window.LastProgress(), 0);
   const std::size_t before = h.sent.size();
   h.transfer.OnWriteComplete();  // nothing goes out after a time-out
   EXPECT_EQ(h.sent.size(), before);

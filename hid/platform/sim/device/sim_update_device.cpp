@@ -41,6 +41,11 @@ bool SimUpdateDevice::WaitUntil(const std::function<bool(const UpdateDeviceModel
   return changed_.wait_for(lock, bound, [&] { return predicate(model_); });
 }
 
+bool SimUpdateDevice::WaitForReports(std::size_t count, std::chrono::milliseconds bound) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, bound, [&] { return received_ >= count; });
+}
+
 UpdateDeviceModel SimUpdateDevice::Model() const {
   std::lock_guard lock(mutex_);
   return model_;
@@ -60,6 +65,7 @@ SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
                                             std::span<const std::uint8_t> report) {
   std::unique_lock lock(mutex_);
   const std::size_t n = received_++;
+  changed_.notify_all();
   const SimUpdateDeviceFaults& f = faults_;
   if (f.refuseWriteAt == n) return SimWriteEnd::kRefused;
   if (f.vanishAt == n) {
@@ -68,7 +74,6 @@ SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
     return SimWriteEnd::kLater;  // lost with the device: it never ends
   }
   std::optional<UpdatePacket> answer = model_.OnReport(report);
-  changed_.notify_all();
   if (answer && f.wrongCrcAt == n) (*answer)[kPacketCrcOffset] ^= 0xFF;
   if (f.noAnswerAt == n) answer.reset();
   const int copies = !answer ? 0 : f.answerTwiceAt == n ? 2 : 1;

@@ -72,6 +72,10 @@ class SimUpdateDevice final : public SimDeviceBehaviour {
   bool WaitUntil(const std::function<bool(const UpdateDeviceModel&)>& predicate,
                  std::chrono::milliseconds bound = std::chrono::seconds(30));
 
+  // Waits until the device has been handed at least `count` reports (refused ones included).
+  bool WaitForReports(std::size_t count,
+                      std::chrono::milliseconds bound = std::chrono::seconds(30));
+
   // A copy of what the device holds now.
   UpdateDeviceModel Model() const;
   std::size_t ReportsReceived() const;

@@ -1,0 +1,190 @@
+#pragma once
+// The main dialog logic over the simulated bus with one update device, driven like a front end
+// drives it: timers ticked by hand, device notices handed over on the test's thread, sleeps
+// recorded instead of slept.
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "hid/platform/sim/sim_bus.h"
+#include "image/image_writer.h"
+#include "tests/support/recording_window.h"
+#include "ui/main_dialog_logic.h"
+
+namespace brelmox::test {
+
+// A recording window that wakes waiters on every status text.
+class WatchedWindow : public RecordingWindow {
+ public:
+  void SetControlText(int controlId, std::string_view text) override {
+    RecordingWindow::SetControlText(controlId, text);
+    std::lock_guard lock(mutex_);
+    ++changes_;
+    changed_.notify_all();
+    if (onText) onText(controlId, text);
+  }
+  // Waits until the status line reads `text`; false when the bound (hang protection only)
+  // passed first.
+  bool WaitForStatus(std::string_view text,
+                     std::chrono::milliseconds bound = std::chrono::seconds(60)) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return LastText(control::kStatusLine) == text; });
+  }
+  // Called after each text is recorded, on the caller's thread. Set before the workers run.
+  std::function<void(int, std::string_view)> onText;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t changes_ = 0;
+};
+
+// Keeps device notices until the test's "window thread" hands them to the logic.
+class NoticeQueue : public DeviceNoticeReceiver {
+ public:
+  void PostDeviceNotice(DeviceNotice notice) override {
+    std::lock_guard lock(mutex_);
+    notices_.push_back(std::move(notice));
+    posted_.notify_all();
+  }
+  // Waits until a notice is waiting; false when the bound (hang protection only) passed first.
+  bool WaitForAny(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, bound, [&] { return !notices_.empty(); });
+  }
+  std::deque<DeviceNotice> Take() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(notices_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<DeviceNotice> notices_;
+};
+
+// Counts the reports the logic hands to the link and receives from it.
+class CountingObserver : public ReportObserver {
+ public:
+  void OnReport(Direction direction, std::span<const std::uint8_t>,
+                std::chrono::steady_clock::time_point) override {
+    (direction == Direction::kOut ? out : in).fetch_add(1);
+  }
+  std::atomic<std::size_t> out{0};
+  std::atomic<std::size_t> in{0};
+};
+
+struct ImageSpec {
+  std::string name;
+  std::uint32_t payloadBytes;
+};
+
+// Writes an image file into a fresh temporary folder and keeps its payload.
+class TempImage {
+ public:
+  explicit TempImage(const ImageSpec& spec) {
+    payload.resize(spec.payloadBytes);
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+      payload[i] = static_cast<std::uint8_t>(i * 131 + i / 1024);
+    }
+    const std::vector<std::uint8_t> file = BuildImageFile({"0.3", spec.name, "V1.0", payload});
+    static std::atomic<int> counter{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("brelmox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir_);
+    path = (dir_ / "image.dfu").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+  }
+  ~TempImage() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  // The payload as the device must hold it: filled to whole pages with 0xFF.
+  std::vector<std::uint8_t> PageFilled() const {
+    std::vector<std::uint8_t> filled = payload;
+    filled.resize((payload.size() + 1023) / 1024 * 1024, 0xFF);
+    return filled;
+  }
+
+  std::vector<std::uint8_t> payload;
+  std::string path;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+struct DeviceSpec {
+  std::u16string product = u"KV874C DFU";
+  std::u16string manufacturer = u"Qarvelt";
+};
+
+class SimRig {
+ public:
+  explicit SimRig(DeviceSpec spec = {},
+                  SimUpdateDevice::Timing timing = SimUpdateDevice::Timing::kInstant)
+      : device(std::make_shared<SimUpdateDevice>(timing)) {
+    MainDialogOptions options;
+    // The waits run on the window thread, which here is the test's own.
+    options.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
+    options.observer = &observer;
+    logic = std::make_unique<MainDialogLogic>(bus, window, notices, std::move(options));
+    deviceSpec = std::move(spec);
+    Plug();
+    logic->OnInitDialog();
+  }
+  ~SimRig() {
+    if (logic) logic->EndDialog();
+    device->Stop();
+    logic.reset();
+  }
+
+  void Plug() {
+    SimDeviceInfo info;
+    info.product = deviceSpec.product;
+    info.manufacturer = deviceSpec.manufacturer;
+    deviceId = bus.Plug(info, device);
+  }
+
+  // One tick of a timer, after handing over the notices the window would have received.
+  void Tick(int timer) {
+    for (const DeviceNotice& notice : notices.Take()) logic->OnDeviceChange(notice);
+    logic->OnTimer(timer);
+  }
+  // Connects the device and loads the image, as a user does before pressing Start.
+  void ConnectAndLoad(const std::string& imagePath) {
+    Tick(MainDialogLogic::kDeviceTimer);
+    logic->SelectImageFile(imagePath);
+    Tick(MainDialogLogic::kDeviceTimer);
+  }
+  // Ticks the watchdog until it gives up; false when it did not within a bound of ticks.
+  bool TickUntilTimeOut() {
+    for (int i = 0; i < 100000; ++i) {
+      Tick(MainDialogLogic::kWatchdogTimer);
+      if (window.LastText(control::kStatusLine) == "Time out.") return true;
+    }
+    return false;
+  }
+  SimBus bus;
+  WatchedWindow window;
+  NoticeQueue notices;
+  CountingObserver observer;
+  DeviceSpec deviceSpec;
+  std::shared_ptr<SimUpdateDevice> device;
+  SimDeviceId deviceId = kNoDevice;
+  std::unique_ptr<MainDialogLogic> logic;
+  std::vector<std::chrono::milliseconds> sleeps;
+};
+
+}  // namespace brelmox::test
