@@ -7,7 +7,9 @@
 namespace brelmox::maker {
 
 inline constexpr std::string_view kCompanyName = "Brelmox Devices Ltd.";
-// Opened in the system's browser when the user clicks the link text.
-inline constexpr std::string_view kWebAddress = "https://www.example.com/brelmox";
+// The web address as the link texts show it: short enough for the narrow link controls.
+inline constexpr std::string_view kWebAddress = "www.example.com";
+// What a click on a link text opens in the system's browser.
+inline constexpr std::string_view kWebUrl = "https://www.example.com/";
 
 }  // namespace brelmox::maker
