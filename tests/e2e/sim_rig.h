@@ -132,7 +132,8 @@ struct DeviceSpec {
 
 class SimRig {
  public:
-  explicit SimRig(DeviceSpec spec = {},
+  // `plugNow` false: the bus starts empty; Plug() adds the device later.
+  explicit SimRig(DeviceSpec spec = {}, bool plugNow = true,
                   SimUpdateDevice::Timing timing = SimUpdateDevice::Timing::kInstant)
       : device(std::make_shared<SimUpdateDevice>(timing)) {
     MainDialogOptions options;
@@ -141,7 +142,7 @@ class SimRig {
     options.observer = &observer;
     logic = std::make_unique<MainDialogLogic>(bus, window, notices, std::move(options));
     deviceSpec = std::move(spec);
-    Plug();
+    if (plugNow) Plug();
     logic->OnInitDialog();
   }
   ~SimRig() {
