@@ -1,0 +1,184 @@
+#include "ui/qt/cquorlan_dlg.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+
+#include "ui/qt/about_update.h"
+#include "ui/qt/dialog_controls.h"
+#include "ui/qt/dialog_templates.h"
+#include "ui/qt/link_label.h"
+#include "ui/qt/resources.h"
+
+namespace brelmox {
+
+CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      browseDirectory_(options.browseDirectory),
+      logic_(platform, *this, *this, std::move(options.logic)) {
+  setObjectName(QStringLiteral("CQuorlanDlg"));
+  setWindowIcon(AppIcon());
+  CreateControls();
+  LayoutControls();
+  logic_.OnInitDialog(MainDialogLogic::kDefaultProgressRange);
+  if (options.runTimers) StartTimers();
+  setWindowTitle(QStringLiteral("Brelmox Updater"));
+  ControlById(this, control::kBrowse)->setFocus();
+}
+
+CQuorlanDlg::~CQuorlanDlg() {
+  progressTimer_.stop();
+  watchdogTimer_.stop();
+  deviceTimer_.stop();
+  logic_.EndDialog();
+}
+
+void CQuorlanDlg::CreateControls() {
+  setFont(DialogFont());
+  const DialogBaseUnits units = MeasureBaseUnits(font());
+  QWidget* previous = nullptr;
+  for (const ControlTemplate& control : kMainWindowControls) {
+    QWidget* widget = CreateControl(control, this, units);
+    // Template order is tab order; only the push buttons take the focus.
+    if (control.kind == ControlKind::kPushButton) {
+      if (previous != nullptr) setTabOrder(previous, widget);
+      previous = widget;
+    }
+  }
+  setFixedSize(DluToPixelsX(kMainWindowSize.width, units),
+               DluToPixelsY(kMainWindowSize.height, units));
+
+  connect(static_cast<QPushButton*>(ControlById(this, control::kBrowse)), &QPushButton::clicked,
+          this, &CQuorlanDlg::OnBrowseClicked);
+  connect(static_cast<QPushButton*>(ControlById(this, control::kStart)), &QPushButton::clicked,
+          this, [this] { logic_.OnStartClicked(); });
+  connect(static_cast<QPushButton*>(ControlById(this, control::kAbout)), &QPushButton::clicked,
+          this, &CQuorlanDlg::OnAboutClicked);
+  connect(static_cast<LinkLabel*>(ControlById(this, control::kWebLink)), &LinkLabel::clicked, this,
+          &OpenMakerWebPage);
+}
+
+void CQuorlanDlg::LayoutControls() {
+  setFixedSize(width(), height() + kMainWindowExtraHeight);
+  for (const LayoutStep& step : kMainWindowLayoutSteps) {
+    QWidget* widget = ControlById(this, step.id);
+    widget->setGeometry(widget->geometry().adjusted(step.left, step.top, step.right, step.bottom));
+  }
+}
+
+void CQuorlanDlg::StartTimers() {
+  const auto start = [this](QTimer& timer, std::chrono::milliseconds period, int timerId) {
+    connect(&timer, &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
+    timer.start(period);
+  };
+  start(progressTimer_, MainDialogLogic::kProgressPeriod, MainDialogLogic::kProgressTimer);
+  start(watchdogTimer_, MainDialogLogic::kWatchdogPeriod, MainDialogLogic::kWatchdogTimer);
+  start(deviceTimer_, MainDialogLogic::kDevicePeriod, MainDialogLogic::kDeviceTimer);
+}
+
+void CQuorlanDlg::OnTimer(int timerId) {
+  ApplyQueued();
+  logic_.OnTimer(timerId);
+}
+
+void CQuorlanDlg::OnBrowseClicked() {
+  if (!logic_.BrowseAllowed()) return;
+  QFileDialog dialog(this, QStringLiteral("open"));
+  dialog.setObjectName(QStringLiteral("open"));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!browseDirectory_.isEmpty()) dialog.setDirectory(browseDirectory_);
+  // "All Files" lists every file, also those without a dot in their name.
+  dialog.setNameFilters({QStringLiteral(" Firmware Files (*.dfu)"),
+                         QStringLiteral("Binary Files (*.bin)"), QStringLiteral("All Files (*)")});
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  // The path's bytes as the file system names the file.
+  logic_.SelectImageFile(QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString());
+}
+
+void CQuorlanDlg::OnAboutClicked() {
+  if (!logic_.AboutAllowed()) return;
+  AboutUpdate about(this);
+  about.exec();
+}
+
+void CQuorlanDlg::SetControlText(int controlId, std::string_view text) {
+  ApplyOnWindowThread([this, controlId, copy = std::string(text)] {
+    if (QWidget* widget = ControlById(this, controlId)) brelmox::SetControlText(widget, copy);
+  });
+}
+
+void CQuorlanDlg::EnableControl(int controlId, bool enabled) {
+  ApplyOnWindowThread([this, controlId, enabled] {
+    if (QWidget* widget = ControlById(this, controlId)) widget->setEnabled(enabled);
+  });
+}
+
+void CQuorlanDlg::SetProgress(int position) {
+  ApplyOnWindowThread([this, position] {
+    static_cast<QProgressBar*>(ControlById(this, control::kProgressBar))->setValue(position);
+  });
+}
+
+void CQuorlanDlg::ShowMessage(std::string_view text) {
+  ApplyQueued();
+  QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                  QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
+                  QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void CQuorlanDlg::PostDeviceNotice(DeviceNotice notice) {
+  ApplyOnWindowThread([this, notice = std::move(notice)] { logic_.OnDeviceChange(notice); });
+}
+
+void CQuorlanDlg::ApplyOnWindowThread(std::function<void()> change) {
+  if (QThread::currentThread() == thread()) {
+    ApplyQueued();
+    change();
+    return;
+  }
+  bool wasEmpty = false;
+  {
+    std::lock_guard lock(queueLock_);
+    wasEmpty = queued_.empty();
+    queued_.push_back(std::move(change));
+  }
+  // One invocation drains everything queued up to when it runs.
+  if (wasEmpty) QMetaObject::invokeMethod(this, &CQuorlanDlg::ApplyQueued, Qt::QueuedConnection);
+}
+
+void CQuorlanDlg::ApplyQueued() {
+  for (;;) {
+    std::function<void()> change;
+    {
+      std::lock_guard lock(queueLock_);
+      if (queued_.empty()) return;
+      change = std::move(queued_.front());
+      queued_.pop_front();
+    }
+    change();
+  }
+}
+
+void CQuorlanDlg::closeEvent(QCloseEvent* event) {
+  logic_.OnClose();
+  QDialog::closeEvent(event);
+}
+
+void CQuorlanDlg::done(int result) {
+  progressTimer_.stop();
+  watchdogTimer_.stop();
+  deviceTimer_.stop();
+  logic_.EndDialog();
+  QDialog::done(result);
+}
+
+}  // namespace brelmox

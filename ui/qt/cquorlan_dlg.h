@@ -1,0 +1,82 @@
+#pragma once
+// The main window on Qt: builds the controls of template 102, implements WindowPort and
+// DeviceNoticeReceiver over MainDialogLogic, runs the three timers and forwards the clicks.
+// The behaviour itself lives in MainDialogLogic; this class only draws and forwards.
+//
+// Threads. The window's own thread applies WindowPort calls at once. Calls made on the link's
+// workers (status text, progress) and device notices from any thread are queued and handed to
+// the window thread with a queued invocation; the caller never waits for the window thread.
+// The queue keeps the order in which the logic made its calls: a call on the window thread
+// first applies whatever is still queued.
+
+#include <QDialog>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "hid/platform/hid_platform.h"
+#include "ui/main_dialog_logic.h"
+#include "ui/window_port.h"
+
+namespace brelmox {
+
+struct MainWindowOptions {
+  // False: the three timers are not started and the owner drives OnTimer by hand (tests).
+  bool runTimers = true;
+  // The folder the file dialog opens in; empty: the dialog's own choice.
+  QString browseDirectory;
+  MainDialogOptions logic;
+};
+
+class CQuorlanDlg : public QDialog, public WindowPort, public DeviceNoticeReceiver {
+  Q_OBJECT
+
+ public:
+  explicit CQuorlanDlg(HidPlatform& platform, MainWindowOptions options = {});
+  // The link is closed and its workers have ended before any widget goes away.
+  ~CQuorlanDlg() override;
+
+  // WindowPort.
+  void SetControlText(int controlId, std::string_view text) override;
+  void EnableControl(int controlId, bool enabled) override;
+  void SetProgress(int position) override;
+  void ShowMessage(std::string_view text) override;
+
+  // DeviceNoticeReceiver: any thread.
+  void PostDeviceNotice(DeviceNotice notice) override;
+
+  // One tick of timer 1, 2 or 3.
+  void OnTimer(int timerId);
+  MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
+
+ public slots:
+  // Ends the window however it is asked to (Escape, Enter, close box): the link is closed
+  // first and the timers stop.
+  void done(int result) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void LayoutControls();
+  void StartTimers();
+  void OnBrowseClicked();
+  void OnAboutClicked();
+  // Runs `change` now on the window thread (after anything queued before it), or queues it
+  // for the window thread from any other thread.
+  void ApplyOnWindowThread(std::function<void()> change);
+  void ApplyQueued();
+
+  const QString browseDirectory_;
+  std::mutex queueLock_;
+  std::deque<std::function<void()>> queued_;  // guarded by queueLock_
+
+  QTimer progressTimer_;
+  QTimer watchdogTimer_;
+  QTimer deviceTimer_;
+  MainDialogLogic logic_;  // last: it goes before the rest, and it may call into the above
+};
+
+}  // namespace brelmox
