@@ -78,7 +78,7 @@ int RunPack(const PackOptions& options, CliIo& io) {
     file = BuildImageFile(
         {.formatTag = tag, .name = options.model, .version = options.version, .payload = payload});
   } catch (const std::invalid_argument& error) {
-    throw CliError(kExitUsage, options.out + ": " + error.what());
+    throw CliError(kExitUsage, "cannot pack " + options.out + ": " + error.what());
   }
   WriteImage(options.out, file, options.force);
   std::uint32_t crc = 0;

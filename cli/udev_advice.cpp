@@ -38,12 +38,14 @@ std::string PermissionAdvice(const std::string& devicePath) {
   if (installedForUdev) {
     advice += "The rule is installed (" + rule.string() +
               "); apply it to the device already plugged in:\n";
-  } else {
-    const std::string source = rule.empty()
-                                   ? std::string("res/") + kUdevRuleName + " (in the source tree)"
-                                   : rule.string();
+  } else if (!rule.empty()) {
     advice += "Install it and apply it to the device already plugged in:\n  sudo install -m 644 " +
-              source + " /etc/udev/rules.d/\n";
+              rule.string() + " /etc/udev/rules.d/\n";
+  } else {
+    advice += std::string(
+                  "Install it from the top of the source tree and apply it to the device "
+                  "already plugged in:\n  sudo install -m 644 res/") +
+              kUdevRuleName + " /etc/udev/rules.d/\n";
   }
   advice +=
       "  sudo udevadm control --reload\n"

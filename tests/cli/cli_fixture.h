@@ -1,0 +1,116 @@
+#pragma once
+// Runs the tool as a function over a simulated bus that the test owns, with its streams
+// captured, and makes image files with the image writer.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/brelmox_cli.h"
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "hid/platform/sim/sim_bus.h"
+#include "image/image_writer.h"
+
+namespace brelmox::cli {
+
+// A platform session that lends the test's platform to one run.
+class LentPlatform final : public PlatformSession {
+ public:
+  explicit LentPlatform(HidPlatform& platform) : platform_(platform) {}
+  HidPlatform& Platform() override { return platform_; }
+
+ private:
+  HidPlatform& platform_;
+};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           (std::string("brelmox-cli-") + info->test_suite_name() + "-" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+
+  void TearDown() override {
+    for (const auto& device : devices_) device->Stop();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Runs `brelmox args...` over `platform` (the test's bus unless given).
+  int Run(std::vector<std::string> args, HidPlatform* platform = nullptr) {
+    HidPlatform& used = platform != nullptr ? *platform : bus_;
+    simulateAsked_.reset();
+    return RunBrelmox(args, io_, [this, &used](const std::optional<SimulatedModel>& simulate) {
+      simulateAsked_ = simulate;
+      return std::make_unique<LentPlatform>(used);
+    });
+  }
+
+  // Plugs an update device that plays the protocol at once.
+  std::shared_ptr<SimUpdateDevice> PlugDevice(SimDeviceInfo info = {},
+                                              SimUpdateDeviceFaults faults = {}) {
+    auto device = std::make_shared<SimUpdateDevice>();
+    device->SetFaults(std::move(faults));
+    bus_.Plug(std::move(info), device);
+    devices_.push_back(device);
+    return device;
+  }
+
+  // A payload whose every byte tells where it lies, so a misplaced byte shows.
+  static std::vector<std::uint8_t> Payload(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    return bytes;
+  }
+
+  std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::string WriteImage(const std::string& name, std::string_view model, std::size_t payloadSize,
+                         std::string_view tag = "0.3") {
+    const std::vector<std::uint8_t> payload = Payload(payloadSize);
+    return WriteFile(
+        name,
+        BuildImageFile({.formatTag = tag, .name = model, .version = "V1.0", .payload = payload}));
+  }
+
+  // Every line of standard output parsed as JSON.
+  std::vector<nlohmann::json> JsonLines() const {
+    std::vector<nlohmann::json> lines;
+    std::istringstream text(out_.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+  }
+
+  std::filesystem::path dir_;
+  SimBus bus_;
+  std::vector<std::shared_ptr<SimUpdateDevice>> devices_;
+  std::istringstream in_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+  InterruptFlag interrupt_;
+  CliIo io_{.in = in_,
+            .out = out_,
+            .err = err_,
+            .inIsTerminal = false,
+            .outIsTerminal = false,
+            .inFd = -1,
+            .interrupt = &interrupt_};
+  std::optional<SimulatedModel> simulateAsked_;
+};
+
+}  // namespace brelmox::cli

@@ -1,0 +1,183 @@
+// list, info, pack and doctor, run as the tool runs them, over a simulated bus.
+
+#include <fstream>
+
+#include "cli/exit_codes.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace brelmox::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST_F(CliTest, ListShowsEveryUpdaterDeviceWithItsModelAndAccess) {
+  bus_.Plug({.manufacturer = u"Qarvelt", .product = u"KV874C DFU"}, nullptr);
+  bus_.Plug({.vendorId = 0x1234}, nullptr);  // another maker's device: not listed
+  bus_.Plug({.manufacturer = std::nullopt, .product = std::nullopt, .openable = false}, nullptr);
+  bus_.Plug({.manufacturer = u"Radio Co", .product = u"USE CUSTOM HID"}, nullptr);
+
+  ASSERT_EQ(Run({"list", "--json"}), kExitSuccess);
+  const std::vector<nlohmann::json> lines = JsonLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["path"], SimBus::PathOf(0));
+  EXPECT_EQ(lines[0]["manufacturer"], "Qarvelt");
+  EXPECT_EQ(lines[0]["product"], "KV874C DFU");
+  EXPECT_EQ(lines[0]["modelCode"], "0x3920");
+  EXPECT_EQ(lines[0]["model"], "KV874C flash unit");
+  EXPECT_EQ(lines[0]["access"], "openable");
+  // Strings that cannot be read are null, and the device is still listed with its access.
+  EXPECT_EQ(lines[1]["path"], SimBus::PathOf(2));
+  EXPECT_TRUE(lines[1]["product"].is_null());
+  EXPECT_EQ(lines[1]["model"], "unknown");
+  EXPECT_EQ(lines[1]["access"], "no permission");
+  EXPECT_EQ(lines[2]["model"], "wireless trigger in agency mode (KV731 flash)");
+  EXPECT_EQ(lines[2]["modelCode"], "0x4606");
+  // The device this user may not open comes with the way to fix it.
+  EXPECT_THAT(err_.str(), HasSubstr("may not open " + SimBus::PathOf(2)));
+  EXPECT_THAT(err_.str(), HasSubstr("sudo udevadm trigger --subsystem-match=hidraw"));
+}
+
+TEST_F(CliTest, ListTextAndEmptyBus) {
+  ASSERT_EQ(Run({"list"}), kExitNoDevice);
+  EXPECT_THAT(err_.str(), HasSubstr("no device with the updater's USB identifiers"));
+
+  bus_.Plug({}, nullptr);
+  err_.str("");
+  ASSERT_EQ(Run({"list", "--simulate=kv442lx-ii"}), kExitSuccess);
+  EXPECT_THAT(out_.str(), HasSubstr("KV874C flash unit (model code 0x3920)"));
+  ASSERT_TRUE(simulateAsked_);
+  EXPECT_EQ(simulateAsked_->product, "KV442LX-II DFU");
+
+  EXPECT_EQ(Run({"list", "--simulate=KV999"}), kExitUsage);
+  EXPECT_THAT(err_.str(), HasSubstr("unknown model \"KV999\""));
+}
+
+TEST_F(CliTest, InfoDescribesAnImageAsJson) {
+  const std::string file = WriteImage("a.dfu", "kv523n-ii", 1028, "0.3");
+  ASSERT_EQ(Run({"info", "--json", file}), kExitSuccess) << err_.str();
+  const std::vector<nlohmann::json> lines = JsonLines();
+  ASSERT_EQ(lines.size(), 1u);
+  const nlohmann::json& info = lines[0];
+  EXPECT_EQ(info["file"], file);
+  EXPECT_EQ(info["formatTag"], "0.3");
+  EXPECT_EQ(info["headerLength"], 52);
+  EXPECT_EQ(info["modelName"], "KV523N-II");
+  EXPECT_EQ(info["versionText"], "V1.0");
+  EXPECT_EQ(info["firmwareText"], "KV523LX-N II\tV1.0");
+  EXPECT_EQ(info["modelCode"], "0x0C1E");
+  EXPECT_EQ(info["payloadSize"], 1028);
+  EXPECT_EQ(info["pages"], 2);
+  EXPECT_EQ(info["packets"], 38);
+  EXPECT_EQ(info["storedCrc"], info["computedCrc"]);
+  // The N II image fits both KV523 units (the C III carries all the N II's bits).
+  ASSERT_EQ(info["fits"].size(), 2u);
+  EXPECT_EQ(info["fits"][0]["product"], "KV523LX-III-C DFU");
+  EXPECT_EQ(info["fits"][1]["product"], "KV523LX-III-N DFU");
+  EXPECT_EQ(info["fits"][1]["protocolMode"], "W");
+}
+
+TEST_F(CliTest, InfoOfKv731ImageNamesTheTriggerAndItsMode) {
+  const std::string file = WriteImage("c.dfu", "KV731N", 8);
+  ASSERT_EQ(Run({"info", file}), kExitSuccess) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("firmware text  \"KV731LX-N VER:V1.0\""));
+  EXPECT_THAT(out_.str(), HasSubstr("(\"USE CUSTOM HID\", protocol mode U)"));
+}
+
+TEST_F(CliTest, InfoRefusesBadFilesWithTheLoadersTextAndTheFileName) {
+  std::vector<std::uint8_t> good = BuildImageFile(
+      {.formatTag = "0.3", .name = "KV874C", .version = "V1", .payload = Payload(64)});
+  std::vector<std::uint8_t> badCrc = good;
+  badCrc[20] ^= 0x01;
+  std::vector<std::uint8_t> cut = good;
+  cut.resize(30);
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"length.dfu", cut, "unsupport file-3. (its length, 30 bytes, is not a multiple of 4)"},
+      {"crc.dfu", badCrc, "unsupport file-4. (its stored CRC 0x"},
+      {"empty.dfu", {}, "unsupport file-5."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    err_.str("");
+    const std::string file = WriteFile(c.name, c.bytes);
+    EXPECT_EQ(Run({"info", file}), kExitImageRefused);
+    EXPECT_THAT(err_.str(), HasSubstr(file + ": " + c.says));
+  }
+  err_.str("");
+  EXPECT_EQ(Run({"info", "--json", (dir_ / "missing.dfu").string()}), kExitImageRefused);
+  EXPECT_THAT(err_.str(), HasSubstr("missing.dfu: no such file"));
+  EXPECT_EQ(JsonLines().back()["exitCode"], kExitImageRefused);
+}
+
+TEST_F(CliTest, PackWritesAnImageThatInfoAccepts) {
+  const std::string payload = WriteFile("payload.bin", Payload(2000));
+  const std::string out = (dir_ / "out.dfu").string();
+  ASSERT_EQ(
+      Run({"pack", "--model", "KV874C", "--version", "V2.5", "--format", "wide", payload, out}),
+      kExitSuccess)
+      << err_.str();
+  out_.str("");
+  ASSERT_EQ(Run({"info", "--json", out}), kExitSuccess) << err_.str();
+  const nlohmann::json info = JsonLines().at(0);
+  EXPECT_EQ(info["headerLength"], 76);
+  EXPECT_EQ(info["modelName"], "KV874C");
+  EXPECT_EQ(info["versionText"], "V2.5");
+  EXPECT_EQ(info["payloadSize"], 2000);
+}
+
+TEST_F(CliTest, PackRefusesToOverwriteAndBadInput) {
+  const std::string payload = WriteFile("payload.bin", Payload(16));
+  const std::string out = WriteFile("existing.dfu", {1, 2, 3});
+  EXPECT_EQ(Run({"pack", "--model", "KV874C", "--version", "V1", payload, out}), kExitFailure);
+  EXPECT_THAT(err_.str(), HasSubstr(out + ": already exists (add --force"));
+  EXPECT_EQ(std::filesystem::file_size(out), 3u);
+
+  EXPECT_EQ(Run({"pack", "--force", "--model", "KV874C", "--version", "V1", payload, out}),
+            kExitSuccess);
+  EXPECT_EQ(std::filesystem::file_size(out), 52u + 16u);
+
+  const std::string odd = WriteFile("odd.bin", Payload(6));
+  const std::string fresh = (dir_ / "fresh.dfu").string();
+  EXPECT_EQ(Run({"pack", "--model", "KV874C", "--version", "V1", odd, fresh}), kExitUsage);
+  EXPECT_THAT(err_.str(), HasSubstr("cannot pack " + fresh + ": "));
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(Run({"pack", "--model", "A-NAME-LONGER-THAN-EIGHT", "--version", "V1", "--format",
+                 "0.2", payload, fresh}),
+            kExitUsage);
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  // CLI11's own refusals are usage errors.
+  EXPECT_EQ(Run({"pack", "--version", "V1", payload, fresh}), kExitUsage);
+  EXPECT_EQ(Run({"pack", "--model", "M", "--version", "V1", "--format", "0.4", payload, fresh}),
+            kExitUsage);
+}
+
+TEST_F(CliTest, DoctorTellsTheCasesApart) {
+  struct Case {
+    std::string name;
+    std::optional<SimDeviceInfo> device;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", std::nullopt, kExitNoDevice, "No device: nothing with the updater's USB"},
+      {"no permission", SimDeviceInfo{.openable = false}, kExitNoDevice, "sudo install -m 644 "},
+      {"unknown strings", SimDeviceInfo{.manufacturer = u"Acme", .product = u"Gizmo"},
+       kExitNoDevice, "name no known model"},
+      {"ready", SimDeviceInfo{}, kExitSuccess, "Ready: \"Qarvelt\" \"KV874C DFU\" at sim://hid/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBus bus;
+    if (c.device) bus.Plug(*c.device, nullptr);
+    out_.str("");
+    EXPECT_EQ(Run({"doctor"}, &bus), c.exitCode);
+    EXPECT_THAT(out_.str(), HasSubstr(c.says));
+  }
+}
+
+}  // namespace
+}  // namespace brelmox::cli

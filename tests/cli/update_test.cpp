@@ -1,0 +1,276 @@
+// `brelmox update` over a simulated bus: whole updates, their JSON events and trace, the
+// refusals, the time-out, waiting for a device, the question, --device and Ctrl-C.
+
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "cli/exit_codes.h"
+#include "cli/forwarding_platform.h"
+#include "tests/cli/cli_fixture.h"
+
+namespace brelmox::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST_F(CliTest, UpdateWritesTheImageWholeAndEndsOnSuccess) {
+  struct Case {
+    std::string name;
+    std::string model;
+    std::u16string manufacturer;
+    std::u16string product;
+    std::size_t payloadSize;
+    bool reset;  // every device but the trigger in agency mode gets the reset packet
+  };
+  const std::vector<Case> cases = {
+      {"flash unit, two pages", "KV874C", u"Qarvelt", u"KV874C DFU", 1028, true},
+      {"flash unit, empty payload", "KV874C", u"Qarvelt", u"KV874C DFU", 0, true},
+      {"trigger, KV731C image", "KV731C", u"Radio Co", u"USE CUSTOM HID", 3000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBus bus;
+    auto device = std::make_shared<SimUpdateDevice>();
+    devices_.push_back(device);
+    bus.Plug({.manufacturer = c.manufacturer, .product = c.product}, device);
+    const std::string file = WriteImage("image.dfu", c.model, c.payloadSize);
+    out_.str("");
+    ASSERT_EQ(Run({"update", "--yes", file}, &bus), kExitSuccess) << err_.str();
+    EXPECT_THAT(out_.str(), HasSubstr("Updated successfully."));
+    const UpdateDeviceModel model = device->Model();
+    EXPECT_TRUE(model.ImageComplete());
+    EXPECT_EQ(model.Payload(), Payload(c.payloadSize));
+    EXPECT_EQ(model.ResetReceived(), c.reset);
+    EXPECT_EQ(model.Errors(), std::vector<std::string>{});
+    EXPECT_EQ(bus.OpenHandleCount(), 0u);  // the link is closed at the end
+  }
+}
+
+TEST_F(CliTest, UpdateJsonEventsAndTrace) {
+  PlugDevice();
+  const std::string file = WriteImage("image.dfu", "KV874C", 1028);
+  const std::string trace = (dir_ / "trace.jsonl").string();
+  ASSERT_EQ(Run({"update", "--yes", "--json", "--trace", trace, file}), kExitSuccess) << err_.str();
+
+  const std::vector<nlohmann::json> events = JsonLines();
+  ASSERT_GE(events.size(), 5u);
+  EXPECT_EQ(events[0]["event"], "image");
+  EXPECT_EQ(events[0]["modelName"], "KV874C");
+  EXPECT_EQ(events[1]["event"], "connect");
+  EXPECT_EQ(events[1]["product"], "KV874C DFU");
+  EXPECT_EQ(events[1]["model"], "KV874C flash unit");
+  std::vector<std::string> statuses;
+  nlohmann::json lastProgress;
+  for (const nlohmann::json& event : events) {
+    if (event["event"] == "status") statuses.push_back(event["text"]);
+    if (event["event"] == "progress") lastProgress = event;
+  }
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{"Updating....", "RESET DEVICE", "Updated successfully."}));
+  EXPECT_EQ(lastProgress["bytes"], 1028);
+  EXPECT_EQ(lastProgress["totalBytes"], 1028);
+  EXPECT_EQ(events.back(), (nlohmann::json{{"event", "end"},
+                                           {"result", "success"},
+                                           {"status", "Updated successfully."},
+                                           {"exitCode", 0}}));
+
+  // Every report both ways, in order, with what it was.
+  std::ifstream in(trace);
+  std::vector<std::string> what;
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json entry = nlohmann::json::parse(line);
+    EXPECT_EQ(entry["report"].get<std::string>().size(), 130u);
+    what.push_back(entry["dir"].get<std::string>() + " " + entry["what"].get<std::string>());
+  }
+  ASSERT_EQ(what.size(), 1u + 1 + 38 + 2 + 1 + 1);
+  EXPECT_EQ(what[0], "out header mode W, 38 packets, 1028 bytes");
+  EXPECT_EQ(what[1], "in reply ok");
+  EXPECT_EQ(what[2], "out data 0");
+  EXPECT_EQ(std::count(what.begin(), what.end(), "in reply ok"), 4);
+  EXPECT_EQ(what[what.size() - 2], "out reset");
+  EXPECT_EQ(what.back(), "in reply ok");
+}
+
+TEST_F(CliTest, UpdateRefusesBeforeSendingAnything) {
+  struct Case {
+    std::string name;
+    std::optional<SimDeviceInfo> device;
+    std::string model;  // of the image; empty: a damaged image
+    std::vector<std::string> options;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"no device", std::nullopt, "KV874C", {"--yes"}, kExitNoDevice, "no device with the"},
+      {"image does not fit",
+       SimDeviceInfo{},
+       "KV442II",
+       {"--yes"},
+       kExitNoDevice,
+       "(model \"KV442II\", code 0x0908) does not fit \"KV874C DFU\" at sim://hid/0"},
+      {"no permission",
+       SimDeviceInfo{.openable = false},
+       "KV874C",
+       {"--yes"},
+       kExitNoDevice,
+       "at sim://hid/0, but this user may not open it"},
+      {"damaged image", SimDeviceInfo{}, "", {"--yes"}, kExitImageRefused, "unsupport file-4."},
+      {"no terminal to ask", SimDeviceInfo{}, "KV874C", {}, kExitUsage, "add --yes"},
+      {"device path not present",
+       SimDeviceInfo{},
+       "KV874C",
+       {"--yes", "--device", "sim://x"},
+       kExitNoDevice,
+       "no device at sim://x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBus bus;
+    auto device = std::make_shared<SimUpdateDevice>();
+    devices_.push_back(device);
+    if (c.device) bus.Plug(*c.device, device);
+    std::string file = WriteImage("image.dfu", c.model.empty() ? "KV874C" : c.model, 64);
+    if (c.model.empty()) {
+      std::fstream damage(file, std::ios::in | std::ios::out | std::ios::binary);
+      damage.seekp(60);
+      damage.put('\x5A');
+    }
+    std::vector<std::string> args{"update"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(file);
+    err_.str("");
+    EXPECT_EQ(Run(args, &bus), c.exitCode);
+    EXPECT_THAT(err_.str(), HasSubstr(c.says));
+    EXPECT_EQ(device->ReportsReceived(), 0u);
+  }
+}
+
+TEST_F(CliTest, UpdateEndsWithTimeOutWhenThePageAnswerIsBad) {
+  SimUpdateDeviceFaults faults;
+  faults.wrongCrcAt = 19;  // the answer to the first page (reports 1 to 19 are its packets)
+  auto device = PlugDevice({}, faults);
+  const std::string file = WriteImage("image.dfu", "KV874C", 2048);
+  const std::string trace = (dir_ / "trace.jsonl").string();
+  EXPECT_EQ(Run({"update", "--yes", "--json", "--trace", trace, file}), kExitUpdateFailed);
+  EXPECT_THAT(err_.str(), HasSubstr("the update failed: Time out."));
+
+  std::vector<std::string> statuses;
+  for (const nlohmann::json& event : JsonLines()) {
+    if (event["event"] == "status") statuses.push_back(event["text"]);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::string>{"Updating....", "Err-1", "Time out."}));
+  const std::vector<nlohmann::json> events = JsonLines();
+  EXPECT_EQ(events[events.size() - 2]["result"], "failure");
+  EXPECT_EQ(events.back()["event"], "error");
+  EXPECT_EQ(events.back()["exitCode"], kExitUpdateFailed);
+
+  std::ifstream in(trace);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("\"what\":\"reply bad CRC\""));
+  EXPECT_EQ(device->Model().NextPacketIndex(), 19);
+}
+
+// Shows the bus's devices only from the third search on: the device is plugged in while the
+// tool waits.
+class LatePlatform final : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  std::vector<std::string> EnumeratePresentInterfaces() override {
+    if (++searches_ < 3) return {};
+    return ForwardingPlatform::EnumeratePresentInterfaces();
+  }
+
+ private:
+  int searches_ = 0;
+};
+
+TEST_F(CliTest, UpdateWaitsForTheDevice) {
+  auto device = PlugDevice();
+  const std::string file = WriteImage("image.dfu", "KV874C", 100);
+  LatePlatform late(bus_);
+  ASSERT_EQ(Run({"update", "--yes", "--wait", file}, &late), kExitSuccess) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("Waiting for the device"));
+  EXPECT_EQ(device->Model().Payload(), Payload(100));
+
+  SimBus empty;
+  EXPECT_EQ(Run({"update", "--yes", "--wait=0.2", file}, &empty), kExitNoDevice);
+  EXPECT_THAT(err_.str(), HasSubstr("no device appeared within"));
+  EXPECT_EQ(Run({"update", "--yes", "--wait=soon", file}, &empty), kExitUsage);
+}
+
+TEST_F(CliTest, UpdateAsksOnATerminal) {
+  auto device = PlugDevice();
+  const std::string file = WriteImage("image.dfu", "KV874C", 100);
+  io_.inIsTerminal = true;
+  in_.str("n\n");
+  EXPECT_EQ(Run({"update", file}), kExitFailure);
+  EXPECT_THAT(err_.str(), HasSubstr("Write " + file + " (KV874C) to \"KV874C DFU\" at " +
+                                    SimBus::PathOf(0) + "? [y/N]"));
+  EXPECT_THAT(err_.str(), HasSubstr("nothing was written"));
+  EXPECT_EQ(device->ReportsReceived(), 0u);
+
+  in_.clear();
+  in_.str("y\n");
+  EXPECT_EQ(Run({"update", file}), kExitSuccess) << err_.str();
+  EXPECT_TRUE(device->Model().ImageComplete());
+}
+
+TEST_F(CliTest, UpdateDeviceOptionPicksOneOfTwo) {
+  auto first = PlugDevice();
+  auto second = PlugDevice();
+  const std::string file = WriteImage("image.dfu", "KV874C", 100);
+  ASSERT_EQ(Run({"update", "--yes", "--device", SimBus::PathOf(1), file}), kExitSuccess)
+      << err_.str();
+  EXPECT_EQ(first->ReportsReceived(), 0u);
+  EXPECT_EQ(second->Model().Payload(), Payload(100));
+}
+
+// Plays the device and presses Ctrl-C as soon as the header arrives; the device keeps its
+// answers back, so the update cannot end before the tool sees the interrupt.
+class InterruptingDevice final : public SimDeviceBehaviour {
+ public:
+  InterruptingDevice(std::shared_ptr<SimUpdateDevice> inner, InterruptFlag& flag)
+      : inner_(std::move(inner)), flag_(flag) {}
+  SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId device,
+                             std::span<const std::uint8_t> report) override {
+    flag_.Raise();
+    return inner_->OnOutputReport(bus, device, report);
+  }
+
+ private:
+  std::shared_ptr<SimUpdateDevice> inner_;
+  InterruptFlag& flag_;
+};
+
+TEST_F(CliTest, CtrlCStopsTheUpdateAndClosesTheLink) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal, answered yes" : "no terminal");
+    SimBus bus;
+    auto device = std::make_shared<SimUpdateDevice>();
+    devices_.push_back(device);
+    SimUpdateDeviceFaults faults;
+    faults.holdAnswers = true;
+    device->SetFaults(faults);
+    bus.Plug({}, std::make_shared<InterruptingDevice>(device, interrupt_));
+    const std::string file = WriteImage("image.dfu", "KV874C", 100);
+
+    int answer[2];
+    ASSERT_EQ(pipe(answer), 0);
+    ASSERT_EQ(write(answer[1], "y\n", 2), 2);
+    io_.inIsTerminal = terminal;
+    io_.inFd = answer[0];
+    err_.str("");
+    EXPECT_EQ(Run({"update", "--yes", file}, &bus), kExitInterrupted);
+    close(answer[0]);
+    close(answer[1]);
+    EXPECT_THAT(err_.str(), HasSubstr("update stopped; the link is closed"));
+    EXPECT_EQ(err_.str().find("Stop the update? [y/N]") != std::string::npos, terminal);
+    EXPECT_EQ(bus.OpenHandleCount(), 0u);
+    interrupt_.Take();
+  }
+}
+
+}  // namespace
+}  // namespace brelmox::cli
