@@ -1,0 +1,93 @@
+#pragma once
+// What the dialog tests share: the main window over a simulated bus with its timers ticked by
+// hand, image files made with the image writer, and answers to modal dialogs as they open.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "hid/platform/sim/sim_bus.h"
+#include "image/image_writer.h"
+#include "ui/qt/cquorlan_dlg.h"
+#include "ui/qt/dialog_controls.h"
+
+namespace brelmox::test {
+
+// The main window, shown, over its own simulated bus. Timers do not run: Tick drives them.
+struct MainWindowHarness {
+  MainWindowHarness() {
+    MainWindowOptions options;
+    options.runTimers = false;
+    options.logic.sleep = [this](std::chrono::milliseconds wait) { sleeps.push_back(wait); };
+    window = std::make_unique<CQuorlanDlg>(bus, std::move(options));
+    window->show();
+  }
+  ~MainWindowHarness() {
+    window.reset();
+    if (device) device->Stop();
+  }
+
+  // Plugs a simulated KV874C flash unit.
+  SimDeviceId Plug(SimUpdateDeviceFaults faults = {}) {
+    device = std::make_shared<SimUpdateDevice>();
+    device->SetFaults(std::move(faults));
+    deviceId = bus.Plug({}, device);
+    return deviceId;
+  }
+
+  void Tick(int timerId, int times = 1) {
+    for (int i = 0; i < times; ++i) window->OnTimer(timerId);
+  }
+
+  QWidget* Control(int id) const { return ControlById(window.get(), id); }
+  QByteArray Text(int id) const { return ControlText(Control(id)); }
+  bool Enabled(int id) const { return Control(id)->isEnabled(); }
+  int Bar() const { return static_cast<QProgressBar*>(Control(1007))->value(); }
+
+  SimBus bus;
+  std::shared_ptr<SimUpdateDevice> device;
+  SimDeviceId deviceId = kNoDevice;
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::unique_ptr<CQuorlanDlg> window;
+};
+
+// Writes an image file for model `name` with `pages` pages of payload; `corrupt` flips one
+// payload byte after the CRC was stored.
+inline QString WriteImage(const QDir& folder, const char* fileName, std::string_view name,
+                          int pages, bool corrupt = false) {
+  std::vector<std::uint8_t> payload(static_cast<std::size_t>(pages) * 1024);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> file =
+      BuildImageFile({.formatTag = "1.0", .name = name, .version = "2.00", .payload = payload});
+  if (corrupt) file.back() ^= 0x01;
+  const QString path = folder.filePath(QString::fromLatin1(fileName));
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly)) return {};
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(file.size()));
+  return path;
+}
+
+// Calls `answer` with the first modal dialog of type T that opens, from the event loop. The
+// dialog runs its own loop (exec), so the answer must close it.
+template <typename T>
+void WhenModalOpens(std::function<void(T*)> answer) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+    if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      answer(dialog);
+    }
+  });
+  poll->start(5);
+}
+
+}  // namespace brelmox::test
