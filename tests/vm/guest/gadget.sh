@@ -26,10 +26,12 @@ gadget_create() {
   ln -s "$g/functions/hid.usb0" "$g/configs/c.1/"
 }
 
-# gadget_plug <name>: attaches the gadget and waits until both ends have their nodes.
+# gadget_plug <name> [controller] [gadget node] [host node]: attaches the gadget to one of the
+# dummy controllers (dummy_udc.0 by default) and waits until both ends have their nodes
+# (/dev/hidg0 and /dev/hidraw0 by default).
 gadget_plug() {
-  echo dummy_udc.0 >"$GADGETS/$1/UDC"
-  wait_for_node /dev/hidg0 && wait_for_node /dev/hidraw0
+  echo "${2:-dummy_udc.0}" >"$GADGETS/$1/UDC"
+  wait_for_node "${3:-/dev/hidg0}" && wait_for_node "${4:-/dev/hidraw0}"
 }
 
 # gadget_unplug <name>: detaches the gadget; the host side sees the device go.

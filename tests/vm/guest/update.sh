@@ -19,7 +19,7 @@ start_device() {
   brelmox-vm-device --node "$node" --expect "$image.payload" "$@" >"$image.device" 2>&1 &
   DEVICE_PID=$!
   i=0
-  until grep -q '^DEVICE: ready' "$image.device"; do
+  until grep -qs '^DEVICE: ready' "$image.device"; do
     i=$((i + 1))
     [ $i -lt 200 ] || { echo "the device program did not start"; return 1; }
     sleep 0.05

@@ -24,11 +24,13 @@ fi
 
 log=$out/$(echo "$case_name" | tr ':/' '__').log
 # No KVM here: the guest runs under emulation, so the limit is generous. The guest's clock
-# follows the count of emulated instructions (-icount): on a busy host the kernel's timer
-# calibration otherwise fails and the boot stalls, and a stalled emulator would look to the
-# guest like seconds passing at once, which fires the updater's watchdog.
+# counts emulated instructions (one per nanosecond) and skips ahead while the guest is idle:
+# on a busy host a clock that followed real time made the kernel's timer calibration fail and
+# the boot stall, and a stalled emulator looked to the guest like seconds passing at once,
+# which would fire the updater's watchdog. Times measured in the guest are thus those of a
+# machine that runs a billion instructions a second, whatever the host's load.
 timeout --kill-after=10 "${BRELMOX_VM_TIMEOUT:-300}" \
-  qemu-system-x86_64 -machine microvm -accel tcg -icount shift=auto -cpu max -m 512 -smp 1 \
+  qemu-system-x86_64 -machine microvm -accel tcg -icount shift=0,sleep=off -cpu max -m 512 -smp 1 \
   -kernel "$out/vmlinux" -initrd "$out/initramfs.gz" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 brelmox.case=$case_name" \
   -display none -monitor none -serial stdio -no-reboot </dev/null 2>&1 | tee "$log"
