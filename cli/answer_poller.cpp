@@ -7,8 +7,8 @@
 
 namespace brelmox::cli {
 
-std::optional<std::string> AnswerPoller::Poll() {
-  if (fd_ < 0) return std::nullopt;
+std::optional<std::string> AnswerPoller::Poll(std::chrono::milliseconds wait) {
+  if (fd_ < 0) return std::string();
   for (;;) {
     if (const std::size_t end = pending_.find('\n'); end != std::string::npos) {
       std::string line = pending_.substr(0, end);
@@ -16,7 +16,7 @@ std::optional<std::string> AnswerPoller::Poll() {
       return line;
     }
     pollfd entry{.fd = fd_, .events = POLLIN, .revents = 0};
-    if (::poll(&entry, 1, 0) <= 0) return std::nullopt;
+    if (::poll(&entry, 1, static_cast<int>(wait.count())) <= 0) return std::nullopt;
     char buffer[256];
     const ssize_t got = ::read(fd_, buffer, sizeof buffer);
     if (got < 0) return std::nullopt;

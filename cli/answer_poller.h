@@ -2,6 +2,7 @@
 // Reads the user's answer to the Ctrl-C question without stopping the update: each call
 // looks whether a whole line has arrived on the input and returns at once.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -9,12 +10,12 @@ namespace brelmox::cli {
 
 class AnswerPoller {
  public:
-  // `fd` is the input to read (standard input, or a pipe in tests); -1 reads nothing.
+  // `fd` is the input to read (standard input, or a pipe in tests); -1 is an input at its end.
   explicit AnswerPoller(int fd) : fd_(fd) {}
 
-  // The next whole line without its end, "" at the end of the input, or nullopt while none
-  // has arrived.
-  std::optional<std::string> Poll();
+  // The next whole line without its end, "" at the end of the input, or nullopt when none
+  // has arrived within `wait`.
+  std::optional<std::string> Poll(std::chrono::milliseconds wait = {});
 
  private:
   int fd_;

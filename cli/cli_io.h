@@ -9,15 +9,15 @@
 namespace brelmox::cli {
 
 struct CliIo {
-  std::istream& in;
   std::ostream& out;
   std::ostream& err;
   bool inIsTerminal = false;
   bool outIsTerminal = false;
-  // The input as a descriptor, read without blocking for the answer to the Ctrl-C question
-  // while an update goes on; -1 when there is none.
+  // The input, as a descriptor: the answers to the tool's questions are read from it without
+  // blocking, so that Ctrl-C and the update go on while the tool waits for them. -1: no input.
   int inFd = -1;
-  // Raised by Ctrl-C; the update loop looks at it on every tick. Null: never raised.
+  // Raised by Ctrl-C while an update runs (the update installs the signal handler for its own
+  // life); the update loop looks at it on every tick. Null: never raised.
   InterruptFlag* interrupt = nullptr;
 };
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <deque>
-#include <istream>
 #include <memory>
 #include <ostream>
 
@@ -57,7 +56,7 @@ class UpdateRun {
         io_(io),
         platform_(platform),
         reporter_(io.out, FormFor(options, io)),
-        answers_(io.inIsTerminal ? io.inFd : -1),
+        answers_(io.inFd),
         trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr),
         logic_(platform, window_, window_, {.sleep = {}, .observer = trace_.get()}) {}
 
@@ -194,9 +193,13 @@ void UpdateRun::Confirm() {
   const MainDialogSnapshot snapshot = logic_.Snapshot();
   io_.err << "Write " << options_.file << " (" << imageName_ << ") to " << DeviceName(snapshot)
           << "? [y/N] " << std::flush;
-  std::string answer;
-  std::getline(io_.in, answer);
-  if (!IsYes(answer)) throw CliError(kExitFailure, "not confirmed; nothing was written");
+  std::optional<std::string> answer;
+  while (!(answer = answers_.Poll(std::chrono::milliseconds(50)))) {
+    if (io_.interrupt != nullptr && io_.interrupt->Take() > 0) {
+      throw CliError(kExitInterrupted, "interrupted; nothing was written");
+    }
+  }
+  if (!IsYes(*answer)) throw CliError(kExitFailure, "not confirmed; nothing was written");
 }
 
 void UpdateRun::Start() {
@@ -358,6 +361,8 @@ std::string UpdateRun::DeviceName(const MainDialogSnapshot& snapshot) const {
 }  // namespace
 
 int RunUpdate(const UpdateOptions& options, CliIo& io, HidPlatform& platform) {
+  std::optional<ScopedInterruptHandler> handler;
+  if (io.interrupt != nullptr) handler.emplace(*io.interrupt);
   UpdateRun run(options, io, platform);
   return run.Run();
 }

@@ -10,9 +10,7 @@
 int main(int argc, char** argv) {
   using namespace brelmox::cli;
   InterruptFlag interrupt;
-  ScopedInterruptHandler handler(interrupt);
-  CliIo io{.in = std::cin,
-           .out = std::cout,
+  CliIo io{.out = std::cout,
            .err = std::cerr,
            .inIsTerminal = isatty(STDIN_FILENO) == 1,
            .outIsTerminal = isatty(STDOUT_FILENO) == 1,

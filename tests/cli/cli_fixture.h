@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,7 @@ class CliTest : public ::testing::Test {
 
   void TearDown() override {
     for (const auto& device : devices_) device->Stop();
+    if (io_.inFd >= 0) close(io_.inFd);
     std::filesystem::remove_all(dir_);
   }
 
@@ -53,6 +55,16 @@ class CliTest : public ::testing::Test {
       simulateAsked_ = simulate;
       return std::make_unique<LentPlatform>(used);
     });
+  }
+
+  // What the user types: the tool reads it from a pipe, which ends after it.
+  void Type(const std::string& text) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(ends[1]);
+    if (io_.inFd >= 0) close(io_.inFd);
+    io_.inFd = ends[0];
   }
 
   // Plugs an update device that plays the protocol at once.
@@ -99,12 +111,10 @@ class CliTest : public ::testing::Test {
   std::filesystem::path dir_;
   SimBus bus_;
   std::vector<std::shared_ptr<SimUpdateDevice>> devices_;
-  std::istringstream in_;
   std::ostringstream out_;
   std::ostringstream err_;
   InterruptFlag interrupt_;
-  CliIo io_{.in = in_,
-            .out = out_,
+  CliIo io_{.out = out_,
             .err = err_,
             .inIsTerminal = false,
             .outIsTerminal = false,

@@ -1,10 +1,8 @@
 // `brelmox update` over a simulated bus: whole updates, their JSON events and trace, the
 // refusals, the time-out, waiting for a device, the question, --device and Ctrl-C.
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <fstream>
-#include <thread>
 
 #include "cli/exit_codes.h"
 #include "cli/forwarding_platform.h"
@@ -204,15 +202,14 @@ TEST_F(CliTest, UpdateAsksOnATerminal) {
   auto device = PlugDevice();
   const std::string file = WriteImage("image.dfu", "KV874C", 100);
   io_.inIsTerminal = true;
-  in_.str("n\n");
+  Type("n\n");
   EXPECT_EQ(Run({"update", file}), kExitFailure);
   EXPECT_THAT(err_.str(), HasSubstr("Write " + file + " (KV874C) to \"KV874C DFU\" at " +
                                     SimBus::PathOf(0) + "? [y/N]"));
   EXPECT_THAT(err_.str(), HasSubstr("nothing was written"));
   EXPECT_EQ(device->ReportsReceived(), 0u);
 
-  in_.clear();
-  in_.str("y\n");
+  Type("y\n");
   EXPECT_EQ(Run({"update", file}), kExitSuccess) << err_.str();
   EXPECT_TRUE(device->Model().ImageComplete());
 }
@@ -256,15 +253,10 @@ TEST_F(CliTest, CtrlCStopsTheUpdateAndClosesTheLink) {
     bus.Plug({}, std::make_shared<InterruptingDevice>(device, interrupt_));
     const std::string file = WriteImage("image.dfu", "KV874C", 100);
 
-    int answer[2];
-    ASSERT_EQ(pipe(answer), 0);
-    ASSERT_EQ(write(answer[1], "y\n", 2), 2);
+    Type("y\n");
     io_.inIsTerminal = terminal;
-    io_.inFd = answer[0];
     err_.str("");
     EXPECT_EQ(Run({"update", "--yes", file}, &bus), kExitInterrupted);
-    close(answer[0]);
-    close(answer[1]);
     EXPECT_THAT(err_.str(), HasSubstr("update stopped; the link is closed"));
     EXPECT_EQ(err_.str().find("Stop the update? [y/N]") != std::string::npos, terminal);
     EXPECT_EQ(bus.OpenHandleCount(), 0u);
