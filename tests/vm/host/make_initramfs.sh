@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 
 skip() {
-  echo "SKIPPED: $*" >&2
+  echo "SKIPPED: $*"
   exit 77
 }
 
@@ -39,24 +39,24 @@ flock 9
 vmlinux=$out/vmlinux
 if [[ ! -s $vmlinux || $vmlinuz -nt $vmlinux ]]; then
   extracted=""
-  for fmt in 'xz:\xfd7zXZ\x00:xz -dc' 'zstd:(\xb5/\xfd):zstd -dc' 'gzip:\x1f\x8b\x08:gzip -dc'; do
+  for fmt in 'xz:\xfd\x37\x7a\x58\x5a\x00:xz -dc' 'zstd:\x28\xb5\x2f\xfd:zstd -dc' \
+    'gzip:\x1f\x8b\x08:gzip -dc'; do
     IFS=: read -r _ magic tool <<<"$fmt"
     for off in $(LC_ALL=C grep -obUaP "$magic" "$vmlinuz" | cut -d: -f1); do
-      if tail -c +$((off + 1)) "$vmlinuz" | $tool >"$vmlinux.tmp" 2>/dev/null ||
-        [[ -s $vmlinux.tmp ]]; then
-        if [[ $(head -c 4 "$vmlinux.tmp" | od -An -tx1 | tr -d ' ') == 7f454c46 ]]; then
-          extracted=yes
-          break 2
-        fi
+      # The payload is followed by more of the bzImage, which the decompressor complains about.
+      tail -c +$((off + 1)) "$vmlinuz" | $tool >"$vmlinux.tmp" 2>/dev/null || true
+      if [[ $(head -c 4 "$vmlinux.tmp" | od -An -tx1 | tr -d ' ') == 7f454c46 ]]; then
+        extracted=yes
+        break 2
       fi
     done
   done
-  [[ -n $extracted ]] || skip "no ELF kernel found inside $vmlinuz"
+  [[ -n $extracted ]] || { echo "no ELF kernel found inside $vmlinuz" >&2; exit 1; }
   mv "$vmlinux.tmp" "$vmlinux"
 fi
 
 initramfs=$out/initramfs.gz
-inputs=("$here/guest" "$0" "$@")
+inputs=("$here/guest" "$0" "$vmlinuz" "$@")
 if [[ -s $initramfs ]] && [[ -z $(find "${inputs[@]}" -newer "$initramfs" -print -quit) ]]; then
   exit 0
 fi
