@@ -97,6 +97,12 @@ TEST(Update, AnswersThatOvertakeTheWriteEndLoseNothing) {
   }
 }
 
+TEST(Update, OverAFullSpeedLink) {
+  SimRig rig({}, true, SimUpdateDevice::Timing::kFullSpeed);
+  TempImage image({"KV874C", 3000});
+  ExpectWholeUpdate(rig, image, kModes[0]);
+}
+
 TEST(Update, ProgressFollowsThePagesAndEndsFull) {
   SimRig rig;
   TempImage image({"KV874C", 2048});

@@ -82,7 +82,9 @@ SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
   if (timing_ == Timing::kFullSpeed) {
     // One report per frame each way: the write takes the next free OUT frame, the answer the
     // IN frame after it.
-    const Clock::time_point now = Clock::now();
+    // The host reacts to the device's last action; when the scheduler ran that action late,
+    // the delay is the simulation's, not the host's, and is not charged to the host.
+    const Clock::time_point now = Clock::now() - lastActionLag_;
     if (frameZero_ == Clock::time_point{}) frameZero_ = now;
     const Clock::time_point writeEnd = NextFrameAfter(std::max(now, outFree_));
     outFree_ = writeEnd;
@@ -155,6 +157,7 @@ void SimUpdateDevice::SchedulerLoop() {
       scheduleChanged_.wait_until(lock, due);
       continue;
     }
+    lastActionLag_ = Clock::now() - due;
     Action action = std::move(schedule_.begin()->second);
     schedule_.erase(schedule_.begin());
     lock.unlock();

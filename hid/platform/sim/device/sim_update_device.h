@@ -51,8 +51,12 @@ struct SimUpdateDeviceFaults {
 class SimUpdateDevice final : public SimDeviceBehaviour {
  public:
   enum class Timing {
-    kInstant,    // writes end at once, answers go out at once
-    kFullSpeed,  // one 64-byte report per 1 ms frame each way
+    kInstant,  // writes end at once, answers go out at once
+    // One 64-byte report per 1 ms frame each way: a write ends at the end of the next free OUT
+    // frame, an answer arrives in the IN frame after its write. Frames follow one clock; when
+    // the device's own scheduler runs an action late, the host's next report is placed as if
+    // it had run on time, so the figures measure the host's reaction, not the simulator's.
+    kFullSpeed,
   };
   static constexpr std::chrono::microseconds kFrame{1000};
 
@@ -108,6 +112,7 @@ class SimUpdateDevice final : public SimDeviceBehaviour {
   Clock::time_point frameZero_{};
   Clock::time_point outFree_{};
   Clock::time_point inFree_{};
+  Clock::duration lastActionLag_{};  // how late the scheduler ran its last action
 
   std::multimap<Clock::time_point, Action> schedule_;
   std::condition_variable scheduleChanged_;

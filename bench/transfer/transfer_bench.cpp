@@ -1,0 +1,161 @@
+// Whole updates of the largest image the transfer carries (1724 pages), through the main dialog
+// logic, the link and the simulated bus, with the three timers ticking as a front end ticks them.
+//
+//  Instant: a device that answers at once. Reports packets per second and the page-turn
+//    latency: from the device taking a page's last packet (it answers it at once) to the next
+//    report reaching the platform, median and 99th percentile. The span includes the device
+//    model's own check of that packet, so it slightly overstates the host's share.
+//  FullSpeed: a device behind a USB full-speed link, one report per 1 ms frame each way. Reports
+//    the whole update time over the frame-limited ideal: 2 frames for the header and its answer,
+//    20 per page, 2 for the reset and its answer.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "protocol/transfer.h"
+#include "tests/e2e/sim_rig.h"
+
+namespace brelmox {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::uint32_t kLargestPayload = std::uint32_t{kMaxTransferPages} * kPageSize;
+
+// Sits between the bus and the update device and times each page turn.
+class PageTurnProbe final : public SimDeviceBehaviour {
+ public:
+  explicit PageTurnProbe(std::shared_ptr<SimUpdateDevice> device) : device_(std::move(device)) {}
+
+  SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId id,
+                             std::span<const std::uint8_t> report) override {
+    const Clock::time_point now = Clock::now();
+    const bool answered =
+        report.size() == kReportSize &&
+        (report[1] == kHeaderCommand ||
+         (report[1] == kDataCommand && (report[3] | report[4] << 8) % kPacketsPerPage == 18));
+    {
+      std::lock_guard lock(mutex_);
+      if (awaitingNext_) latencies_.push_back(now - answeredAt_);
+      awaitingNext_ = answered;
+      if (answered) answeredAt_ = now;
+    }
+    return device_->OnOutputReport(bus, id, report);
+  }
+
+  std::vector<Clock::duration> Latencies() {
+    std::lock_guard lock(mutex_);
+    return latencies_;
+  }
+
+ private:
+  std::shared_ptr<SimUpdateDevice> device_;
+  std::mutex mutex_;
+  bool awaitingNext_ = false;
+  Clock::time_point answeredAt_;
+  std::vector<Clock::duration> latencies_;
+};
+
+struct UpdateRun {
+  Clock::duration elapsed{};
+  std::vector<Clock::duration> pageTurns;
+  bool succeeded = false;
+};
+
+// One whole update; the calling thread plays the window thread and runs the three timers.
+UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing) {
+  SimBus bus;
+  test::WatchedWindow window;
+  test::NoticeQueue notices;
+  auto device = std::make_shared<SimUpdateDevice>(timing);
+  auto probe = std::make_shared<PageTurnProbe>(device);
+  bus.Plug(SimDeviceInfo{}, probe);
+  MainDialogLogic logic(bus, window, notices);
+  logic.OnInitDialog();
+  logic.OnTimer(MainDialogLogic::kDeviceTimer);
+  logic.SelectImageFile(image.path);
+  logic.OnTimer(MainDialogLogic::kDeviceTimer);
+
+  struct Timer {
+    int id;
+    Clock::duration period;
+    Clock::time_point next;
+  };
+  const Clock::time_point start = Clock::now();
+  logic.OnStartClicked();
+  Timer timers[] = {
+      {MainDialogLogic::kProgressTimer, MainDialogLogic::kProgressPeriod, start},
+      {MainDialogLogic::kWatchdogTimer, MainDialogLogic::kWatchdogPeriod, start},
+      {MainDialogLogic::kDeviceTimer, MainDialogLogic::kDevicePeriod, start},
+  };
+  UpdateRun run;
+  for (;;) {
+    Timer& due = *std::min_element(std::begin(timers), std::end(timers),
+                                   [](const Timer& a, const Timer& b) { return a.next < b.next; });
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(due.next - Clock::now());
+    if (window.WaitForStatus("Updated successfully.",
+                             std::max(wait, std::chrono::milliseconds(0)))) {
+      run.succeeded = true;
+      break;
+    }
+    if (window.LastText(control::kStatusLine) == "Time out.") break;
+    logic.OnTimer(due.id);
+    due.next += due.period;
+  }
+  run.elapsed = Clock::now() - start;
+  run.pageTurns = probe->Latencies();
+  logic.EndDialog();
+  device->Stop();
+  return run;
+}
+
+double Percentile(std::vector<Clock::duration> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
+  return std::chrono::duration<double, std::micro>(values[index]).count();
+}
+
+void BM_UpdateInstantDevice(benchmark::State& state) {
+  const test::TempImage image({"KV874C", kLargestPayload});
+  std::vector<Clock::duration> turns;
+  double packets = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    UpdateRun run = RunUpdate(image, SimUpdateDevice::Timing::kInstant);
+    if (!run.succeeded) state.SkipWithError("the update did not succeed");
+    state.SetIterationTime(std::chrono::duration<double>(run.elapsed).count());
+    packets += kMaxTransferPackets + 2;  // data packets, header and reset
+    seconds += std::chrono::duration<double>(run.elapsed).count();
+    turns.insert(turns.end(), run.pageTurns.begin(), run.pageTurns.end());
+  }
+  state.counters["packets_per_s"] = packets / seconds;
+  state.counters["page_turn_p50_us"] = Percentile(turns, 0.50);
+  state.counters["page_turn_p99_us"] = Percentile(turns, 0.99);
+  state.counters["page_turns"] = static_cast<double>(turns.size());
+}
+BENCHMARK(BM_UpdateInstantDevice)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_UpdateFullSpeedLink(benchmark::State& state) {
+  const test::TempImage image({"KV874C", kLargestPayload});
+  const double idealMs = 2 + 20.0 * kMaxTransferPages + 2;
+  double ratio = 0;
+  for (auto _ : state) {
+    UpdateRun run = RunUpdate(image, SimUpdateDevice::Timing::kFullSpeed);
+    if (!run.succeeded) state.SkipWithError("the update did not succeed");
+    state.SetIterationTime(std::chrono::duration<double>(run.elapsed).count());
+    ratio = std::chrono::duration<double, std::milli>(run.elapsed).count() / idealMs;
+  }
+  state.counters["ideal_ms"] = idealMs;
+  state.counters["time_over_ideal"] = ratio;
+}
+BENCHMARK(BM_UpdateFullSpeedLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace brelmox
+
+BENCHMARK_MAIN();
