@@ -84,7 +84,7 @@ class CountingObserver : public ReportObserver {
   std::atomic<std::size_t> in{0};
 };
 
-struct ImageSpec {
+struct ImageShape {
   std::string name;
   std::uint32_t payloadBytes;
 };
@@ -92,12 +92,12 @@ struct ImageSpec {
 // Writes an image file into a fresh temporary folder and keeps its payload.
 class TempImage {
  public:
-  explicit TempImage(const ImageSpec& spec) {
-    payload.resize(spec.payloadBytes);
+  explicit TempImage(const ImageShape& shape) {
+    payload.resize(shape.payloadBytes);
     for (std::size_t i = 0; i < payload.size(); ++i) {
       payload[i] = static_cast<std::uint8_t>(i * 131 + i / 1024);
     }
-    const std::vector<std::uint8_t> file = BuildImageFile({"0.3", spec.name, "V1.0", payload});
+    const std::vector<std::uint8_t> file = BuildImageFile({"0.3", shape.name, "V1.0", payload});
     static std::atomic<int> counter{0};
     dir_ = std::filesystem::temp_directory_path() /
            ("brelmox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
@@ -125,7 +125,7 @@ class TempImage {
   std::filesystem::path dir_;
 };
 
-struct DeviceSpec {
+struct DeviceStrings {
   std::u16string product = u"KV874C DFU";
   std::u16string manufacturer = u"Qarvelt";
 };
@@ -133,7 +133,7 @@ struct DeviceSpec {
 class SimRig {
  public:
   // `plugNow` false: the bus starts empty; Plug() adds the device later.
-  explicit SimRig(DeviceSpec spec = {}, bool plugNow = true,
+  explicit SimRig(DeviceStrings strings = {}, bool plugNow = true,
                   SimUpdateDevice::Timing timing = SimUpdateDevice::Timing::kInstant)
       : device(std::make_shared<SimUpdateDevice>(timing)) {
     MainDialogOptions options;
@@ -141,7 +141,7 @@ class SimRig {
     options.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
     options.observer = &observer;
     logic = std::make_unique<MainDialogLogic>(bus, window, notices, std::move(options));
-    deviceSpec = std::move(spec);
+    deviceStrings = std::move(strings);
     if (plugNow) Plug();
     logic->OnInitDialog();
   }
@@ -153,8 +153,8 @@ class SimRig {
 
   void Plug() {
     SimDeviceInfo info;
-    info.product = deviceSpec.product;
-    info.manufacturer = deviceSpec.manufacturer;
+    info.product = deviceStrings.product;
+    info.manufacturer = deviceStrings.manufacturer;
     deviceId = bus.Plug(info, device);
   }
 
@@ -181,7 +181,7 @@ class SimRig {
   WatchedWindow window;
   NoticeQueue notices;
   CountingObserver observer;
-  DeviceSpec deviceSpec;
+  DeviceStrings deviceStrings;
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;
   std::unique_ptr<MainDialogLogic> logic;
