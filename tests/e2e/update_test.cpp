@@ -97,10 +97,22 @@ TEST(Update, AnswersThatOvertakeTheWriteEndLoseNothing) {
   }
 }
 
-TEST(Update, OverAFullSpeedLink) {
-  SimRig rig({}, true, SimUpdateDevice::Timing::kFullSpeed);
-  TempImage image({"KV874C", 3000});
-  ExpectWholeUpdate(rig, image, kModes[0]);
+// Slow devices: one whose answers come a few milliseconds after the write that caused them
+// ended, and one behind a full-speed USB link.
+TEST(Update, SlowDevices) {
+  {
+    SimRig rig;
+    SimUpdateDeviceFaults faults;
+    faults.answerDelay = std::chrono::milliseconds(3);
+    rig.device->SetFaults(faults);
+    TempImage image({"KV874C", 3000});
+    ExpectWholeUpdate(rig, image, kModes[0]);
+  }
+  {
+    SimRig rig({}, true, SimUpdateDevice::Timing::kFullSpeed);
+    TempImage image({"KV874C", 3000});
+    ExpectWholeUpdate(rig, image, kModes[0]);
+  }
 }
 
 TEST(Update, ProgressFollowsThePagesAndEndsFull) {
