@@ -75,19 +75,21 @@ inline QString WriteImage(const QDir& folder, const char* fileName, std::string_
   return path;
 }
 
-// Calls `answer` with the first modal dialog of type T that opens, from the event loop. The
-// dialog runs its own loop (exec), so the answer must close it.
+// Calls `answer` with the first modal dialog of type T that opens, from the event loop, for as
+// long as the returned watcher lives. The dialog runs its own loop (exec), so the answer must
+// close it.
 template <typename T>
-void WhenModalOpens(std::function<void(T*)> answer) {
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+[[nodiscard]] std::unique_ptr<QTimer> WhenModalOpens(std::function<void(T*)> answer) {
+  auto poll = std::make_unique<QTimer>();
+  QTimer* timer = poll.get();
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
     if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-      poll->stop();
-      poll->deleteLater();
+      timer->stop();
       answer(dialog);
     }
   });
-  poll->start(5);
+  timer->start(5);
+  return poll;
 }
 
 }  // namespace brelmox::test

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -171,6 +172,16 @@ void CQuorlanDlg::ApplyQueued() {
 void CQuorlanDlg::closeEvent(QCloseEvent* event) {
   logic_.OnClose();
   QDialog::closeEvent(event);
+}
+
+void CQuorlanDlg::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  auto* button = qobject_cast<QPushButton*>(focusWidget());
+  if (enter && (button == nullptr || !button->isEnabled())) {
+    accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void CQuorlanDlg::done(int result) {

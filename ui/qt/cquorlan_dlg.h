@@ -57,6 +57,8 @@ class CQuorlanDlg : public QDialog, public WindowPort, public DeviceNoticeReceiv
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Enter that does not reach a push button ends the window, as Escape does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CreateControls();
