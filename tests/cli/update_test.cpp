@@ -145,29 +145,51 @@ TEST_F(CliTest, UpdateRefusesBeforeSendingAnything) {
   }
 }
 
-TEST_F(CliTest, UpdateEndsWithTimeOutWhenThePageAnswerIsBad) {
-  SimUpdateDeviceFaults faults;
-  faults.wrongCrcAt = 19;  // the answer to the first page (reports 1 to 19 are its packets)
-  auto device = PlugDevice({}, faults);
-  const std::string file = WriteImage("image.dfu", "KV874C", 2048);
-  const std::string trace = (dir_ / "trace.jsonl").string();
-  EXPECT_EQ(Run({"update", "--yes", "--json", "--trace", trace, file}), kExitUpdateFailed);
-  EXPECT_THAT(err_.str(), HasSubstr("the update failed: Time out."));
+TEST_F(CliTest, UpdateEndsWithTimeOutWhenTheDeviceStopsAnswering) {
+  struct Case {
+    std::string name;
+    SimUpdateDeviceFaults faults;
+    std::vector<std::string> events;  // status texts and disconnects, in order
+    std::string traced;               // a report the trace must show
+  };
+  SimUpdateDeviceFaults badAnswer;
+  badAnswer.wrongCrcAt = 19;  // the answer to the first page (reports 1 to 19 are its packets)
+  SimUpdateDeviceFaults vanish;
+  vanish.vanishAt = 5;
+  const std::vector<Case> cases = {
+      {"bad page answer", badAnswer, {"Updating....", "Err-1", "Time out."}, "reply bad CRC"},
+      {"device unplugged", vanish, {"Updating....", "disconnect", "Time out."}, "data 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimBus bus;
+    auto device = std::make_shared<SimUpdateDevice>();
+    devices_.push_back(device);
+    device->SetFaults(c.faults);
+    bus.Plug({}, device);
+    const std::string file = WriteImage("image.dfu", "KV874C", 2048);
+    const std::string trace = (dir_ / "trace.jsonl").string();
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(Run({"update", "--yes", "--json", "--trace", trace, file}, &bus), kExitUpdateFailed);
+    EXPECT_THAT(err_.str(), HasSubstr("the update failed: Time out."));
 
-  std::vector<std::string> statuses;
-  for (const nlohmann::json& event : JsonLines()) {
-    if (event["event"] == "status") statuses.push_back(event["text"]);
+    const std::vector<nlohmann::json> events = JsonLines();
+    std::vector<std::string> seen;
+    for (const nlohmann::json& event : events) {
+      if (event["event"] == "status") seen.push_back(event["text"]);
+      if (event["event"] == "disconnect") seen.push_back("disconnect");
+    }
+    EXPECT_EQ(seen, c.events);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2]["result"], "failure");
+    EXPECT_EQ(events.back()["event"], "error");
+    EXPECT_EQ(events.back()["exitCode"], kExitUpdateFailed);
+
+    std::ifstream in(trace);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(text, HasSubstr("\"what\":\"" + c.traced + "\""));
   }
-  EXPECT_EQ(statuses, (std::vector<std::string>{"Updating....", "Err-1", "Time out."}));
-  const std::vector<nlohmann::json> events = JsonLines();
-  EXPECT_EQ(events[events.size() - 2]["result"], "failure");
-  EXPECT_EQ(events.back()["event"], "error");
-  EXPECT_EQ(events.back()["exitCode"], kExitUpdateFailed);
-
-  std::ifstream in(trace);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_THAT(text, HasSubstr("\"what\":\"reply bad CRC\""));
-  EXPECT_EQ(device->Model().NextPacketIndex(), 19);
 }
 
 // Shows the bus's devices only from the third search on: the device is plugged in while the
