@@ -11,7 +11,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "${maker_name}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Writes new firmware into camera flash units and a wireless flash trigger over USB")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "A dialog (brelmox-updater) and a command-line tool (brelmox) that check a firmware image "
     "against the device on the USB bus and write it page by page. A udev rule lets the user "
     "at the computer open the devices.")
