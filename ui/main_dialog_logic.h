@@ -7,12 +7,21 @@
 //
 // Threads. Every operation below runs on the front end's window thread, except Snapshot, which
 // any thread may call. The link's two workers enter the transfer directly (replies and write
-// completions); the transfer's entry points and everything they share (transfer state, packet
-// buffers, the image record, the protocol mode) are serialised by one lock inside this class.
-// That lock is never held while the link is closed, so a worker never waits for the window
-// thread; and it is never held while WindowPort::ShowMessage runs, so a front end whose modal
-// message box keeps delivering timer ticks cannot re-enter it. WindowPort calls made on a worker
-// (status text, progress) must be posted by the front end and never waited for.
+// completions) rather than through the window's message queue: a page turn then costs one lock
+// instead of two thread switches. The transfer's entry points and everything they share
+// (transfer state, packet buffers, the image record, the protocol mode) are serialised by that
+// one lock inside this class, with these rules:
+//  - It is never held while the link is closed, so a worker never waits for the window thread
+//    (Close waits for the workers).
+//  - Nothing from a closed link reaches the transfer: under the lock, before every close (device
+//    removed, window closed, watchdog time-out; the watchdog in the very step in which it gives
+//    up), the link's events stop being accepted, and only a successful open accepts them again,
+//    before its new workers start. A worker that was waiting for the lock meanwhile drops its
+//    event.
+//  - It is never held while WindowPort::ShowMessage runs, so a front end whose modal message
+//    box keeps delivering timer ticks can enter again.
+// WindowPort calls made on a worker (status text, progress) must be posted by the front end and
+// never waited for. The button-refresh request is one atomic flag.
 
 #include <chrono>
 #include <cstdint>

@@ -61,7 +61,7 @@ class UpdateDeviceModel {
   bool ResetReceived() const { return resetReceived_; }
   // The index the next data packet must carry.
   std::uint16_t NextPacketIndex() const { return nextIndex_; }
-  // Packets accepted (of any kind) and packets rejected so far, over the model's whole life.
+  // Packets accepted so far (of any kind), over the model's whole life; Errors() lists the rest.
   std::size_t PacketsAccepted() const { return accepted_; }
   const std::vector<std::string>& Errors() const { return errors_; }
 
