@@ -106,6 +106,7 @@ class UpdateRun {
   std::vector<std::string> messages_;
 
   bool following_ = false;
+  bool progressComplete_ = false;
   bool asking_ = false;
   std::string imageName_;
   Clock::time_point startedAt_{};
@@ -232,8 +233,9 @@ int UpdateRun::FollowUpdate() {
         announced = true;
         continue;
       }
+      // All pages are out when either of these comes: show the bar full before the text.
+      if (status == kSuccessText || status == kResetText) ShowProgress(true);
       if (status == kSuccessText) {
-        ShowProgress(true);
         reporter_.Status(status);
         reporter_.Finished(true, status, kExitSuccess);
         return kExitSuccess;
@@ -346,6 +348,8 @@ void UpdateRun::ReportConnected(const MainDialogSnapshot& snapshot) {
 }
 
 void UpdateRun::ShowProgress(bool complete) {
+  if (progressComplete_) return;
+  progressComplete_ = complete;
   const MainDialogSnapshot snapshot = logic_.Snapshot();
   if (!complete && !snapshot.updating) return;
   const std::uint64_t total = snapshot.payloadSize;

@@ -14,7 +14,7 @@ constexpr std::array<KnownDevice, 6> kKnownDevices{{
     {"KV442LX-II DFU", "QARVELT", "KV442LX-II flash unit"},
     {"KV874C DFU", "QARVELT", "KV874C flash unit"},
     {"KV317LX DFU", "QARVELT", "KV317LX flash unit"},
-    {"USE CUSTOM HID", "TRIGGER", "wireless trigger in agency mode (KV731 flash)"},
+    {"USE CUSTOM HID", "TRIGGER", "wireless trigger in agency mode, for KV731 flashes"},
 }};
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST_F(CliTest, ListShowsEveryUpdaterDeviceWithItsModelAndAccess) {
   EXPECT_TRUE(lines[1]["product"].is_null());
   EXPECT_EQ(lines[1]["model"], "unknown");
   EXPECT_EQ(lines[1]["access"], "no permission");
-  EXPECT_EQ(lines[2]["model"], "wireless trigger in agency mode (KV731 flash)");
+  EXPECT_EQ(lines[2]["model"], "wireless trigger in agency mode, for KV731 flashes");
   EXPECT_EQ(lines[2]["modelCode"], "0x4606");
   // The device this user may not open comes with the way to fix it.
   EXPECT_THAT(err_.str(), HasSubstr("may not open " + SimBus::PathOf(2)));
