@@ -71,10 +71,10 @@ void UpdateTransfer::Advance(bool fromReply) {
 }
 
 void UpdateTransfer::NextDataPacket() {
+  // The image as it stands now: a reply that comes after a time-out may find another image
+  // loaded, or none. The builder reads only within the payload it is given.
   const TransferImage image = context_.image();
-  // `>=` rather than `==`: a reply after a time-out and a smaller reload must not count past
-  // the end of the image.
-  if (state_.packetIndex >= image.totalPackets) {
+  if (state_.packetIndex == image.totalPackets) {
     CompleteTransfer();
     return;
   }

@@ -257,6 +257,26 @@ TEST(TransferWatchdog, GivesUpOnThe101stQuietTick) {
   EXPECT_EQ(h.sent.size(), before);
 }
 
+// After a time-out the stage stays where it was, so a late reply still builds a packet (and
+// sends nothing). By then another image, or none, may be loaded: nothing is read outside it.
+TEST(TransferWatchdog, LateReplyAfterTimeOutAndReloadStaysInsideThePayload) {
+  TransferHarness h(2);
+  ASSERT_TRUE(h.transfer.OnStartClicked());
+  h.Reply();
+  for (int k = 1; k < 10; ++k) h.transfer.OnWriteComplete();
+  while (!h.transfer.WatchdogTick()) {
+  }
+  h.payload.clear();
+  h.payload.shrink_to_fit();
+  h.payloadSize = 0;
+  h.totalPackets = 0;
+  const std::size_t sent = h.sent.size();
+  h.Reply();
+  h.Reply();
+  EXPECT_EQ(h.sent.size(), sent);
+  EXPECT_EQ(h.window.LastText(control::kStatusLine), "Time out.");
+}
+
 TEST(TransferWatchdog, NotArmedWhileTheResetIsUnanswered) {
   TransferHarness h(0);
   ASSERT_TRUE(h.transfer.OnStartClicked());
