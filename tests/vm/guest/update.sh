@@ -45,3 +45,17 @@ run_updater() {
   cat /tmp/update.out
   echo "updater exit code: $UPDATE_RC"
 }
+
+# stalled_update: plugs a flash unit "dev", makes a 30-page /tmp/image.dfu, and starts an
+# update whose device stops reading after 25 data packets (packet 6 of the second page). Returns
+# once the device has stopped; the updater runs on in the background (UPDATER_PID), its JSON
+# lines going to /tmp/first.out.
+stalled_update() {
+  gadget_create dev "KV874C DFU" 0x2f7a QARVELT || return 1
+  gadget_plug dev || return 1
+  make_image KV874C 30684 /tmp/image.dfu || return 1
+  start_device /dev/hidg0 /tmp/image.dfu --stop-after 25 || return 1
+  timeout 120 brelmox update --yes --json /tmp/image.dfu >/tmp/first.out 2>&1 &
+  UPDATER_PID=$!
+  device_verdict /tmp/image.dfu
+}

@@ -6,18 +6,12 @@
 # plugged in, goes through whole.
 . /etc/brelmox/gadget.sh
 . /etc/brelmox/update.sh
-gadget_create dev "KV874C DFU" 0x2f7a QARVELT || exit 1
-gadget_plug dev || exit 1
-make_image KV874C 30684 /tmp/image.dfu || exit 1
-
-start_device /dev/hidg0 /tmp/image.dfu --stop-after 25 || exit 1
-timeout 120 brelmox update --yes --json /tmp/image.dfu >/tmp/first.out 2>&1 &
-updater=$!
-device_verdict /tmp/image.dfu || exit 1
+stalled_update || exit 1
 
 # Whether one of the updater's threads is inside a hidraw write that the kernel holds.
+pid=$(pidof brelmox)
 write_held() {
-  for task in /proc/$(pidof brelmox)/task/*; do
+  for task in /proc/$pid/task/*; do
     [ "$(cat "$task/wchan" 2>/dev/null)" = usb_start_wait_urb ] && return 0
   done
   return 1
@@ -34,7 +28,7 @@ while [ $i -lt 6000 ] && [ -z "$verdict" ]; do
   sleep 0.01
   i=$((i + 1))
 done
-wait "$updater"
+wait "$UPDATER_PID"
 rc=$?
 cat /tmp/first.out
 echo "first updater exit code: $rc; a held write seen: $held_seen; still held at the time-out: $verdict"

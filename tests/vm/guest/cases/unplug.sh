@@ -3,19 +3,11 @@
 # second update from an updater that was started while it was absent.
 . /etc/brelmox/gadget.sh
 . /etc/brelmox/update.sh
-gadget_create dev "KV874C DFU" 0x2f7a QARVELT || exit 1
-gadget_plug dev || exit 1
-make_image KV874C 30684 /tmp/image.dfu || exit 1
-
-# The device stops reading after 25 data packets (packet 6 of the second page).
-start_device /dev/hidg0 /tmp/image.dfu --stop-after 25 || exit 1
-timeout 120 brelmox update --yes --json /tmp/image.dfu >/tmp/first.out 2>&1 &
-updater=$!
-device_verdict /tmp/image.dfu || exit 1
+stalled_update || exit 1
 sleep 0.2
 gadget_unplug dev
 wait_for_node /dev/hidraw0 absent || exit 1
-wait "$updater"
+wait "$UPDATER_PID"
 rc=$?
 cat /tmp/first.out
 echo "first updater exit code: $rc"
