@@ -1,0 +1,90 @@
+// Saves pictures of the dialogs for the README: the main window at start, in mid-update with
+// the simulated flash unit, after success, and the About box. Not a test; run it by hand:
+//   xvfb-run -a build/debug/tests/gui/gui_screenshots docs
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "tests/gui/gui_harness.h"
+#include "ui/qt/about_update.h"
+#include "ui/qt/resources.h"
+
+namespace {
+
+using brelmox::test::MainWindowHarness;
+
+bool Save(QWidget* widget, const QDir& folder, const char* name) {
+  QCoreApplication::processEvents();
+  const QString path = folder.filePath(QString::fromLatin1(name));
+  if (!widget->grab().save(path)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(path));
+  return true;
+}
+
+// Lets the held answers go until the device has `pages` pages (or the image is complete).
+void ReleaseUntil(MainWindowHarness& h, std::size_t pages) {
+  for (int round = 0; round < 10000; ++round) {
+    const brelmox::UpdateDeviceModel model = h.device->Model();
+    if (model.Pages().size() >= pages * 1024 || model.ResetReceived()) return;
+    h.device->ReleaseHeldAnswers();
+    QTest::qWait(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("brelmox-updater"));
+  brelmox::InitResources();
+  const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+  QTemporaryDir images;
+  const QString image =
+      brelmox::test::WriteImage(QDir(images.path()), "kv874c-2.00.dfu", "KV874C", 10);
+
+  bool ok = true;
+  {
+    MainWindowHarness h;
+    ok &= Save(h.window.get(), out, "main-window-start.png");
+  }
+  {
+    MainWindowHarness h;
+    brelmox::SimUpdateDeviceFaults holding;
+    holding.holdAnswers = true;
+    h.Plug(holding);
+    h.Tick(3);
+    auto watcher = brelmox::test::WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->selectFile(image);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(h.Control(1001), Qt::LeftButton);
+    h.Tick(3);
+    QTest::mouseClick(h.Control(1002), Qt::LeftButton);
+    h.Tick(3);
+    ReleaseUntil(h, 6);
+    QTest::qWait(50);
+    h.Tick(1);
+    ok &= Save(h.window.get(), out, "main-window-updating.png");
+    ReleaseUntil(h, 11);
+    for (int round = 0; round < 10000 && h.Text(1008) != "Updated successfully."; ++round) {
+      h.device->ReleaseHeldAnswers();
+      QTest::qWait(1);
+    }
+    h.Tick(1);
+    h.Tick(3);
+    ok &= Save(h.window.get(), out, "main-window-success.png");
+  }
+  {
+    brelmox::AboutUpdate about;
+    about.show();
+    ok &= Save(&about, out, "about-box.png");
+  }
+  return ok ? 0 : 1;
+}
