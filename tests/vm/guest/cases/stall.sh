@@ -12,7 +12,9 @@ stalled_update || exit 1
 pid=$(pidof brelmox)
 write_held() {
   for task in /proc/$pid/task/*; do
-    [ "$(cat "$task/wchan" 2>/dev/null)" = usb_start_wait_urb ] && return 0
+    wchan=""
+    read -r wchan <"$task/wchan" 2>/dev/null
+    [ "$wchan" = usb_start_wait_urb ] && return 0
   done
   return 1
 }
@@ -20,12 +22,12 @@ write_held() {
 held_seen=no
 verdict=""
 i=0
-while [ $i -lt 6000 ] && [ -z "$verdict" ]; do
+while [ $i -lt 600 ] && [ -z "$verdict" ]; do
   if write_held; then held=yes; held_seen=yes; else held=no; fi
   if grep -q 'Time out.' /tmp/first.out; then
     verdict=$held
   fi
-  sleep 0.01
+  sleep 0.1
   i=$((i + 1))
 done
 wait "$UPDATER_PID"
