@@ -21,11 +21,12 @@
 
 namespace brelmox::test {
 
-// The main window, shown, over its own simulated bus. Timers do not run: Tick drives them.
+// The main window, shown, over its own simulated bus. Unless asked for, timers do not run:
+// Tick drives them.
 struct MainWindowHarness {
-  MainWindowHarness() {
+  explicit MainWindowHarness(bool runTimers = false) {
     MainWindowOptions options;
-    options.runTimers = false;
+    options.runTimers = runTimers;
     options.logic.sleep = [this](std::chrono::milliseconds wait) { sleeps.push_back(wait); };
     window = std::make_unique<CQuorlanDlg>(bus, std::move(options));
     window->show();

@@ -257,6 +257,42 @@ class UpdateTest : public QObject {
     QVERIFY(h.Enabled(1001));
   }
 
+  // The window's timers keep running while a message box or the About box is open over it: a
+  // device plugged in meanwhile is found and shown.
+  void TimersKeepRunningBehindModalBoxes_data() {
+    QTest::addColumn<bool>("aboutBox");
+    QTest::newRow("message box") << false;
+    QTest::newRow("About box") << true;
+  }
+  void TimersKeepRunningBehindModalBoxes() {
+    QFETCH(bool, aboutBox);
+    MainWindowHarness h(/*runTimers=*/true);
+    const QString bad = WriteImage(QDir(folder_.path()), "short.dfu", "KV874C", 1, true);
+    QByteArray seenBehind;
+    std::unique_ptr<QTimer> inner;
+    const auto answerModal = [&](QDialog* modal) {
+      h.Plug();
+      // The device timer ticks every 100 ms; the bound only guards against a hang.
+      QDeadlineTimer guard(kHangGuardMs);
+      while (h.Text(1003) == "disconnect" && !guard.hasExpired()) QTest::qWait(10);
+      seenBehind = h.Text(1003);
+      modal->reject();
+    };
+    std::unique_ptr<QTimer> watcher;
+    if (aboutBox) {
+      watcher = WhenModalOpens<QDialog>(answerModal);
+      QTest::mouseClick(h.Control(1015), Qt::LeftButton);
+    } else {
+      watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+        dialog->selectFile(bad);
+        static_cast<QDialog*>(dialog)->accept();
+        inner = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { answerModal(box); });
+      });
+      QTest::mouseClick(h.Control(1001), Qt::LeftButton);
+    }
+    QCOMPARE(seenBehind, QByteArray("QARVELT\tKV874C DFU"));
+  }
+
   // However the window ends, in mid-update too, the link is closed before the window goes.
   void EscapeEnterAndCloseBoxEndTheWindowWithTheLinkClosed_data() {
     QTest::addColumn<int>("way");
