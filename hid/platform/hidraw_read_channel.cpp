@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 #include "hid/platform/event_fd.h"
 #include "hid/platform/linux_hidraw_reports.h"
@@ -18,13 +19,9 @@ constexpr std::size_t kLargestReport = 4096;
 
 }  // namespace
 
-HidrawReadChannel::HidrawReadChannel(int fd) : fd_(fd) {
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-}
-
-HidrawReadChannel::~HidrawReadChannel() {
-  ::close(fd_);
+HidrawReadChannel::HidrawReadChannel(HeldFd fd) : fd_(std::move(fd)) {
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
 }
 
 bool HidrawReadChannel::Start(std::uint8_t* buffer, std::size_t length,
@@ -49,7 +46,7 @@ bool HidrawReadChannel::WaitStep(const EventFd& event) {
     if (!pending_ || done_.get() != &event) return false;
     done = done_;
   }
-  std::array<pollfd, 2> fds{{{fd_, POLLIN, 0}, {done->fd(), POLLIN, 0}}};
+  std::array<pollfd, 2> fds{{{fd_.get(), POLLIN, 0}, {done->fd(), POLLIN, 0}}};
   const int ready = ::poll(fds.data(), fds.size(), -1);
 
   std::lock_guard lock(mutex_);
@@ -69,7 +66,7 @@ bool HidrawReadChannel::WaitStep(const EventFd& event) {
 
 void HidrawReadChannel::ReadReport() {
   std::array<std::uint8_t, kLargestReport> raw;
-  const ssize_t got = ::read(fd_, raw.data(), raw.size());
+  const ssize_t got = ::read(fd_.get(), raw.data(), raw.size());
   if (got > 0) {
     Finish(FrameInputReport({raw.data(), static_cast<std::size_t>(got)}, {buffer_, length_}));
   } else if (got < 0 && (errno == EAGAIN || errno == EINTR)) {

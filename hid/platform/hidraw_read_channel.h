@@ -6,14 +6,17 @@
 // when the node has a report. So a read needs no extra thread and ends the moment the event is
 // set from elsewhere.
 //
-// The channel owns its descriptor and closes it only when the last user lets go of the channel.
+// The channel owns its descriptor and lets it go only when the last user lets go of the channel.
 // Close therefore never pulls the descriptor from under a thread that is still polling it, and a
-// descriptor number that the system hands out again can never be read by mistake.
+// descriptor number that the system hands out again can never be read by mistake. The close
+// itself happens in the background (see descriptor_closer.h), so no user waits for it.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include "hid/platform/descriptor_closer.h"
 
 namespace brelmox {
 
@@ -22,12 +25,11 @@ class EventFd;
 class HidrawReadChannel : public std::enable_shared_from_this<HidrawReadChannel> {
  public:
   // Takes ownership of `fd` and makes it non-blocking.
-  explicit HidrawReadChannel(int fd);
-  ~HidrawReadChannel();
+  explicit HidrawReadChannel(HeldFd fd);
   HidrawReadChannel(const HidrawReadChannel&) = delete;
   HidrawReadChannel& operator=(const HidrawReadChannel&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Registers a read of one report into `buffer`. False (and `done` is left alone) when the
   // channel is closed, a read is already under way, or the node has gone: after an unplug every
@@ -50,7 +52,7 @@ class HidrawReadChannel : public std::enable_shared_from_this<HidrawReadChannel>
   void ReadReport();               // mutex_ held
   void Finish(std::size_t count);  // mutex_ held
 
-  const int fd_;
+  const HeldFd fd_;
   std::mutex mutex_;
   bool closed_ = false;
   bool gone_ = false;

@@ -6,22 +6,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "hid/platform/event_fd.h"
 
 namespace brelmox {
 
-HidrawWriteChannel::HidrawWriteChannel(int fd) : fd_(fd) {
-  const int flags = ::fcntl(fd_, F_GETFL);
-  if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+HidrawWriteChannel::HidrawWriteChannel(HeldFd fd) : fd_(std::move(fd)) {
+  const int flags = ::fcntl(fd_.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
 }
 
-HidrawWriteChannel::~HidrawWriteChannel() {
-  ::close(fd_);
-}
-
-std::shared_ptr<HidrawWriteChannel> HidrawWriteChannel::Open(int fd) {
-  std::shared_ptr<HidrawWriteChannel> channel(new HidrawWriteChannel(fd));
+std::shared_ptr<HidrawWriteChannel> HidrawWriteChannel::Open(HeldFd fd) {
+  std::shared_ptr<HidrawWriteChannel> channel(new HidrawWriteChannel(std::move(fd)));
   std::thread([channel] { channel->Run(); }).detach();
   return channel;
 }
@@ -57,7 +54,7 @@ void HidrawWriteChannel::Run() {
     lock.unlock();
     ssize_t written = 0;
     do {
-      written = ::write(fd_, report.data(), report.size());
+      written = ::write(fd_.get(), report.data(), report.size());
     } while (written < 0 && errno == EINTR);
     lock.lock();
     busy_ = false;

@@ -9,7 +9,8 @@
 // The worker is detached and owns everything it touches: the channel (through a shared
 // pointer), hence the descriptor, its own copy of the report, and the event. Close only marks the
 // channel closed and returns at once; a write that is stuck in the kernel ends on its own, its
-// completion is dropped, the worker ends and the last reference closes the descriptor. Nothing
+// completion is dropped, the worker ends and the last reference lets the descriptor go (closed in
+// the background, see descriptor_closer.h). Nothing
 // waits for it, so neither Close nor the platform's destructor can hang on a device that does not
 // read, and no thread outlives a write that the kernel ends.
 
@@ -20,6 +21,7 @@
 #include <memory>
 #include <mutex>
 
+#include "hid/platform/descriptor_closer.h"
 #include "hid/platform/hid_platform.h"
 #include "hid/platform/linux_hidraw_reports.h"
 
@@ -31,12 +33,11 @@ class HidrawWriteChannel {
  public:
   // Takes ownership of `fd`, makes it blocking and starts the worker. Throws std::system_error when
   // the worker cannot start (the descriptor is closed then).
-  static std::shared_ptr<HidrawWriteChannel> Open(int fd);
-  ~HidrawWriteChannel();
+  static std::shared_ptr<HidrawWriteChannel> Open(HeldFd fd);
   HidrawWriteChannel(const HidrawWriteChannel&) = delete;
   HidrawWriteChannel& operator=(const HidrawWriteChannel&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Hands one report to the worker. kRefused for anything but one whole report, while the
   // previous write has not ended, and after Close. kPending otherwise: `done` is then set once,
@@ -48,10 +49,10 @@ class HidrawWriteChannel {
   void Close();
 
  private:
-  explicit HidrawWriteChannel(int fd);
+  explicit HidrawWriteChannel(HeldFd fd);
   void Run();
 
-  const int fd_;
+  const HeldFd fd_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool closed_ = false;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "hid/platform/event_fd.h"
 #include "hid/platform/hidraw_read_channel.h"
@@ -47,9 +48,14 @@ void LinuxHidraw::CloseChannelOf(const Handle& handle) {
   }
 }
 
-LinuxHidraw::LinuxHidraw() : LinuxHidraw(OpenNode) {}
+LinuxHidraw::LinuxHidraw() : LinuxHidraw(NodeAccess{}) {}
 
-LinuxHidraw::LinuxHidraw(NodeOpener opener) : opener_(std::move(opener)) {}
+LinuxHidraw::LinuxHidraw(NodeOpener opener) : LinuxHidraw(NodeAccess{.open = std::move(opener)}) {}
+
+LinuxHidraw::LinuxHidraw(NodeAccess access)
+    : closer_(DescriptorCloser::Make(std::move(access.close))),
+      opener_(access.open ? std::move(access.open) : NodeOpener(OpenNode), closer_,
+              access.openBound) {}
 
 LinuxHidraw::~LinuxHidraw() {
   monitor_.SetReceiver(nullptr);
@@ -97,19 +103,19 @@ std::optional<HidAttributes> LinuxHidraw::GetAttributes(PlatformHandle query) {
 }
 
 PlatformHandle LinuxHidraw::OpenForRead(const std::string& path) {
-  const int fd = opener_(path, O_RDONLY | O_NONBLOCK | kCommonFlags);
+  const int fd = opener_.Open(path, O_RDONLY | O_NONBLOCK | kCommonFlags);
   if (fd < 0) return kNoHandle;
-  return AddHandle(std::make_shared<HidrawReadChannel>(fd));
+  return AddHandle(std::make_shared<HidrawReadChannel>(HeldFd(fd, closer_)));
 }
 
 PlatformHandle LinuxHidraw::OpenForWrite(const std::string& path) {
   // The channel makes it blocking: its worker waits in write() until the transfer has ended.
-  const int fd = opener_(path, O_WRONLY | kCommonFlags);
+  const int fd = opener_.Open(path, O_WRONLY | kCommonFlags);
   if (fd < 0) return kNoHandle;
   try {
-    return AddHandle(HidrawWriteChannel::Open(fd));
+    return AddHandle(HidrawWriteChannel::Open(HeldFd(fd, closer_)));
   } catch (const std::system_error&) {
-    return kNoHandle;  // no worker thread: the channel has closed the descriptor
+    return kNoHandle;  // no worker thread: the channel has let the descriptor go
   }
 }
 
@@ -234,11 +240,12 @@ void LinuxHidraw::RegisterDeviceNotices(DeviceNoticeReceiver* receiver) {
 }
 
 InterfaceAccess LinuxHidraw::ProbeAccess(const std::string& path) {
-  const int fd = opener_(path, O_RDWR | O_NONBLOCK | kCommonFlags);
+  const int fd = opener_.Open(path, O_RDWR | O_NONBLOCK | kCommonFlags);
   if (fd >= 0) {
-    ::close(fd);
+    closer_->Close(fd);
     return InterfaceAccess::kOpenable;
   }
+  // A node that the kernel keeps busy (ETIMEDOUT, EBUSY) is there but cannot be told about now.
   switch (errno) {
     case ENOENT:
     case ENODEV:

@@ -6,14 +6,21 @@
 // the node (the node is not opened, so it works without access rights); a read or write handle
 // holds a channel that owns its descriptor (see hidraw_read_channel.h and
 // hidraw_write_channel.h). Events are eventfds (event_fd.h).
+//
+// While the kernel holds a write that the device does not take, every open and close of a hidraw
+// node waits for it, for seconds. So no call here opens or closes a node on the caller's thread
+// without a bound: opens run on a helper and are given up after a short wait
+// (bounded_node_opener.h), closes run in the background (descriptor_closer.h).
 
-#include <functional>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <variant>
 
+#include "hid/platform/bounded_node_opener.h"
+#include "hid/platform/descriptor_closer.h"
 #include "hid/platform/hid_platform.h"
 #include "hid/platform/hidraw_notice_monitor.h"
 #include "hid/platform/linux_hidraw_record.h"
@@ -24,16 +31,22 @@ class EventFd;
 class HidrawReadChannel;
 class HidrawWriteChannel;
 
-// Opens a device node as open(2) does (path and O_* flags); a descriptor, or -1 with errno set.
-using NodeOpener = std::function<int(const std::string& path, int flags)>;
+// How the layer reaches device nodes; tests put stand-ins here. Empty functions mean the system's
+// own: open(2) of character devices only, and close(2).
+struct NodeAccess {
+  NodeOpener open{};
+  FdCloser close{};
+  std::chrono::milliseconds openBound = kNodeOpenBound;  // see bounded_node_opener.h
+};
 
 class LinuxHidraw final : public HidPlatform {
  public:
   LinuxHidraw();
   // For tests: every node is opened through `opener` (a stand-in node, say).
   explicit LinuxHidraw(NodeOpener opener);
+  explicit LinuxHidraw(NodeAccess access);
   // Stops the notice monitor and closes every handle still open. Does not wait for a write
-  // stuck in the kernel: its worker ends on its own (see hidraw_write_channel.h).
+  // stuck in the kernel, nor for an open or close that it holds: they end on their own.
   ~LinuxHidraw() override;
 
   std::vector<std::string> EnumeratePresentInterfaces() override;
@@ -76,7 +89,8 @@ class LinuxHidraw final : public HidPlatform {
   // What udev says of the node behind a handle; nullopt when it names no hidraw node.
   std::optional<HidrawEntry> EntryOf(PlatformHandle handle);
 
-  NodeOpener opener_;
+  const std::shared_ptr<DescriptorCloser> closer_;
+  BoundedNodeOpener opener_;
   std::mutex mutex_;
   std::intptr_t nextId_ = 1;  // shared by handles and events; never reused
   std::map<PlatformHandle, Handle> handles_;
