@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cli/byte_order.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/hex_text.h"
@@ -81,10 +82,9 @@ int RunPack(const PackOptions& options, CliIo& io) {
     throw CliError(kExitUsage, "cannot pack " + options.out + ": " + error.what());
   }
   WriteImage(options.out, file, options.force);
-  std::uint32_t crc = 0;
-  for (int i = 3; i >= 0; --i) crc = crc << 8 | file[i];
   io.out << "Wrote " << options.out << ": " << file.size() << " bytes, model \"" << options.model
-         << "\", version \"" << options.version << "\", stored CRC " << Hex(crc, 8) << '\n'
+         << "\", version \"" << options.version << "\", stored CRC "
+         << Hex(ReadLe32(file.data()), 8) << '\n'
          << std::flush;
   return kExitSuccess;
 }

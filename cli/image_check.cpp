@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "cli/byte_order.h"
 #include "cli/cli_error.h"
 #include "cli/cli_window.h"
 #include "cli/hex_text.h"
@@ -42,7 +43,7 @@ FileCrcs ReadFileCrcs(const std::string& file) {
                                         std::istreambuf_iterator<char>()};
   FileCrcs crcs;
   if (bytes.size() < 4) return crcs;
-  for (int i = 3; i >= 0; --i) crcs.stored = crcs.stored << 8 | bytes[i];
+  crcs.stored = ReadLe32(bytes.data());
   crcs.computed =
       Crc32WordsLe(bytes.data() + 4, static_cast<std::uint32_t>((bytes.size() - 4) / 4));
   return crcs;

@@ -7,7 +7,8 @@ namespace brelmox::cli {
 namespace {
 
 InterruptFlag* gFlag = nullptr;
-struct sigaction gPrevious {};
+struct sigaction gPreviousInterrupt {};
+struct sigaction gPreviousPipe {};
 
 extern "C" void OnInterruptSignal(int) {
   if (gFlag != nullptr) gFlag->Raise();
@@ -21,11 +22,16 @@ ScopedInterruptHandler::ScopedInterruptHandler(InterruptFlag& flag) {
   action.sa_handler = OnInterruptSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &gPrevious);
+  sigaction(SIGINT, &action, &gPreviousInterrupt);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &gPreviousPipe);
 }
 
 ScopedInterruptHandler::~ScopedInterruptHandler() {
-  sigaction(SIGINT, &gPrevious, nullptr);
+  sigaction(SIGPIPE, &gPreviousPipe, nullptr);
+  sigaction(SIGINT, &gPreviousInterrupt, nullptr);
   gFlag = nullptr;
 }
 

@@ -19,7 +19,9 @@ class InterruptFlag {
   static_assert(std::atomic<int>::is_always_lock_free);
 };
 
-// Routes SIGINT to `flag` for the life of the object, and restores the previous handler after.
+// Routes SIGINT to `flag` for the life of the object, and restores the previous handlers after.
+// It also ignores SIGPIPE meanwhile: a reader of the output that goes away (`| head`) must not
+// kill the program in the middle of an update; the update goes on and its output is lost.
 class ScopedInterruptHandler {
  public:
   explicit ScopedInterruptHandler(InterruptFlag& flag);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cli/byte_order.h"
 #include "cli/cli_error.h"
 #include "cli/json_lines.h"
 #include "protocol/crc32.h"
@@ -15,19 +16,10 @@ namespace {
 constexpr std::size_t kReportSize = 65;
 constexpr std::size_t kCrcOffset = 60;
 
-std::uint16_t Le16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t Le32(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
-
 bool CrcRight(const std::uint8_t* packet, ProtocolMode mode) {
   const std::uint32_t crc = mode == ProtocolMode::kW ? Crc32WordsLe(packet, kCrcOffset / 4)
                                                      : Crc32Bytes(packet, kCrcOffset);
-  return crc == Le32(packet + kCrcOffset);
+  return crc == ReadLe32(packet + kCrcOffset);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
@@ -58,10 +50,10 @@ std::string TraceLog::Describe(Direction direction, std::span<const std::uint8_t
     case 0x55:
       mode = static_cast<ProtocolMode>(packet[1]);
       return std::string("header mode ") + static_cast<char>(packet[1]) + ", " +
-             std::to_string(Le16(packet + 2)) + " packets, " + std::to_string(Le32(packet + 4)) +
-             " bytes";
+             std::to_string(ReadLe16(packet + 2)) + " packets, " +
+             std::to_string(ReadLe32(packet + 4)) + " bytes";
     case 0x5A:
-      return "data " + std::to_string(Le16(packet + 2));
+      return "data " + std::to_string(ReadLe16(packet + 2));
     case 0x02:
       return "reset";
     default:
