@@ -1,6 +1,4 @@
-// The read and write machinery of the hidraw layer, over stand-in nodes: a SOCK_SEQPACKET
-// socket keeps report boundaries, blocks a writer while its peer does not read, and tells the
-// peer when the last descriptor of the other end has been closed.
+// The read and write machinery of the hidraw layer, over stand-in nodes (stand_in_node.h).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,34 +13,10 @@
 #include <vector>
 
 #include "hid/platform/linux_hidraw.h"
+#include "tests/hid_linux/stand_in_node.h"
 
 namespace brelmox {
 namespace {
-
-// Bounds a wait that only a fault would make long, so that such a fault fails instead of hangs.
-constexpr int kHangGuardMs = 60'000;
-
-struct SocketPair {
-  int layer = -1;  // the end the layer is given (as a duplicate)
-  int peer = -1;   // the device's end, held by the test
-  SocketPair() {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0) {
-      layer = ends[0];
-      peer = ends[1];
-    }
-  }
-  ~SocketPair() {
-    CloseLayer();
-    ClosePeer();
-  }
-  void CloseLayer() { CloseFd(layer); }
-  void ClosePeer() { CloseFd(peer); }
-  static void CloseFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
 
 std::vector<std::uint8_t> Report(std::uint8_t fill) {
   std::vector<std::uint8_t> report(65, fill);
@@ -50,22 +24,12 @@ std::vector<std::uint8_t> Report(std::uint8_t fill) {
   return report;
 }
 
-// Waits (hang guard only) for `fd` to be readable, then reads one message; -1 when none came.
-ssize_t ReceiveOne(int fd, std::vector<std::uint8_t>& into) {
-  pollfd entry{fd, POLLIN, 0};
-  if (::poll(&entry, 1, kHangGuardMs) != 1) return -1;
-  into.resize(4096);
-  const ssize_t got = ::recv(fd, into.data(), into.size(), 0);
-  if (got >= 0) into.resize(static_cast<std::size_t>(got));
-  return got;
-}
-
 // One stand-in device: reports come in on `in`, go out on `out`.
 class HidrawIoTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { std::signal(SIGPIPE, SIG_IGN); }
 
-  HidrawIoTest() : platform_(std::make_unique<LinuxHidraw>(Opener())) {}
+  HidrawIoTest() : platform_(std::make_unique<LinuxHidraw>(StandInAccess(Opener()))) {}
 
   NodeOpener Opener() {
     return [this](const std::string&, int flags) {
@@ -87,18 +51,6 @@ class HidrawIoTest : public ::testing::Test {
   void Send(std::size_t length, std::uint8_t fill) {
     const std::vector<std::uint8_t> raw(length, fill);
     ASSERT_EQ(::send(in_.peer, raw.data(), raw.size(), 0), static_cast<ssize_t>(length));
-  }
-
-  // True when the layer has closed its end of `pair` (so its worker has ended), after reading
-  // away the messages still queued (kept in `received` if given).
-  static bool LayerLetGo(SocketPair& pair,
-                         std::vector<std::vector<std::uint8_t>>* received = nullptr) {
-    std::vector<std::uint8_t> message;
-    for (;;) {
-      const ssize_t got = ReceiveOne(pair.peer, message);
-      if (got <= 0) return got == 0;
-      if (received != nullptr) received->push_back(message);
-    }
   }
 
   // Opens the write handle with the device's queue full and starts a write, which therefore
@@ -158,9 +110,9 @@ TEST_F(HidrawIoTest, CloseOrSetEventWakesAWaitingReadThatThenDeliversNothing) {
     SCOPED_TRACE(byClose ? "CloseHandle" : "SetEvent");
     SocketPair in;
     SocketPair later;  // opened while the old read may still be waiting
-    LinuxHidraw platform([&](const std::string& path, int) {
+    LinuxHidraw platform(StandInAccess([&](const std::string& path, int) {
       return ::dup(path == "later" ? later.layer : in.layer);
-    });
+    }));
     const PlatformHandle handle = platform.OpenForRead("first");
     ASSERT_NE(handle, kNoHandle);
     in.CloseLayer();
