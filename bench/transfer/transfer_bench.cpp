@@ -6,8 +6,9 @@
 //    report reaching the platform, median and 99th percentile. The span includes the device
 //    model's own check of that packet, so it slightly overstates the host's share.
 //  FullSpeed: a device behind a USB full-speed link, one report per 1 ms frame each way. Reports
-//    the whole update time over the frame-limited ideal: 2 frames for the header and its answer,
-//    20 per page, 2 for the reset and its answer.
+//    the whole update time over the frame-limited ideal (2 frames for the header and its
+//    answer, 20 per page, 2 for the reset and its answer), by the wall clock and by the device's
+//    frame clock.
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,7 @@ class PageTurnProbe final : public SimDeviceBehaviour {
 
 struct UpdateRun {
   Clock::duration elapsed{};
+  std::int64_t frames = 0;  // on the full-speed device's frame clock
   std::vector<Clock::duration> pageTurns;
   bool succeeded = false;
 };
@@ -108,6 +110,7 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
   }
   run.elapsed = Clock::now() - start;
   run.pageTurns = probe->Latencies();
+  run.frames = device->FramesUsed();
   logic.EndDialog();
   device->Stop();
   return run;
@@ -144,14 +147,19 @@ void BM_UpdateFullSpeedLink(benchmark::State& state) {
   const test::TempImage image({"KV874C", kLargestPayload});
   const double idealMs = 2 + 20.0 * kMaxTransferPages + 2;
   double ratio = 0;
+  double frameRatio = 0;
   for (auto _ : state) {
     UpdateRun run = RunUpdate(image, SimUpdateDevice::Timing::kFullSpeed);
     if (!run.succeeded) state.SkipWithError("the update did not succeed");
     state.SetIterationTime(std::chrono::duration<double>(run.elapsed).count());
     ratio = std::chrono::duration<double, std::milli>(run.elapsed).count() / idealMs;
+    frameRatio = static_cast<double>(run.frames) / idealMs;
   }
   state.counters["ideal_ms"] = idealMs;
+  // Wall-clock time over the ideal, and the frames the link needed over the ideal: the second
+  // leaves out the simulator's own scheduling delays and counts only frames the host missed.
   state.counters["time_over_ideal"] = ratio;
+  state.counters["frames_over_ideal"] = frameRatio;
 }
 BENCHMARK(BM_UpdateFullSpeedLink)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 

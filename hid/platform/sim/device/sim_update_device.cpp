@@ -56,6 +56,12 @@ std::size_t SimUpdateDevice::ReportsReceived() const {
   return received_;
 }
 
+std::int64_t SimUpdateDevice::FramesUsed() const {
+  std::lock_guard lock(mutex_);
+  if (frameZero_ == Clock::time_point{}) return 0;
+  return (std::max(inFree_, outFree_) - frameZero_) / kFrame;
+}
+
 std::size_t SimUpdateDevice::AnswersSent() const {
   std::lock_guard lock(mutex_);
   return answersSent_;

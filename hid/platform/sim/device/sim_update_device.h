@@ -83,6 +83,9 @@ class SimUpdateDevice final : public SimDeviceBehaviour {
   // A copy of what the device holds now.
   UpdateDeviceModel Model() const;
   std::size_t ReportsReceived() const;
+  // Full-speed timing: the frames from the first report to the last answer, on the device's
+  // frame clock (0 before any report).
+  std::int64_t FramesUsed() const;
   std::size_t AnswersSent() const;
 
   SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId device,
