@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "cli/answer_poller.h"
 #include "cli/cli_error.h"
@@ -166,9 +167,10 @@ void UpdateRun::WaitForDevice() {
     announced = true;
     if (options_.waitSeconds &&
         Clock::now() - began >= std::chrono::duration<double>(*options_.waitSeconds)) {
-      throw CliError(kExitNoDevice, "no device" + where + " appeared within " +
-                                        std::to_string(static_cast<long>(*options_.waitSeconds)) +
-                                        " s");
+      std::ostringstream seconds;
+      seconds << *options_.waitSeconds;
+      throw CliError(kExitNoDevice,
+                     "no device" + where + " appeared within " + seconds.str() + " s");
     }
   }
 }
