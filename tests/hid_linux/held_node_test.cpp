@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "hid/platform/linux_hidraw.h"
 #include "tests/hid_linux/stand_in_node.h"
@@ -25,12 +26,16 @@ constexpr std::chrono::milliseconds kHangGuard(kHangGuardMs);
 // hang guard, so that a caller wrongly waiting for it fails the test instead of hanging it.
 class Gate {
  public:
-  void Pass() {
+  // Makes `call` once the gate is open, and gives its result.
+  template <typename Call>
+  auto Pass(Call call) {
     std::unique_lock lock(mutex_);
     ++entered_;
     changed_.notify_all();
     changed_.wait_for(lock, kHangGuard, [this] { return open_; });
     ++passed_;
+    changed_.notify_all();
+    return call();  // under the lock: AwaitPassed sees what it did
   }
   void Open() {
     std::lock_guard lock(mutex_);
@@ -40,6 +45,10 @@ class Gate {
   bool AwaitEntered() {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, kHangGuard, [this] { return entered_ > 0; });
+  }
+  bool AwaitPassed(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kHangGuard, [&] { return passed_ >= count; });
   }
   int passed() {
     std::lock_guard lock(mutex_);
@@ -60,17 +69,11 @@ TEST(HeldNode, NeitherCloseHandleNorTheReaderNorTheDestructorWaitsForTheClose) {
   SocketPair in;
   SocketPair out;
   Gate gate;
-  auto platform = std::make_unique<LinuxHidraw>(
-      NodeAccess{.open =
-                     [&](const std::string&, int flags) {
-                       return ::dup((flags & O_ACCMODE) == O_RDONLY ? in.layer : out.layer);
-                     },
-                 .close =
-                     [&](int fd) {
-                       gate.Pass();
-                       ::close(fd);
-                     },
-                 .openBound = kHangGuard});
+  NodeAccess access = StandInAccess([&](const std::string&, int flags) {
+    return ::dup((flags & O_ACCMODE) == O_RDONLY ? in.layer : out.layer);
+  });
+  access.close = [&](int fd) { gate.Pass([fd] { ::close(fd); }); };
+  auto platform = std::make_unique<LinuxHidraw>(std::move(access));
   const PlatformHandle read = platform->OpenForRead("held");
   const PlatformHandle write = platform->OpenForWrite("held");
   ASSERT_NE(read, kNoHandle);
@@ -99,6 +102,7 @@ TEST(HeldNode, NeitherCloseHandleNorTheReaderNorTheDestructorWaitsForTheClose) {
   EXPECT_EQ(gate.passed(), 0);       // ...and nobody waited for it
   gate.Open();
   // Once the kernel lets go, both descriptors are closed.
+  ASSERT_TRUE(gate.AwaitPassed(2));
   EXPECT_TRUE(LayerLetGo(in));
   EXPECT_TRUE(LayerLetGo(out));
 }
@@ -115,8 +119,7 @@ TEST(HeldNode, OpensGiveUpWithoutPilingUpAndTheLateDescriptorIsClosed) {
     std::atomic<int> opens = 0;
     auto platform = std::make_unique<LinuxHidraw>([&](const std::string&, int) {
       const bool first = ++opens == 1;
-      gate.Pass();
-      return ::dup(first ? held.layer : later.layer);
+      return gate.Pass([&] { return ::dup(first ? held.layer : later.layer); });
     });
 
     EXPECT_EQ(platform->OpenForRead("held"), kNoHandle);
@@ -129,6 +132,7 @@ TEST(HeldNode, OpensGiveUpWithoutPilingUpAndTheLateDescriptorIsClosed) {
 
     if (destroyFirst) platform.reset();
     gate.Open();
+    ASSERT_TRUE(gate.AwaitPassed(1));  // the held open has its descriptor now
     held.CloseLayer();
     EXPECT_TRUE(LayerLetGo(held));
     if (destroyFirst) continue;
@@ -143,6 +147,7 @@ TEST(HeldNode, OpensGiveUpWithoutPilingUpAndTheLateDescriptorIsClosed) {
     }
     ASSERT_NE(reopened, kNoHandle);
     platform->CloseHandle(reopened);
+    EXPECT_TRUE(gate.AwaitPassed(opens));  // every open has left the test's stand-ins
     later.CloseLayer();
     EXPECT_TRUE(LayerLetGo(later));
   }
