@@ -68,5 +68,18 @@ void BM_ReadReport(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadReport)->UseRealTime();
 
+// Opening and closing a node: the open runs on a helper thread that the caller waits for, the
+// close on the background closer. The link does this once per connection.
+void BM_OpenAndClose(benchmark::State& state) {
+  StandIn node;
+  LinuxHidraw platform([&](const std::string&, int) { return ::dup(node.layer); });
+  for (auto _ : state) {
+    const PlatformHandle handle = platform.OpenForRead("stand-in");
+    if (handle == kNoHandle) state.SkipWithError("the stand-in did not open");
+    platform.CloseHandle(handle);
+  }
+}
+BENCHMARK(BM_OpenAndClose)->UseRealTime();
+
 }  // namespace
 }  // namespace brelmox
