@@ -9,10 +9,10 @@
 // The worker is detached and owns everything it touches: the channel (through a shared
 // pointer), hence the descriptor, its own copy of the report, and the event. Close only marks the
 // channel closed and returns at once; a write that is stuck in the kernel ends on its own, its
-// completion is dropped, the worker ends and the last reference lets the descriptor go (closed in
-// the background, see descriptor_closer.h). Nothing
-// waits for it, so neither Close nor the platform's destructor can hang on a device that does not
-// read, and no thread outlives a write that the kernel ends.
+// completion is dropped, the worker ends and the last reference lets the descriptor go (it is
+// closed in the background, see descriptor_closer.h). Nothing waits for it, so neither Close nor
+// the platform's destructor can hang on a device that does not read, and no thread outlives a
+// write that the kernel ends.
 
 #include <array>
 #include <condition_variable>
@@ -32,7 +32,7 @@ class EventFd;
 class HidrawWriteChannel {
  public:
   // Takes ownership of `fd`, makes it blocking and starts the worker. Throws std::system_error when
-  // the worker cannot start (the descriptor is closed then).
+  // the worker cannot start (the descriptor is let go then).
   static std::shared_ptr<HidrawWriteChannel> Open(HeldFd fd);
   HidrawWriteChannel(const HidrawWriteChannel&) = delete;
   HidrawWriteChannel& operator=(const HidrawWriteChannel&) = delete;
