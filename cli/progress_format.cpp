@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "protocol/packets.h"
+
 namespace brelmox::cli {
 
 namespace {
-
-constexpr std::uint32_t kPageSize = 1024;
-constexpr std::uint32_t kPacketsPerPage = 19;
-constexpr std::uint32_t kBytesPerPacket = 56;
 
 std::string Printf(const char* format, double value, const char* unit) {
   char text[64];
@@ -50,7 +48,7 @@ std::string FormatDuration(std::optional<double> seconds) {
 std::uint64_t BytesForPackets(std::uint32_t packetsSent, std::uint32_t payloadSize) {
   const std::uint64_t pages = packetsSent / kPacketsPerPage;
   const std::uint64_t inPage = std::min<std::uint64_t>(
-      std::uint64_t{packetsSent % kPacketsPerPage} * kBytesPerPacket, kPageSize);
+      std::uint64_t{packetsSent % kPacketsPerPage} * kDataBytesPerPacket, kPageSize);
   return std::min<std::uint64_t>(pages * kPageSize + inPage, payloadSize);
 }
 

@@ -1,5 +1,6 @@
 #include "cli/trace_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -7,19 +8,16 @@
 #include "cli/byte_order.h"
 #include "cli/cli_error.h"
 #include "cli/json_lines.h"
-#include "protocol/crc32.h"
+#include "protocol/packets.h"
 
 namespace brelmox::cli {
 
 namespace {
 
-constexpr std::size_t kReportSize = 65;
-constexpr std::size_t kCrcOffset = 60;
-
-bool CrcRight(const std::uint8_t* packet, ProtocolMode mode) {
-  const std::uint32_t crc = mode == ProtocolMode::kW ? Crc32WordsLe(packet, kCrcOffset / 4)
-                                                     : Crc32Bytes(packet, kCrcOffset);
-  return crc == ReadLe32(packet + kCrcOffset);
+bool CrcRight(const std::uint8_t* bytes, ProtocolMode mode) {
+  UpdatePacket packet;
+  std::copy_n(bytes, packet.size(), packet.begin());
+  return PacketCrc(packet, mode) == ReadLe32(bytes + kPacketCrcOffset);
 }
 
 std::string HexBytes(std::span<const std::uint8_t> bytes) {
