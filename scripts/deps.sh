@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libudev-dev qt6-base-dev libcli11-dev nlohmann-json3-dev
-  xvfb xauth
+  fonts-urw-base35 xvfb xauth
 )
 # Tools for the real-kernel tests in a virtual machine; optional, see tests/vm. If they cannot
 # be installed, those tests report SKIPPED and everything else still runs.
