@@ -33,6 +33,14 @@ TEST(LinkStress, ThousandCyclesLeaveNoThreadsHandlesOrEventsBehind) {
   const SimDeviceId id = bus.Plug(SimDeviceInfo{}, device);
   NoticeCollector notices;
 
+  // One cycle first: a sanitizer runtime may start a helper thread of its own with the first
+  // thread the process makes, and that thread must not count as one the link left behind.
+  {
+    CUsbHidDevice warmUp(bus);
+    ASSERT_TRUE(warmUp.FindAndOpen());
+    warmUp.StartWorkers(&notices);
+    warmUp.Close();
+  }
   const std::size_t threadsBefore = CountEntries("/proc/self/task");
   const std::size_t fdsBefore = CountEntries("/proc/self/fd");
   {
