@@ -49,6 +49,11 @@ void UpdateTransfer::Advance(bool fromReply) {
     state_.stage = TransferStage::kIdle;
     return;
   }
+  // A transfer that timed out is over until Start begins a new one: a late reply or write
+  // completion moves nothing and sends nothing. Otherwise a late answer to the last page would
+  // send the reset packet and turn "Time out." into "Updated successfully.", and a late answer
+  // to any page would mark the bar for a full redraw beside "Time out.".
+  if (state_.stage == TransferStage::kSending && !state_.updating) return;
   state_.watchdogTicks = 0;
   switch (state_.phase) {
     case TransferPhase::kHeader: {

@@ -257,8 +257,39 @@ TEST(TransferWatchdog, GivesUpOnThe101stQuietTick) {
   EXPECT_EQ(h.sent.size(), before);
 }
 
-// After a time-out the stage stays where it was, so a late reply still builds a packet (and
-// sends nothing). By then another image, or none, may be loaded: nothing is read outside it.
+// A late answer after a time-out: the transfer is over, so it moves nothing and sends nothing,
+// at a page in the middle as at the last one (where it would otherwise send the reset packet
+// and report success after "Time out.").
+TEST(TransferWatchdog, LateAnswerAfterTimeOutMovesAndSendsNothing) {
+  for (const bool lastPage : {false, true}) {
+    SCOPED_TRACE(lastPage ? "last page" : "middle page");
+    TransferHarness h(2);
+    ASSERT_TRUE(h.transfer.OnStartClicked());
+    h.Reply();
+    const int pagesOut = lastPage ? 2 : 1;
+    for (int k = 1; k < pagesOut * kPacketsPerPage; ++k) {
+      if (k % kPacketsPerPage == 0)
+        h.Reply();
+      else
+        h.transfer.OnWriteComplete();
+    }
+    while (!h.transfer.WatchdogTick()) {
+    }
+    const std::size_t sent = h.sent.size();
+    const std::uint16_t index = h.transfer.State().packetIndex;
+    h.Reply();
+    h.transfer.OnWriteComplete();
+    h.transfer.ProgressTick();
+    EXPECT_EQ(h.sent.size(), sent);
+    EXPECT_EQ(h.transfer.State().packetIndex, index);
+    EXPECT_EQ(h.window.LastProgress(), 0);
+    EXPECT_EQ(h.window.LastText(control::kStatusLine), "Time out.");
+    EXPECT_EQ(h.transfer.State().stage, TransferStage::kSending);
+  }
+}
+
+// By the time a late reply comes another image, or none, may be loaded: nothing is read
+// outside it.
 TEST(TransferWatchdog, LateReplyAfterTimeOutAndReloadStaysInsideThePayload) {
   TransferHarness h(2);
   ASSERT_TRUE(h.transfer.OnStartClicked());
