@@ -13,8 +13,13 @@ namespace brelmox::cli {
 namespace {
 
 std::string Describe(const ListedDevice& device) {
-  return "\"" + device.manufacturer.value_or("?") + "\" \"" + device.product.value_or("?") +
-         "\" at " + device.path;
+  std::string text = "\"";
+  text += device.manufacturer.value_or("?");
+  text += "\" \"";
+  text += device.product.value_or("?");
+  text += "\" at ";
+  text += device.path;
+  return text;
 }
 
 }  // namespace

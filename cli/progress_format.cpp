@@ -72,8 +72,12 @@ ProgressFigures ComputeProgress(std::uint64_t bytesDone, std::uint64_t bytesTota
 std::string ProgressBarLine(const ProgressFigures& figures, int barWidth) {
   barWidth = std::max(barWidth, 1);
   const int filled = std::clamp(static_cast<int>(figures.percent / 100.0 * barWidth), 0, barWidth);
-  std::string line = "[" + std::string(filled, '#') + std::string(barWidth - filled, '-') + "] ";
-  return line + ProgressPlainLine(figures);
+  std::string line = "[";
+  line.append(static_cast<std::size_t>(filled), '#');
+  line.append(static_cast<std::size_t>(barWidth - filled), '-');
+  line += "] ";
+  line += ProgressPlainLine(figures);
+  return line;
 }
 
 std::string ProgressPlainLine(const ProgressFigures& figures) {
