@@ -6,6 +6,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/commands.h"
+#include "cli/device_listing.h"
 #include "cli/json_lines.h"
 #include "cli/path_filter_platform.h"
 
@@ -22,7 +23,7 @@ struct SimulateOption {
   CLI::Option* option = nullptr;
 
   void AddTo(CLI::App& command) {
-    option = command.add_flag("--simulate{KV874C}", model,
+    option = command.add_flag("--simulate{" + std::string(kDefaultSimulatedModel) + "}", model,
                               std::string(kSimulateHelp) + " (" + SimulatedModelChoices() + ")");
   }
 
@@ -74,7 +75,7 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   ListOptions listOptions;
   SimulateOption listSimulate;
   CLI::App* list = app.add_subcommand(
-      "list", "List the present devices with the updater's USB identifiers (0x2F7A:0x2F7A)");
+      "list", "List the present devices with the updater's USB identifiers (" + UpdaterIdsText() + ")");
   list->add_flag("--json", listOptions.json, "One JSON object per device, one per line");
   listSimulate.AddTo(*list);
 
@@ -143,7 +144,12 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
         updateOptions.waitSeconds = ParseWaitSeconds(waitText);
       }
     }
-    std::unique_ptr<PlatformSession> session = platforms(simulated);
+    std::unique_ptr<PlatformSession> session;
+    try {
+      session = platforms(simulated);
+    } catch (const PlatformError& error) {
+      throw CliError(kExitNoDevice, error.what());
+    }
     HidPlatform& platform = session->Platform();
     if (list->parsed()) return RunList(listOptions, io, platform);
     if (doctor->parsed()) return RunDoctor(io, platform);

@@ -27,8 +27,9 @@ std::string Describe(const ListedDevice& device) {
 int RunDoctor(CliIo& io, HidPlatform& platform) {
   const std::vector<ListedDevice> devices = ListUpdaterDevices(platform);
   if (devices.empty()) {
-    io.out << "No device: nothing with the updater's USB identifiers (vendor 0x2F7A, product "
-              "0x2F7A) is on the bus.\n"
+    io.out << "No device: nothing with the updater's USB identifiers (vendor "
+           << Hex(kUpdaterVendorId, 4) << ", product " << Hex(kUpdaterProductId, 4)
+           << ") is on the bus.\n"
               "Connect the flash unit in its update mode, or the wireless trigger in its agency "
               "mode, with a USB cable that carries data, then run `brelmox doctor` again.\n"
            << std::flush;

@@ -9,21 +9,21 @@
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/json_lines.h"
-#include "cli/known_devices.h"
+#include "image/device_table.h"
 
 namespace brelmox::cli {
 
 namespace {
 
 struct Fit {
-  const KnownDevice* device;
+  const DeviceRow* device;
   ProtocolMode mode;
 };
 
 // The known devices the image fits, each with the protocol mode its update would run in.
 std::vector<Fit> FittingDevices(const FirmwareImage& image) {
   std::vector<Fit> fits;
-  for (const KnownDevice& device : KnownDevices()) {
+  for (const DeviceRow& device : DeviceRows()) {
     FirmwareImage copy = image;
     CliWindow ignored;
     ProtocolMode mode = ProtocolMode::kV;

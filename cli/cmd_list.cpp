@@ -27,7 +27,8 @@ int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
   const std::vector<ListedDevice> devices = ListUpdaterDevices(platform);
   if (devices.empty()) {
     throw CliError(kExitNoDevice,
-                   "no device with the updater's USB identifiers (0x2F7A:0x2F7A) is present");
+                   "no device with the updater's USB identifiers (" + UpdaterIdsText() +
+                       ") is present");
   }
   for (const ListedDevice& device : devices) {
     if (options.json) {

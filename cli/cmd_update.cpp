@@ -17,7 +17,7 @@
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
-#include "cli/known_devices.h"
+#include "image/device_table.h"
 #include "cli/trace_log.h"
 #include "cli/udev_advice.h"
 #include "cli/update_reporter.h"
@@ -160,7 +160,7 @@ void UpdateRun::WaitForDevice() {
     const std::string where = options_.device ? " at " + *options_.device : "";
     if (!options_.wait) {
       throw CliError(kExitNoDevice, "no device" + where +
-                                        " with the updater's USB identifiers (0x2F7A:0x2F7A); "
+                                        " with the updater's USB identifiers (" + UpdaterIdsText() + "); "
                                         "connect it in its update mode, or add --wait");
     }
     if (!announced) reporter_.Waiting(options_.waitSeconds);

@@ -1,9 +1,14 @@
 #include "cli/device_listing.h"
 
-#include "cli/known_devices.h"
+#include "cli/hex_text.h"
+#include "image/device_table.h"
 #include "cli/text_encoding.h"
 
 namespace brelmox::cli {
+
+std::string UpdaterIdsText() {
+  return Hex(kUpdaterVendorId, 4) + ":" + Hex(kUpdaterProductId, 4);
+}
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 namespace brelmox::cli {
 
-inline constexpr std::uint16_t kUpdaterVendorId = 0x2F7A;
-inline constexpr std::uint16_t kUpdaterProductId = 0x2F7A;
+// The updater's USB identifiers as the tool names them: "0x2F7A:0x2F7A".
+std::string UpdaterIdsText();
 
 struct ListedDevice {
   std::string path;

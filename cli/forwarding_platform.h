@@ -1,7 +1,7 @@
 #pragma once
-// A HidPlatform that hands every operation to another one. The tool's decorators (the path
-// filter of `--device`, the report tracer of `--trace`) derive from it and override only what
-// they change.
+// A HidPlatform that hands every operation to another one. The path filter of `--device`
+// derives from it and overrides only what it changes. (`--trace` does not sit here: it observes
+// the reports through the dialog logic's ReportObserver.)
 
 #include "hid/platform/hid_platform.h"
 

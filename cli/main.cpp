@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "cli/brelmox_cli.h"
-#include "cli/default_platforms.h"
+#include "platform_choice/platform_session.h"
 
 int main(int argc, char** argv) {
   using namespace brelmox::cli;
@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
            .outIsTerminal = isatty(STDOUT_FILENO) == 1,
            .inFd = STDIN_FILENO,
            .interrupt = &interrupt};
-  return RunBrelmox({argv + 1, argv + argc}, io, MakeDefaultPlatform);
+  return RunBrelmox({argv + 1, argv + argc}, io, brelmox::MakePlatformSession);
 }

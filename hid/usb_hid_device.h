@@ -42,7 +42,6 @@ using WriteCompleteCallback = void (*)(void* user);
 
 class CUsbHidDevice {
  public:
-  static constexpr std::uint16_t kDeviceId = 0x2F7A;  // vendor and product id of the devices
   static constexpr std::uint8_t kReportLength = 65;   // report id 0x00, then 64 bytes
 
   explicit CUsbHidDevice(HidPlatform& platform);
@@ -83,8 +82,8 @@ class CUsbHidDevice {
   std::string manufacturer;  // HID manufacturer string, upper-cased
 
   // --- What to look for; set while closed ---
-  std::uint16_t productId = kDeviceId;
-  std::uint16_t vendorId = kDeviceId;
+  std::uint16_t productId = kUpdaterProductId;
+  std::uint16_t vendorId = kUpdaterVendorId;
   static constexpr std::uint8_t inputReportLength = kReportLength;
 
   // --- Callbacks; set while closed. A callback that is null is skipped ---

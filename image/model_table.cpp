@@ -3,7 +3,6 @@
 #include <array>
 #include <optional>
 
-#include "protocol/transfer.h"
 
 namespace brelmox {
 namespace {
@@ -26,20 +25,6 @@ constexpr std::array<ImageRow, 7> kImageRows{{
     {"KV874C", "KV874C\t", 0x3920, std::nullopt},
 }};
 
-struct DeviceRow {
-  std::string_view product;
-  ModelCode code;
-};
-
-constexpr std::array<DeviceRow, 5> kDeviceRows{{
-    {"KV523LX-III-C DFU", 0x0E1E},
-    {"KV523LX-III-N DFU", 0x0C1E},
-    {"KV442LX-II DFU", 0x0908},
-    {"KV874C DFU", 0x3920},
-    {"KV317LX DFU", 0xC206},
-}};
-
-constexpr std::string_view kMakerManufacturer = "QARVELT";
 constexpr ModelCode kMakerDeviceCode = 0x8000;
 constexpr ModelCode kOtherDeviceCode = 0x4606;
 
@@ -70,10 +55,9 @@ std::string UpperCased(std::string_view text) {
 }
 
 ModelCode ModelCodeForDevice(std::string_view product, std::string_view manufacturer) {
-  for (const DeviceRow& row : kDeviceRows) {
-    if (product == row.product) return row.code;
-  }
-  return manufacturer == kMakerManufacturer ? kMakerDeviceCode : kOtherDeviceCode;
+  const DeviceRow* row = FindDeviceRow(product);
+  if (row && row->code) return *row->code;
+  return manufacturer == kBrand ? kMakerDeviceCode : kOtherDeviceCode;
 }
 
 bool MatchImage(const MatchInput& in, MatchOutput& out, WindowPort& window) {
@@ -88,7 +72,9 @@ bool MatchImage(const MatchInput& in, MatchOutput& out, WindowPort& window) {
     if (out.name != row.name) continue;
     out.modelCode = row.code;
     out.firmwareText = std::string(row.textPrefix) + std::string(version);
-    if (row.agencyMode && in.deviceProduct == kAgencyProduct) out.mode = *row.agencyMode;
+    // A device without a mode of its own (the trigger) runs in the image's agency mode.
+    const DeviceRow* device = FindDeviceRow(in.deviceProduct);
+    if (row.agencyMode && device && !device->mode) out.mode = *row.agencyMode;
     break;
   }
   window.SetControlText(control::kFirmwareText, out.firmwareText);

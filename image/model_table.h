@@ -6,14 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "image/device_table.h"
 #include "protocol/protocol_mode.h"
 #include "ui/window_port.h"
 
 namespace brelmox {
-
-// Names a model on the image side and on the device side. 0 on the image side means the
-// image's name is not in the table; the device side never gives 0.
-using ModelCode = std::uint32_t;
 
 // Upper-cases a copy of an 8-bit text: a..z become A..Z, every other byte is kept.
 std::string UpperCased(std::string_view text);

@@ -94,8 +94,8 @@ class MainDialogLogic::Impl {
     };
     for (const auto& [id, text] : texts) window_.SetControlText(id, text);
     // The link is closed here, so its callbacks may be set.
-    link_.vendorId = CUsbHidDevice::kDeviceId;
-    link_.productId = CUsbHidDevice::kDeviceId;
+    link_.vendorId = kUpdaterVendorId;
+    link_.productId = kUpdaterProductId;
     link_.onRead = &Impl::OnLinkRead;
     link_.onWriteComplete = &Impl::OnLinkWriteComplete;
     link_.user = this;

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "hid/platform/linux_hidraw.h"
+#include "hid/platform/linux/linux_hidraw.h"
 
 namespace brelmox {
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "hid/platform/linux_hidraw.h"
+#include "hid/platform/linux/linux_hidraw.h"
 #include "tests/hid_linux/stand_in_node.h"
 
 namespace brelmox {

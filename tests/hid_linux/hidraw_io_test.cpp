@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "hid/platform/linux_hidraw.h"
+#include "hid/platform/linux/linux_hidraw.h"
 #include "tests/hid_linux/stand_in_node.h"
 
 namespace brelmox {

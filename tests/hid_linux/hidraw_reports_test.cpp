@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "hid/platform/linux_hidraw_reports.h"
+#include "hid/platform/linux/linux_hidraw_reports.h"
 
 namespace brelmox {
 namespace {

@@ -1,4 +1,4 @@
-#include "hid/platform/linux_hidraw.h"
+#include "hid/platform/linux/linux_hidraw.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "hid/platform/hidraw_notice_monitor.h"
+#include "hid/platform/linux/hidraw_notice_monitor.h"
 #include "hid/platform/system_platform.h"
 
 namespace brelmox {

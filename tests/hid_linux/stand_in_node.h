@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "hid/platform/linux_hidraw.h"
+#include "hid/platform/linux/linux_hidraw.h"
 
 namespace brelmox {
 

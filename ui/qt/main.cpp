@@ -6,50 +6,67 @@
 //                                     MODEL names another, or "trigger"), with a sample image
 //                                     that fits it in a temporary folder the file dialog opens in
 
-#include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "cli/cli_error.h"
-#include "cli/default_platforms.h"
+#include "platform_choice/platform_session.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/resources.h"
 #include "ui/qt/sample_image.h"
 
 namespace {
 
-// The program's options. Qt's own options (-platform and the like) are not among them.
-std::unique_ptr<CLI::App> MakeOptions(std::string& model, CLI::Option*& simulate) {
-  auto options = std::make_unique<CLI::App>(
-      "Brelmox Updater: writes new firmware into a camera flash unit or a wireless flash "
-      "trigger over USB.",
-      "brelmox-updater");
-  simulate = options->add_flag(
-      "--simulate{KV874C}", model,
-      "Use a simulated device instead of the USB bus, with a sample image that fits it: a KV874C "
-      "flash unit unless MODEL names another (" +
-          brelmox::cli::SimulatedModelChoices() + ")");
-  options->set_version_flag("--version", BRELMOX_VERSION);
-  return options;
+constexpr std::string_view kSimulateOption = "--simulate";
+
+void PrintHelp() {
+  std::printf(
+      "Brelmox Updater: writes new firmware into a camera flash unit or a wireless flash trigger "
+      "over USB.\n"
+      "Usage: brelmox-updater [OPTIONS]\n\n"
+      "Options:\n"
+      "  -h,--help             Print this help message and exit\n"
+      "  --simulate[=MODEL]    Use a simulated device instead of the USB bus, with a sample image "
+      "that fits it: a %s flash unit unless MODEL names another (%s)\n"
+      "  --version             Display program version information and exit\n",
+      std::string(brelmox::kDefaultSimulatedModel).c_str(),
+      brelmox::SimulatedModelChoices().c_str());
+}
+
+// The program's options, read from what Qt leaves of the command line: `--simulate` sets
+// `model` (to the default model when bare). Prints why and returns false for anything else.
+bool ReadOptions(int argc, char** argv, std::optional<std::string>& model) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == kSimulateOption) {
+      model = std::string(brelmox::kDefaultSimulatedModel);
+    } else if (arg.starts_with(kSimulateOption) && arg[kSimulateOption.size()] == '=') {
+      model = std::string(arg.substr(kSimulateOption.size() + 1));
+    } else {
+      std::fprintf(stderr, "brelmox-updater: unknown option \"%s\"; try --help\n", argv[i]);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string model;
-  CLI::Option* simulate = nullptr;
-  {
-    // --help and --version answer before any display is needed.
-    auto early = MakeOptions(model, simulate);
-    early->allow_extras();
-    try {
-      early->parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-      return early->exit(error);
+  // --help and --version answer before any display is needed.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintHelp();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("%s\n", BRELMOX_VERSION);
+      return 0;
     }
   }
 
@@ -58,27 +75,23 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("brelmox-updater"));
   QApplication::setApplicationVersion(QStringLiteral(BRELMOX_VERSION));
   brelmox::InitResources();
-  auto options = MakeOptions(model, simulate);
-  try {
-    options->parse(argc, argv);
-  } catch (const CLI::ParseError& error) {
-    return options->exit(error);
-  }
+  std::optional<std::string> model;
+  if (!ReadOptions(argc, argv, model)) return 2;
 
-  std::optional<brelmox::cli::SimulatedModel> simulated;
-  if (simulate->count() > 0) {
-    simulated = brelmox::cli::ParseSimulatedModel(model);
+  std::optional<brelmox::SimulatedModel> simulated;
+  if (model) {
+    simulated = brelmox::ParseSimulatedModel(*model);
     if (!simulated) {
       std::fprintf(stderr, "brelmox-updater: --simulate: unknown model \"%s\"; choose one of %s\n",
-                   model.c_str(), brelmox::cli::SimulatedModelChoices().c_str());
+                   model->c_str(), brelmox::SimulatedModelChoices().c_str());
       return 2;
     }
   }
 
-  std::unique_ptr<brelmox::cli::PlatformSession> session;
+  std::unique_ptr<brelmox::PlatformSession> session;
   try {
-    session = brelmox::cli::MakeDefaultPlatform(simulated);
-  } catch (const brelmox::cli::CliError& error) {
+    session = brelmox::MakePlatformSession(simulated);
+  } catch (const brelmox::PlatformError& error) {
     std::fprintf(stderr, "brelmox-updater: %s\n", error.what());
     return 1;
   }

@@ -1,4 +1,4 @@
-#include "hid/platform/linux_hidraw.h"
+#include "hid/platform/linux/linux_hidraw.h"
 #include "hid/platform/system_platform.h"
 
 namespace brelmox {

@@ -1,18 +1,17 @@
-#include "cli/default_platforms.h"
+#include "platform_choice/platform_session.h"
 
-#include "cli/cli_error.h"
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "hid/platform/system_platform.h"
 
-namespace brelmox::cli {
+namespace brelmox {
 
 namespace {
 
 class SystemSession final : public PlatformSession {
  public:
   SystemSession() : platform_(MakeSystemHidPlatform()) {
-    if (!platform_) throw CliError(kExitNoDevice, "this system offers no USB HID access");
+    if (!platform_) throw PlatformError("this system offers no USB HID access");
   }
   HidPlatform& Platform() override { return *platform_; }
 
@@ -43,10 +42,10 @@ class SimulatedSession final : public PlatformSession {
 
 }  // namespace
 
-std::unique_ptr<PlatformSession> MakeDefaultPlatform(
+std::unique_ptr<PlatformSession> MakePlatformSession(
     const std::optional<SimulatedModel>& simulate) {
   if (simulate) return std::make_unique<SimulatedSession>(*simulate);
   return std::make_unique<SystemSession>();
 }
 
-}  // namespace brelmox::cli
+}  // namespace brelmox

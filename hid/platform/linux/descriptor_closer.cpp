@@ -1,4 +1,4 @@
-#include "hid/platform/descriptor_closer.h"
+#include "hid/platform/linux/descriptor_closer.h"
 
 #include <unistd.h>
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-#include "hid/platform/descriptor_closer.h"
+#include "hid/platform/linux/descriptor_closer.h"
 
 namespace brelmox {
 

@@ -1,4 +1,4 @@
-#include "hid/platform/hidraw_write_channel.h"
+#include "hid/platform/linux/hidraw_write_channel.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "hid/platform/event_fd.h"
+#include "hid/platform/linux/event_fd.h"
 
 namespace brelmox {
 

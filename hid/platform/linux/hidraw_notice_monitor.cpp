@@ -1,17 +1,14 @@
-#include "hid/platform/hidraw_notice_monitor.h"
+#include "hid/platform/linux/hidraw_notice_monitor.h"
 
 #include <libudev.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 
-#include "hid/platform/linux_udev.h"
+#include "hid/platform/linux/linux_udev.h"
 
 namespace brelmox {
 namespace {
@@ -71,10 +68,9 @@ void HidrawNoticeMonitor::Start() {
       udev_monitor_enable_receiving(monitor.get()) < 0) {
     return;
   }
-  stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stopFd_ < 0) return;
   try {
-    thread_ = std::thread([this, context, monitor = std::move(monitor), stopFd = stopFd_] {
+    stop_ = std::make_unique<EventFd>();
+    thread_ = std::thread([this, context, monitor = std::move(monitor), stopFd = stop_->fd()] {
       std::array<pollfd, 2> fds{
           {{udev_monitor_get_fd(monitor.get()), POLLIN, 0}, {stopFd, POLLIN, 0}}};
       for (;;) {
@@ -95,18 +91,15 @@ void HidrawNoticeMonitor::Start() {
       }
     });
   } catch (const std::system_error&) {
-    ::close(stopFd_);
-    stopFd_ = -1;
+    stop_.reset();
   }
 }
 
 void HidrawNoticeMonitor::Stop() {
   if (!thread_.joinable()) return;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] const auto written = ::write(stopFd_, &one, sizeof one);
+  stop_->Set();
   thread_.join();
-  ::close(stopFd_);
-  stopFd_ = -1;
+  stop_.reset();
 }
 
 void HidrawNoticeMonitor::Deliver(const DeviceNotice& notice) {

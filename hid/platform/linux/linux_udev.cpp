@@ -1,4 +1,4 @@
-#include "hid/platform/linux_udev.h"
+#include "hid/platform/linux/linux_udev.h"
 
 #include <libudev.h>
 

@@ -1,4 +1,4 @@
-#include "hid/platform/hidraw_read_channel.h"
+#include "hid/platform/linux/hidraw_read_channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "hid/platform/event_fd.h"
-#include "hid/platform/linux_hidraw_reports.h"
+#include "hid/platform/linux/event_fd.h"
+#include "hid/platform/linux/linux_hidraw_reports.h"
 
 namespace brelmox {
 namespace {

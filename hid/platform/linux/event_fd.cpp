@@ -1,4 +1,4 @@
-#include "hid/platform/event_fd.h"
+#include "hid/platform/linux/event_fd.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -19,11 +19,11 @@
 #include <string>
 #include <variant>
 
-#include "hid/platform/bounded_node_opener.h"
-#include "hid/platform/descriptor_closer.h"
+#include "hid/platform/linux/bounded_node_opener.h"
+#include "hid/platform/linux/descriptor_closer.h"
 #include "hid/platform/hid_platform.h"
-#include "hid/platform/hidraw_notice_monitor.h"
-#include "hid/platform/linux_hidraw_record.h"
+#include "hid/platform/linux/hidraw_notice_monitor.h"
+#include "hid/platform/linux/linux_hidraw_record.h"
 
 namespace brelmox {
 

@@ -1,4 +1,4 @@
-#include "hid/platform/linux_hidraw_reports.h"
+#include "hid/platform/linux/linux_hidraw_reports.h"
 
 #include <algorithm>
 

@@ -21,9 +21,9 @@
 #include <memory>
 #include <mutex>
 
-#include "hid/platform/descriptor_closer.h"
+#include "hid/platform/linux/descriptor_closer.h"
 #include "hid/platform/hid_platform.h"
-#include "hid/platform/linux_hidraw_reports.h"
+#include "hid/platform/linux/linux_hidraw_reports.h"
 
 namespace brelmox {
 

@@ -1,4 +1,4 @@
-#include "hid/platform/linux_hidraw.h"
+#include "hid/platform/linux/linux_hidraw.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <system_error>
 #include <utility>
 
-#include "hid/platform/event_fd.h"
-#include "hid/platform/hidraw_read_channel.h"
-#include "hid/platform/hidraw_write_channel.h"
-#include "hid/platform/linux_udev.h"
+#include "hid/platform/linux/event_fd.h"
+#include "hid/platform/linux/hidraw_read_channel.h"
+#include "hid/platform/linux/hidraw_write_channel.h"
+#include "hid/platform/linux/linux_udev.h"
 
 namespace brelmox {
 namespace {

@@ -6,12 +6,14 @@
 // included). Without one, as in a bare virtual machine, nothing would ever arrive there, so it
 // listens to the kernel's events instead. The choice is made each time the monitor starts.
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "hid/platform/hid_platform.h"
+#include "hid/platform/linux/event_fd.h"
 
 namespace brelmox {
 
@@ -38,7 +40,7 @@ class HidrawNoticeMonitor {
 
   std::mutex receiverMutex_;  // held while a notice is handed over
   DeviceNoticeReceiver* receiver_ = nullptr;
-  int stopFd_ = -1;  // eventfd that wakes the monitor thread to end it
+  std::unique_ptr<EventFd> stop_;  // set to wake the monitor thread and end it
   std::thread thread_;
 };
 

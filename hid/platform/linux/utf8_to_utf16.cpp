@@ -1,4 +1,4 @@
-#include "hid/platform/utf8_to_utf16.h"
+#include "hid/platform/linux/utf8_to_utf16.h"
 
 #include <cstdint>
 

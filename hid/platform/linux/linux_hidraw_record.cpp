@@ -1,9 +1,9 @@
-#include "hid/platform/linux_hidraw_record.h"
+#include "hid/platform/linux/linux_hidraw_record.h"
 
 #include <charconv>
 #include <vector>
 
-#include "hid/platform/utf8_to_utf16.h"
+#include "hid/platform/linux/utf8_to_utf16.h"
 
 namespace brelmox {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hid/platform/linux_hidraw_record.h"
+#include "hid/platform/linux/linux_hidraw_record.h"
 
 struct udev;
 struct udev_device;

@@ -1,4 +1,4 @@
-#include "hid/platform/bounded_node_opener.h"
+#include "hid/platform/linux/bounded_node_opener.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "hid/platform/descriptor_closer.h"
+#include "hid/platform/linux/descriptor_closer.h"
 
 namespace brelmox {
 

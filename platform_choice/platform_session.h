@@ -1,0 +1,31 @@
+#pragma once
+// Where a front end finds its devices: the system's HID layer, or with `--simulate` an
+// in-memory bus with one simulated update device plugged in.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "hid/platform/hid_platform.h"
+#include "platform_choice/simulated_model.h"
+
+namespace brelmox {
+
+// Owns whatever the platform needs for one run (a bus and its devices, a system layer).
+class PlatformSession {
+ public:
+  virtual ~PlatformSession() = default;
+  virtual HidPlatform& Platform() = 0;
+};
+
+// The platform cannot be had; the message says why in plain words.
+class PlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The simulated platform when `simulate` is set, else the system's. Throws PlatformError when
+// the system offers no USB HID access.
+std::unique_ptr<PlatformSession> MakePlatformSession(const std::optional<SimulatedModel>& simulate);
+
+}  // namespace brelmox
