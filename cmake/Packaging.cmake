@@ -1,9 +1,9 @@
 # The Debian package: `cpack` in a build tree (after the build) makes brelmox-updater_*.deb with
 # the dialog, the command-line tool, the desktop entry, the icon and the udev rule.
 
-# The maker's name is kept once, in res/maker.h.
-file(STRINGS ${PROJECT_SOURCE_DIR}/res/maker.h maker_line REGEX "kCompanyName = \"")
-string(REGEX REPLACE ".*kCompanyName = \"([^\"]*)\".*" "\\1" maker_name "${maker_line}")
+# The maker's name is kept once, in res/maker.cmake.
+include(${PROJECT_SOURCE_DIR}/res/maker.cmake)
+set(maker_name "${BRELMOX_MAKER_NAME}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brelmox-updater)

@@ -1,6 +1,5 @@
 #pragma once
-// The sample image of the simulated demonstration: a made-up payload in an image file that
-// fits the simulated device, so that a newcomer can watch a whole update without hardware.
+// The sample image of the simulated demonstration (image/sample_image.h), written to a folder.
 
 #include <QString>
 #include <string_view>
@@ -8,9 +7,7 @@
 namespace brelmox {
 
 // Writes the sample image for the device with this HID product string into `directory` and
-// returns its path; an empty string when the file cannot be written. A flash unit in its
-// update mode ("<model> DFU") gets an image named after its model, the trigger in agency mode
-// one for the KV731C flash it relays to.
+// returns its path; an empty string when the file cannot be written.
 QString WriteSampleImage(const QString& directory, std::string_view product);
 
 }  // namespace brelmox
