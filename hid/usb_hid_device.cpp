@@ -47,7 +47,7 @@ bool CUsbHidDevice::FindAndOpen() {
     readHandle = platform_.OpenForRead(devicePath);
     writeHandle = platform_.OpenForWrite(devicePath);
     {
-      std::lock_guard lock(writeMutex_);
+      MutexLock lock(writeMutex_);
       writePending = false;
       slotFull_ = false;
     }
@@ -77,7 +77,7 @@ bool CUsbHidDevice::FindAndOpen() {
 
 void CUsbHidDevice::StartWorkers(DeviceNoticeReceiver* notices) {
   {
-    std::lock_guard lock(writeMutex_);
+    MutexLock lock(writeMutex_);
     writeEvent_ = platform_.CreateEvent();
   }
   readEvent_ = platform_.CreateEvent();
@@ -131,7 +131,7 @@ void CUsbHidDevice::WriteCompletionLoop() {
     platform_.WaitEvent(event);
     platform_.ResetEvent(event);
     {
-      std::lock_guard lock(writeMutex_);
+      MutexLock lock(writeMutex_);
       if (!running) {
         // The signal came from Close: end without a callback.
         writePending = false;
@@ -170,7 +170,7 @@ bool CUsbHidDevice::StartWriting() {
 
 void CUsbHidDevice::Write(const std::uint8_t* report, std::uint8_t length) {
   if (!connected || writeHandle == kNoHandle || report == nullptr) return;
-  std::lock_guard lock(writeMutex_);
+  MutexLock lock(writeMutex_);
   if (writeEvent_ == kNoEvent) return;  // no worker would ever see its end
   if (writePending) {
     if (!slotFull_) {
@@ -197,7 +197,7 @@ void CUsbHidDevice::Close() {
   if (writing != kNoHandle) platform_.CloseHandle(writing);
   PlatformEvent writeEvent;
   {
-    std::lock_guard lock(writeMutex_);
+    MutexLock lock(writeMutex_);
     writeEvent = writeEvent_;
   }
   if (writeThread_.joinable()) {
@@ -207,7 +207,7 @@ void CUsbHidDevice::Close() {
 
   // No worker is left to wait on the events or to fill the slot.
   {
-    std::lock_guard lock(writeMutex_);
+    MutexLock lock(writeMutex_);
     writePending = false;
     slotFull_ = false;
     writeEvent_ = kNoEvent;

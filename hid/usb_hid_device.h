@@ -26,11 +26,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "hid/platform/hid_platform.h"
+#include "hid/thread_safety.h"
 #include "image/model_table.h"
 
 namespace brelmox {
@@ -99,8 +99,8 @@ class CUsbHidDevice {
 
   void ReaderLoop();
   void WriteCompletionLoop();
-  // Starts writing `writing_`; false when the platform refused it. Needs writeMutex_.
-  bool StartWriting();
+  // Starts writing `writing_`; false when the platform refused it.
+  bool StartWriting() REQUIRES(writeMutex_);
   static OutgoingReport Copy(const std::uint8_t* report, std::uint8_t length);
 
   HidPlatform& platform_;
@@ -112,11 +112,11 @@ class CUsbHidDevice {
   // Hands a write over between Write and the write-completion worker: writePending, the
   // report under way, the one queued report and the write event change only under it. No
   // callback is made while it is held.
-  std::mutex writeMutex_;
-  PlatformEvent writeEvent_ = kNoEvent;
-  OutgoingReport writing_;  // the platform reads it until the write ends
-  OutgoingReport queued_;
-  bool slotFull_ = false;
+  Mutex writeMutex_;
+  PlatformEvent writeEvent_ = kNoEvent;  // set under it; its worker reads it while it lives
+  OutgoingReport writing_ GUARDED_BY(writeMutex_);  // the platform reads it until the write ends
+  OutgoingReport queued_ GUARDED_BY(writeMutex_);
+  bool slotFull_ GUARDED_BY(writeMutex_) = false;
 };
 
 }  // namespace brelmox

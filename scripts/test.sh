@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build, the ASan+UBSan build and the TSan build.
+# Builds and runs every test: the debug build, the ASan+UBSan build and the TSan build; then
+# checks the lock rules with clang and fuzzes the parsers briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -11,6 +12,13 @@ for preset in debug asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The lock rules, checked by clang's thread-safety analysis: building the libraries that hold
+# the annotated mutexes is the check.
+echo "=== threadsafety ==="
+cmake --preset threadsafety >/dev/null
+cmake --build --preset threadsafety -j "$jobs" --target brelmox_hid brelmox_hid_system \
+  brelmox_sim_device brelmox_ui_logic
 
 # A short fuzzing run of each parser from its seed corpus (clang, ASan+UBSan). New inputs go to a
 # scratch folder, so the corpus in the tree stays as it is.
