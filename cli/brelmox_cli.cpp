@@ -74,8 +74,9 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
 
   ListOptions listOptions;
   SimulateOption listSimulate;
-  CLI::App* list = app.add_subcommand(
-      "list", "List the present devices with the updater's USB identifiers (" + UpdaterIdsText() + ")");
+  CLI::App* list =
+      app.add_subcommand("list", "List the present devices with the updater's USB identifiers (" +
+                                     UpdaterIdsText() + ")");
   list->add_flag("--json", listOptions.json, "One JSON object per device, one per line");
   listSimulate.AddTo(*list);
 

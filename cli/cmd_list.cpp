@@ -26,9 +26,8 @@ std::string Quoted(const std::optional<std::string>& text) {
 int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
   const std::vector<ListedDevice> devices = ListUpdaterDevices(platform);
   if (devices.empty()) {
-    throw CliError(kExitNoDevice,
-                   "no device with the updater's USB identifiers (" + UpdaterIdsText() +
-                       ") is present");
+    throw CliError(kExitNoDevice, "no device with the updater's USB identifiers (" +
+                                      UpdaterIdsText() + ") is present");
   }
   for (const ListedDevice& device : devices) {
     if (options.json) {

@@ -17,10 +17,10 @@
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
-#include "image/device_table.h"
 #include "cli/trace_log.h"
 #include "cli/udev_advice.h"
 #include "cli/update_reporter.h"
+#include "image/device_table.h"
 #include "ui/main_dialog_logic.h"
 
 namespace brelmox::cli {
@@ -159,8 +159,9 @@ void UpdateRun::WaitForDevice() {
     CheckUnopenableDevices();
     const std::string where = options_.device ? " at " + *options_.device : "";
     if (!options_.wait) {
-      throw CliError(kExitNoDevice, "no device" + where +
-                                        " with the updater's USB identifiers (" + UpdaterIdsText() + "); "
+      throw CliError(kExitNoDevice, "no device" + where + " with the updater's USB identifiers (" +
+                                        UpdaterIdsText() +
+                                        "); "
                                         "connect it in its update mode, or add --wait");
     }
     if (!announced) reporter_.Waiting(options_.waitSeconds);

@@ -1,8 +1,8 @@
 #include "cli/device_listing.h"
 
 #include "cli/hex_text.h"
-#include "image/device_table.h"
 #include "cli/text_encoding.h"
+#include "image/device_table.h"
 
 namespace brelmox::cli {
 

@@ -42,7 +42,7 @@ using WriteCompleteCallback = void (*)(void* user);
 
 class CUsbHidDevice {
  public:
-  static constexpr std::uint8_t kReportLength = 65;   // report id 0x00, then 64 bytes
+  static constexpr std::uint8_t kReportLength = 65;  // report id 0x00, then 64 bytes
 
   explicit CUsbHidDevice(HidPlatform& platform);
   // Closes the link if its owner has not, so no worker outlives the object.

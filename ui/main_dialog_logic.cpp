@@ -1,12 +1,12 @@
 #include "ui/main_dialog_logic.h"
 
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "hid/device_presence.h"
+#include "hid/thread_safety.h"
 #include "hid/usb_hid_device.h"
 #include "image/firmware_image.h"
 #include "protocol/transfer.h"
@@ -64,11 +64,11 @@ class MainDialogLogic::Impl {
         presence_(link_, window, refresh_, notices, sleep_),
         transfer_(MakeTransferContext()) {
     presence_.onLinkClosing = [this] {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       linkEventsAccepted_ = false;
     };
     presence_.onLinkOpened = [this] {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       linkEventsAccepted_ = true;
       product_ = link_.product;
       manufacturer_ = link_.manufacturer;
@@ -100,7 +100,7 @@ class MainDialogLogic::Impl {
     link_.onWriteComplete = &Impl::OnLinkWriteComplete;
     link_.user = this;
     window_.EnableControl(control::kStart, false);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     transfer_.SetProgressRange(progressRange);
     mode_ = ProtocolMode::kV;
     image_.payload.reset();
@@ -111,14 +111,14 @@ class MainDialogLogic::Impl {
   void OnTimer(int timerId) {
     switch (timerId) {
       case kProgressTimer: {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         transfer_.ProgressTick();
         return;
       }
       case kWatchdogTimer: {
         bool gaveUp = false;
         {
-          std::lock_guard lock(mutex_);
+          MutexLock lock(mutex_);
           gaveUp = transfer_.WatchdogTick();
           // From the moment the transfer gave up, a late write completion or reply would build
           // another packet and mark the bar as changed: the link's events end here, in the
@@ -140,20 +140,20 @@ class MainDialogLogic::Impl {
 
   void OnStartClicked() {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       transfer_.OnStartClicked();
     }
     ShowDeferredMessages();
   }
 
   bool Updating() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return transfer_.State().updating;
   }
 
   bool SelectImageFile(const std::string& path) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (transfer_.State().updating) return false;
       const DeviceIdentity device = Identity();
       brelmox::SelectImageFile(image_, path, LoadContextFor(device));
@@ -168,7 +168,7 @@ class MainDialogLogic::Impl {
 
   void EndDialog() {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       linkEventsAccepted_ = false;
     }
     link_.Close();
@@ -178,7 +178,7 @@ class MainDialogLogic::Impl {
   }
 
   MainDialogSnapshot Snapshot() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const TransferState& s = transfer_.State();
     MainDialogSnapshot snap;
     snap.updating = s.updating;
@@ -208,7 +208,7 @@ class MainDialogLogic::Impl {
   // The link's workers enter here. Events of a link whose Close has begun are dropped.
   static void OnLinkRead(const std::uint8_t* report, void* user) {
     auto* self = static_cast<Impl*>(user);
-    std::lock_guard lock(self->mutex_);
+    MutexLock lock(self->mutex_);
     if (!self->linkEventsAccepted_) return;
     const std::span<const std::uint8_t, kReportSize> bytes(report, kReportSize);
     if (self->observer_ != nullptr) {
@@ -220,7 +220,7 @@ class MainDialogLogic::Impl {
 
   static void OnLinkWriteComplete(void* user) {
     auto* self = static_cast<Impl*>(user);
-    std::lock_guard lock(self->mutex_);
+    MutexLock lock(self->mutex_);
     if (!self->linkEventsAccepted_) return;
     self->transfer_.OnWriteComplete();
   }
@@ -229,12 +229,13 @@ class MainDialogLogic::Impl {
     TransferContext c;
     c.window = &window_;
     c.refreshButtons = &refresh_;
-    c.loadImage = [this] {
+    // The transfer calls these under the lock that guards it.
+    c.loadImage = [this]() REQUIRES(mutex_) {
       const DeviceIdentity device = Identity();
       LoadImageFile(image_, LoadContextFor(device));
       return image_.compatible;
     };
-    c.image = [this] {
+    c.image = [this]() REQUIRES(mutex_) {
       TransferImage view;
       if (image_.payload) view.payload = *image_.payload;
       view.payloadSize = image_.payloadSize;
@@ -243,7 +244,7 @@ class MainDialogLogic::Impl {
       view.packetsPerPage = image_.packetsPerPage;
       return view;
     };
-    c.mode = [this] { return mode_; };
+    c.mode = [this]() REQUIRES(mutex_) { return mode_; };
     c.connected = [this] { return link_.connected.load(); };
     c.product = [this] { return link_.product; };
     c.write = [this](const std::uint8_t* report, std::uint8_t length) {
@@ -269,7 +270,7 @@ class MainDialogLogic::Impl {
   // The last step of every device-timer tick.
   void UpdateButtons() {
     if (!refresh_.TakeIfSet()) return;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (transfer_.State().updating) {
       window_.EnableControl(control::kStart, false);
       window_.EnableControl(control::kAbout, false);
@@ -287,7 +288,7 @@ class MainDialogLogic::Impl {
   void ShowDeferredMessages() {
     std::vector<std::string> messages;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       messages = deferred_.TakePending();
     }
     for (const std::string& text : messages) window_.ShowMessage(text);
@@ -300,19 +301,21 @@ class MainDialogLogic::Impl {
 
   // Serialises the transfer's entry points and guards everything below it that they share.
   // Never held across the link's Close nor across a ShowMessage.
-  mutable std::mutex mutex_;
-  bool linkEventsAccepted_ = false;  // false from the start of each Close to the next open
-  RefreshRequest refresh_;           // atomic by itself
-  ProtocolMode mode_ = ProtocolMode::kV;
-  FirmwareImage image_;
+  mutable Mutex mutex_;
+  // false from the start of each Close to the next open
+  bool linkEventsAccepted_ GUARDED_BY(mutex_) = false;
+  RefreshRequest refresh_;  // atomic by itself
+  ProtocolMode mode_ GUARDED_BY(mutex_) = ProtocolMode::kV;
+  FirmwareImage image_ GUARDED_BY(mutex_);
   DeferredMessageWindow deferred_;
-  std::string product_;  // copies of the link's identity for Snapshot, taken at each open
-  std::string manufacturer_;
-  std::string devicePath_;
+  // copies of the link's identity for Snapshot, taken at each open
+  std::string product_ GUARDED_BY(mutex_);
+  std::string manufacturer_ GUARDED_BY(mutex_);
+  std::string devicePath_ GUARDED_BY(mutex_);
 
   CUsbHidDevice link_;
   DevicePresence presence_;
-  UpdateTransfer transfer_;
+  UpdateTransfer transfer_ GUARDED_BY(mutex_);
 };
 
 MainDialogLogic::MainDialogLogic(HidPlatform& platform, WindowPort& window,

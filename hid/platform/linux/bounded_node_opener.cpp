@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "hid/platform/linux/descriptor_closer.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -18,9 +18,9 @@ struct BoundedNodeOpener::Shared {
 
   const NodeOpener open;
   const std::shared_ptr<DescriptorCloser> closer;
-  std::mutex mutex;
+  Mutex mutex;
   std::condition_variable ended;
-  std::set<std::string> inFlight;  // paths with an open that has not returned
+  std::set<std::string> inFlight GUARDED_BY(mutex);  // paths with an open that has not returned
 };
 
 // One open, as its caller and its thread share it (under Shared::mutex).
@@ -39,7 +39,7 @@ BoundedNodeOpener::~BoundedNodeOpener() = default;
 
 int BoundedNodeOpener::Open(const std::string& path, int flags) {
   {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     if (!shared_->inFlight.insert(path).second) {
       errno = EBUSY;
       return -1;
@@ -51,14 +51,15 @@ int BoundedNodeOpener::Open(const std::string& path, int flags) {
       Run(shared, attempt, path, flags);
     }).detach();
   } catch (const std::system_error&) {
-    std::lock_guard lock(shared_->mutex);
+    MutexLock lock(shared_->mutex);
     shared_->inFlight.erase(path);
     errno = EAGAIN;
     return -1;
   }
 
-  std::unique_lock lock(shared_->mutex);
-  if (!shared_->ended.wait_for(lock, bound_, [&] { return attempt->done; })) {
+  MutexLock lock(shared_->mutex);
+  if (!shared_->ended.wait_for(lock.ForWait(), bound_,
+                               [&]() REQUIRES(shared_->mutex) { return attempt->done; })) {
     attempt->abandoned = true;
     errno = ETIMEDOUT;
     return -1;
@@ -72,10 +73,10 @@ void BoundedNodeOpener::Run(const std::shared_ptr<Shared>& shared,
                             int flags) {
   const int fd = shared->open(path, flags);
   const int error = errno;
-  std::unique_lock lock(shared->mutex);
+  MutexLock lock(shared->mutex);
   shared->inFlight.erase(path);
   if (attempt->abandoned) {
-    lock.unlock();
+    lock.Unlock();
     if (fd >= 0) shared->closer->Close(fd);
     return;
   }

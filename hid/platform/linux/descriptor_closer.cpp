@@ -18,7 +18,7 @@ DescriptorCloser::DescriptorCloser(FdCloser close) : close_(std::move(close)) {}
 void DescriptorCloser::Close(int fd) {
   if (fd < 0) return;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     queue_.push_back(fd);
     if (running_) return;
     running_ = true;
@@ -31,13 +31,13 @@ void DescriptorCloser::Close(int fd) {
 }
 
 void DescriptorCloser::Run() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   while (!queue_.empty()) {
     const int fd = queue_.front();
     queue_.pop_front();
-    lock.unlock();
+    lock.Unlock();
     close_(fd);
-    lock.lock();
+    lock.Lock();
   }
   running_ = false;
 }

@@ -11,7 +11,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
+
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -34,9 +35,9 @@ class DescriptorCloser : public std::enable_shared_from_this<DescriptorCloser> {
   void Run();
 
   const FdCloser close_;
-  std::mutex mutex_;
-  std::deque<int> queue_;
-  bool running_ = false;  // a thread is closing the queue
+  Mutex mutex_;
+  std::deque<int> queue_ GUARDED_BY(mutex_);
+  bool running_ GUARDED_BY(mutex_) = false;  // a thread is closing the queue
 };
 
 // A descriptor that the layer owns; letting it go hands its close to a DescriptorCloser.

@@ -57,12 +57,12 @@ void EventFd::Wait() const {
 }
 
 void EventFd::AttachRead(std::weak_ptr<HidrawReadChannel> read) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   read_ = std::move(read);
 }
 
 std::shared_ptr<HidrawReadChannel> EventFd::AttachedRead() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return read_.lock();
 }
 

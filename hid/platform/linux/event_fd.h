@@ -7,7 +7,8 @@
 // the event therefore remembers the read that will set it.
 
 #include <memory>
-#include <mutex>
+
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -33,8 +34,8 @@ class EventFd {
 
  private:
   const int fd_;
-  mutable std::mutex mutex_;
-  std::weak_ptr<HidrawReadChannel> read_;  // guarded by mutex_
+  mutable Mutex mutex_;
+  std::weak_ptr<HidrawReadChannel> read_ GUARDED_BY(mutex_);
 };
 
 }  // namespace brelmox

@@ -51,7 +51,7 @@ HidrawNoticeMonitor::~HidrawNoticeMonitor() {
 void HidrawNoticeMonitor::SetReceiver(DeviceNoticeReceiver* receiver) {
   if (receiver == nullptr) Stop();
   {
-    std::lock_guard lock(receiverMutex_);
+    MutexLock lock(receiverMutex_);
     receiver_ = receiver;
   }
   if (receiver != nullptr && !thread_.joinable()) Start();
@@ -103,7 +103,7 @@ void HidrawNoticeMonitor::Stop() {
 }
 
 void HidrawNoticeMonitor::Deliver(const DeviceNotice& notice) {
-  std::lock_guard lock(receiverMutex_);
+  MutexLock lock(receiverMutex_);
   if (receiver_ != nullptr) receiver_->PostDeviceNotice(notice);
 }
 

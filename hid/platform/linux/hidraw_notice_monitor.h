@@ -7,13 +7,13 @@
 // listens to the kernel's events instead. The choice is made each time the monitor starts.
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <thread>
 
 #include "hid/platform/hid_platform.h"
 #include "hid/platform/linux/event_fd.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -36,10 +36,10 @@ class HidrawNoticeMonitor {
  private:
   void Start();
   void Stop();
-  void Deliver(const DeviceNotice& notice);
+  void Deliver(const DeviceNotice& notice) EXCLUDES(receiverMutex_);
 
-  std::mutex receiverMutex_;  // held while a notice is handed over
-  DeviceNoticeReceiver* receiver_ = nullptr;
+  Mutex receiverMutex_;  // held while a notice is handed over
+  DeviceNoticeReceiver* receiver_ GUARDED_BY(receiverMutex_) = nullptr;
   std::unique_ptr<EventFd> stop_;  // set to wake the monitor thread and end it
   std::thread thread_;
 };

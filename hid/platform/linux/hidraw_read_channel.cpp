@@ -27,7 +27,7 @@ HidrawReadChannel::HidrawReadChannel(HeldFd fd) : fd_(std::move(fd)) {
 bool HidrawReadChannel::Start(std::uint8_t* buffer, std::size_t length,
                               const std::shared_ptr<EventFd>& done) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     lastCount_ = 0;
     if (closed_ || gone_ || pending_ || buffer == nullptr || !done) return false;
     pending_ = true;
@@ -42,14 +42,14 @@ bool HidrawReadChannel::Start(std::uint8_t* buffer, std::size_t length,
 bool HidrawReadChannel::WaitStep(const EventFd& event) {
   std::shared_ptr<EventFd> done;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!pending_ || done_.get() != &event) return false;
     done = done_;
   }
   std::array<pollfd, 2> fds{{{fd_.get(), POLLIN, 0}, {done->fd(), POLLIN, 0}}};
   const int ready = ::poll(fds.data(), fds.size(), -1);
 
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (!pending_ || done_ != done) return true;  // ended meanwhile
   if (ready < 0) {
     if (errno == EINTR || errno == EAGAIN) return true;
@@ -90,13 +90,13 @@ std::size_t HidrawReadChannel::AwaitResult() {
   for (;;) {
     std::shared_ptr<EventFd> done;
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       if (!pending_) return lastCount_;
       done = done_;
     }
     if (done->IsSet()) {
       // Set by someone else while the read is under way (Finish clears pending_ first).
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       return pending_ ? 0 : lastCount_;
     }
     WaitStep(*done);
@@ -104,7 +104,7 @@ std::size_t HidrawReadChannel::AwaitResult() {
 }
 
 void HidrawReadChannel::Close() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   closed_ = true;
   if (pending_) Finish(0);
 }

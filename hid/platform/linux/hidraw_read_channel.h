@@ -14,9 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "hid/platform/linux/descriptor_closer.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -49,18 +49,18 @@ class HidrawReadChannel : public std::enable_shared_from_this<HidrawReadChannel>
   void Close();
 
  private:
-  void ReadReport();               // mutex_ held
-  void Finish(std::size_t count);  // mutex_ held
+  void ReadReport() REQUIRES(mutex_);
+  void Finish(std::size_t count) REQUIRES(mutex_);
 
   const HeldFd fd_;
-  std::mutex mutex_;
-  bool closed_ = false;
-  bool gone_ = false;
-  bool pending_ = false;
-  std::uint8_t* buffer_ = nullptr;
-  std::size_t length_ = 0;
-  std::shared_ptr<EventFd> done_;
-  std::size_t lastCount_ = 0;
+  Mutex mutex_;
+  bool closed_ GUARDED_BY(mutex_) = false;
+  bool gone_ GUARDED_BY(mutex_) = false;
+  bool pending_ GUARDED_BY(mutex_) = false;
+  std::uint8_t* buffer_ GUARDED_BY(mutex_) = nullptr;
+  std::size_t length_ GUARDED_BY(mutex_) = 0;
+  std::shared_ptr<EventFd> done_ GUARDED_BY(mutex_);
+  std::size_t lastCount_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace brelmox

@@ -27,7 +27,7 @@ WriteStart HidrawWriteChannel::Start(const std::uint8_t* data, std::size_t lengt
                                      const std::shared_ptr<EventFd>& done) {
   if (!IsWholeOutputReport(data, length) || !done) return WriteStart::kRefused;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (closed_ || busy_) return WriteStart::kRefused;
     std::copy_n(data, report_.size(), report_.begin());
     busy_ = true;
@@ -39,24 +39,24 @@ WriteStart HidrawWriteChannel::Start(const std::uint8_t* data, std::size_t lengt
 
 void HidrawWriteChannel::Close() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     closed_ = true;
   }
   wake_.notify_one();
 }
 
 void HidrawWriteChannel::Run() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [this] { return busy_ || closed_; });
+    wake_.wait(lock.ForWait(), [this]() REQUIRES(mutex_) { return busy_ || closed_; });
     if (!busy_) return;  // closed and idle
     const auto report = report_;
-    lock.unlock();
+    lock.Unlock();
     ssize_t written = 0;
     do {
       written = ::write(fd_.get(), report.data(), report.size());
     } while (written < 0 && errno == EINTR);
-    lock.lock();
+    lock.Lock();
     busy_ = false;
     const std::shared_ptr<EventFd> done = std::move(done_);
     // A failed write yields no completion: the transfer must not run on past a lost report.

@@ -19,11 +19,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
-#include "hid/platform/linux/descriptor_closer.h"
 #include "hid/platform/hid_platform.h"
+#include "hid/platform/linux/descriptor_closer.h"
 #include "hid/platform/linux/linux_hidraw_reports.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -53,12 +53,12 @@ class HidrawWriteChannel {
   void Run();
 
   const HeldFd fd_;
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  bool closed_ = false;
-  bool busy_ = false;
-  std::array<std::uint8_t, kHidrawReportLength> report_{};
-  std::shared_ptr<EventFd> done_;
+  bool closed_ GUARDED_BY(mutex_) = false;
+  bool busy_ GUARDED_BY(mutex_) = false;
+  std::array<std::uint8_t, kHidrawReportLength> report_ GUARDED_BY(mutex_){};
+  std::shared_ptr<EventFd> done_ GUARDED_BY(mutex_);
 };
 
 }  // namespace brelmox

@@ -61,7 +61,7 @@ LinuxHidraw::~LinuxHidraw() {
   monitor_.SetReceiver(nullptr);
   std::map<PlatformHandle, Handle> handles;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     handles.swap(handles_);
   }
   for (const auto& [id, handle] : handles) CloseChannelOf(handle);
@@ -70,14 +70,14 @@ LinuxHidraw::~LinuxHidraw() {
 // --- Handles ---
 
 PlatformHandle LinuxHidraw::AddHandle(Handle handle) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const PlatformHandle id = nextId_++;
   handles_.emplace(id, std::move(handle));
   return id;
 }
 
 std::optional<LinuxHidraw::Handle> LinuxHidraw::FindHandle(PlatformHandle handle) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = handles_.find(handle);
   if (found == handles_.end()) return std::nullopt;
   return found->second;
@@ -149,7 +149,7 @@ std::optional<std::u16string> LinuxHidraw::GetProductString(PlatformHandle handl
 void LinuxHidraw::CloseHandle(PlatformHandle handle) {
   Handle closing;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const auto found = handles_.find(handle);
     if (found == handles_.end()) return;
     closing = std::move(found->second);
@@ -161,7 +161,7 @@ void LinuxHidraw::CloseHandle(PlatformHandle handle) {
 // --- Events ---
 
 std::shared_ptr<EventFd> LinuxHidraw::FindEvent(PlatformEvent event) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const auto found = events_.find(event);
   return found == events_.end() ? nullptr : found->second;
 }
@@ -173,7 +173,7 @@ PlatformEvent LinuxHidraw::CreateEvent() {
   } catch (const std::system_error&) {
     return kNoEvent;
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const PlatformEvent id = nextId_++;
   events_.emplace(id, std::move(event));
   return id;
@@ -202,7 +202,7 @@ bool LinuxHidraw::IsEventSet(PlatformEvent event) {
 }
 
 void LinuxHidraw::DestroyEvent(PlatformEvent event) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   events_.erase(event);
 }
 

@@ -15,15 +15,15 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <variant>
 
+#include "hid/platform/hid_platform.h"
 #include "hid/platform/linux/bounded_node_opener.h"
 #include "hid/platform/linux/descriptor_closer.h"
-#include "hid/platform/hid_platform.h"
 #include "hid/platform/linux/hidraw_notice_monitor.h"
 #include "hid/platform/linux/linux_hidraw_record.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -84,17 +84,17 @@ class LinuxHidraw final : public HidPlatform {
 
   static void CloseChannelOf(const Handle& handle);
   PlatformHandle AddHandle(Handle handle);
-  std::optional<Handle> FindHandle(PlatformHandle handle);
-  std::shared_ptr<EventFd> FindEvent(PlatformEvent event);
+  std::optional<Handle> FindHandle(PlatformHandle handle) EXCLUDES(mutex_);
+  std::shared_ptr<EventFd> FindEvent(PlatformEvent event) EXCLUDES(mutex_);
   // What udev says of the node behind a handle; nullopt when it names no hidraw node.
   std::optional<HidrawEntry> EntryOf(PlatformHandle handle);
 
   const std::shared_ptr<DescriptorCloser> closer_;
   BoundedNodeOpener opener_;
-  std::mutex mutex_;
-  std::intptr_t nextId_ = 1;  // shared by handles and events; never reused
-  std::map<PlatformHandle, Handle> handles_;
-  std::map<PlatformEvent, std::shared_ptr<EventFd>> events_;
+  Mutex mutex_;
+  std::intptr_t nextId_ GUARDED_BY(mutex_) = 1;  // shared by handles and events; never reused
+  std::map<PlatformHandle, Handle> handles_ GUARDED_BY(mutex_);
+  std::map<PlatformEvent, std::shared_ptr<EventFd>> events_ GUARDED_BY(mutex_);
   HidrawNoticeMonitor monitor_;
 };
 

@@ -3,19 +3,20 @@
 namespace brelmox {
 
 std::vector<ScriptedDevice::Report> ScriptedDevice::Received() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return received_;
 }
 
 bool ScriptedDevice::WaitForReceived(std::size_t count, std::chrono::milliseconds bound) const {
-  std::unique_lock lock(mutex_);
-  return arrived_.wait_for(lock, bound, [&] { return received_.size() >= count; });
+  MutexLock lock(mutex_);
+  return arrived_.wait_for(lock.ForWait(), bound,
+                           [&]() REQUIRES(mutex_) { return received_.size() >= count; });
 }
 
 SimWriteEnd ScriptedDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
                                            std::span<const std::uint8_t> report) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     received_.emplace_back(report.begin(), report.end());
   }
   arrived_.notify_all();

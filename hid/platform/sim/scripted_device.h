@@ -7,10 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "hid/platform/sim/sim_bus.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -36,9 +36,9 @@ class ScriptedDevice final : public SimDeviceBehaviour {
  private:
   std::atomic<SimWriteEnd> writeEnd_{SimWriteEnd::kAtOnce};
   std::atomic<bool> echo_{false};
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   mutable std::condition_variable arrived_;
-  std::vector<Report> received_;
+  std::vector<Report> received_ GUARDED_BY(mutex_);
 };
 
 }  // namespace brelmox

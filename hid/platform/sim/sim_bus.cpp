@@ -17,13 +17,13 @@ enum HandleKind { kQuery, kRead, kWrite };
 
 // A manual-reset event. Its lock is a leaf: nothing else is locked while it is held.
 struct SimBus::Event {
-  std::mutex mutex;
+  Mutex mutex;
   std::condition_variable signalled;
-  bool set = false;
+  bool set GUARDED_BY(mutex) = false;
 
   void Set() {
     {
-      std::lock_guard lock(mutex);
+      MutexLock lock(mutex);
       set = true;
     }
     signalled.notify_all();
@@ -78,7 +78,7 @@ SimBus::Handle* SimBus::FindHandle(PlatformHandle handle) {
 SimDeviceId SimBus::Plug(SimDeviceInfo info, std::shared_ptr<SimDeviceBehaviour> behaviour) {
   SimDeviceId id;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     id = nextDevice_++;
     auto device = std::make_unique<Device>();
     device->info = std::move(info);
@@ -91,7 +91,7 @@ SimDeviceId SimBus::Plug(SimDeviceInfo info, std::shared_ptr<SimDeviceBehaviour>
 
 void SimBus::Unplug(SimDeviceId id) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     auto it = devices_.find(id);
     if (it == devices_.end() || !it->second->present) return;
     Device& device = *it->second;
@@ -111,7 +111,7 @@ void SimBus::Unplug(SimDeviceId id) {
 }
 
 void SimBus::SendInput(SimDeviceId id, std::span<const std::uint8_t> report) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = devices_.find(id);
   if (it == devices_.end() || !it->second->present) return;
   for (auto& [number, handle] : handles_) {
@@ -129,7 +129,7 @@ void SimBus::SendInput(SimDeviceId id, std::span<const std::uint8_t> report) {
 }
 
 bool SimBus::EndWrite(SimDeviceId id) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = devices_.find(id);
   if (it == devices_.end() || !it->second->writeDone) return false;
   it->second->writeHandle = kNoHandle;
@@ -138,7 +138,7 @@ bool SimBus::EndWrite(SimDeviceId id) {
 }
 
 SimDeviceStats SimBus::StatsOf(SimDeviceId id) const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = devices_.find(id);
   if (it == devices_.end()) return {};
   SimDeviceStats stats = it->second->stats;
@@ -148,17 +148,17 @@ SimDeviceStats SimBus::StatsOf(SimDeviceId id) const {
 }
 
 std::size_t SimBus::LiveEventCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return events_.size();
 }
 
 std::size_t SimBus::OpenHandleCount() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return handles_.size();
 }
 
 std::vector<std::string> SimBus::EnumeratePresentInterfaces() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   std::vector<std::string> paths;
   for (const auto& [id, device] : devices_) {
     if (device->present) paths.push_back(PathOf(id));
@@ -167,7 +167,7 @@ std::vector<std::string> SimBus::EnumeratePresentInterfaces() {
 }
 
 PlatformHandle SimBus::OpenHandle(const std::string& path, int kind) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const SimDeviceId id = FindPresent(path);
   if (id == kNoDevice) return kNoHandle;
   const SimDeviceInfo& info = devices_.at(id)->info;
@@ -191,7 +191,7 @@ PlatformHandle SimBus::OpenForWrite(const std::string& path) {
 }
 
 std::optional<HidAttributes> SimBus::GetAttributes(PlatformHandle query) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Handle* handle = FindHandle(query);
   if (handle == nullptr) return std::nullopt;
   const SimDeviceInfo& info = devices_.at(handle->device)->info;
@@ -199,21 +199,21 @@ std::optional<HidAttributes> SimBus::GetAttributes(PlatformHandle query) {
 }
 
 std::optional<std::u16string> SimBus::GetManufacturerString(PlatformHandle handle) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Handle* found = FindHandle(handle);
   if (found == nullptr) return std::nullopt;
   return devices_.at(found->device)->info.manufacturer;
 }
 
 std::optional<std::u16string> SimBus::GetProductString(PlatformHandle handle) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Handle* found = FindHandle(handle);
   if (found == nullptr) return std::nullopt;
   return devices_.at(found->device)->info.product;
 }
 
 void SimBus::CloseHandle(PlatformHandle number) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   auto it = handles_.find(number);
   if (it == handles_.end()) return;
   Handle& handle = *it->second;
@@ -228,12 +228,12 @@ void SimBus::CloseHandle(PlatformHandle number) {
 }
 
 void SimBus::SetEventCreationFails(bool fails) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   eventCreationFails_ = fails;
 }
 
 PlatformEvent SimBus::CreateEvent() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (eventCreationFails_) return kNoEvent;
   const PlatformEvent number = nextEvent_++;
   events_.emplace(number, std::make_shared<Event>());
@@ -243,7 +243,7 @@ PlatformEvent SimBus::CreateEvent() {
 void SimBus::SetEvent(PlatformEvent event) {
   std::shared_ptr<Event> found;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     found = FindEvent(event);
   }
   if (found) found->Set();
@@ -252,34 +252,34 @@ void SimBus::SetEvent(PlatformEvent event) {
 void SimBus::ResetEvent(PlatformEvent event) {
   std::shared_ptr<Event> found;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     found = FindEvent(event);
   }
   if (!found) return;
-  std::lock_guard lock(found->mutex);
+  MutexLock lock(found->mutex);
   found->set = false;
 }
 
 void SimBus::WaitEvent(PlatformEvent event) {
   std::shared_ptr<Event> found;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     found = FindEvent(event);
   }
   // Waiting on an event that does not exist returns at once rather than hang.
   if (!found) return;
-  std::unique_lock lock(found->mutex);
-  found->signalled.wait(lock, [&] { return found->set; });
+  MutexLock lock(found->mutex);
+  found->signalled.wait(lock.ForWait(), [&]() REQUIRES(found->mutex) { return found->set; });
 }
 
 void SimBus::DestroyEvent(PlatformEvent event) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   events_.erase(event);
 }
 
 bool SimBus::StartRead(PlatformHandle number, std::uint8_t* buffer, std::size_t length,
                        PlatformEvent done) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Handle* handle = FindHandle(number);
   std::shared_ptr<Event> event = FindEvent(done);
   if (handle == nullptr || handle->kind != kRead || handle->readDone || !event ||
@@ -305,7 +305,7 @@ bool SimBus::StartRead(PlatformHandle number, std::uint8_t* buffer, std::size_t 
 std::size_t SimBus::GetReadResult(PlatformHandle number, PlatformEvent /*done*/) {
   std::shared_ptr<Event> event;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     Handle* handle = FindHandle(number);
     if (handle == nullptr) return 0;
     if (!handle->readDone) return handle->lastReadCount;
@@ -313,10 +313,10 @@ std::size_t SimBus::GetReadResult(PlatformHandle number, PlatformEvent /*done*/)
   }
   // The read is still under way: wait for its end (data, removal or CloseHandle).
   {
-    std::unique_lock lock(event->mutex);
-    event->signalled.wait(lock, [&] { return event->set; });
+    MutexLock lock(event->mutex);
+    event->signalled.wait(lock.ForWait(), [&]() REQUIRES(event->mutex) { return event->set; });
   }
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Handle* handle = FindHandle(number);
   return handle == nullptr ? 0 : handle->lastReadCount;
 }
@@ -328,7 +328,7 @@ WriteStart SimBus::StartWrite(PlatformHandle number, const std::uint8_t* data, s
   SimDeviceId id;
   std::vector<std::uint8_t> report(data, data + length);
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     Handle* handle = FindHandle(number);
     event = FindEvent(done);
     if (handle == nullptr || handle->kind != kWrite || !event) return WriteStart::kRefused;
@@ -344,7 +344,7 @@ WriteStart SimBus::StartWrite(PlatformHandle number, const std::uint8_t* data, s
   const SimWriteEnd end =
       behaviour ? behaviour->OnOutputReport(*this, id, report) : SimWriteEnd::kAtOnce;
   if (end == SimWriteEnd::kLater) return WriteStart::kPending;
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   Device& device = *devices_.at(id);
   // Meanwhile the behaviour may have ended the write itself (its event is signalled) or the
   // write may have been lost (device gone, handle closed): either way it is no longer ours to
@@ -360,18 +360,18 @@ WriteStart SimBus::StartWrite(PlatformHandle number, const std::uint8_t* data, s
 }
 
 void SimBus::RegisterDeviceNotices(DeviceNoticeReceiver* receiver) {
-  std::lock_guard lock(noticeMutex_);
+  MutexLock lock(noticeMutex_);
   receiver_ = receiver;
 }
 
 void SimBus::PostNotice(DeviceNotice::Event event, SimDeviceId device) {
-  std::lock_guard lock(noticeMutex_);
+  MutexLock lock(noticeMutex_);
   if (receiver_ == nullptr) return;
   receiver_->PostDeviceNotice(DeviceNotice{event, true, PathOf(device)});
 }
 
 InterfaceAccess SimBus::ProbeAccess(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const SimDeviceId id = FindPresent(path);
   if (id == kNoDevice) return InterfaceAccess::kAbsent;
   return devices_.at(id)->info.openable ? InterfaceAccess::kOpenable

@@ -15,13 +15,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "hid/platform/hid_platform.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -152,23 +152,25 @@ class SimBus final : public HidPlatform {
   struct Device;
   struct Handle;
 
-  std::shared_ptr<Event> FindEvent(PlatformEvent event) const;
-  SimDeviceId FindPresent(const std::string& path) const;  // kNoDevice when not present
-  Handle* FindHandle(PlatformHandle handle);
-  PlatformHandle OpenHandle(const std::string& path, int kind);
-  void PostNotice(DeviceNotice::Event event, SimDeviceId device);
+  std::shared_ptr<Event> FindEvent(PlatformEvent event) const REQUIRES(mutex_);
+  // kNoDevice when not present
+  SimDeviceId FindPresent(const std::string& path) const REQUIRES(mutex_);
+  Handle* FindHandle(PlatformHandle handle) REQUIRES(mutex_);
+  PlatformHandle OpenHandle(const std::string& path, int kind) EXCLUDES(mutex_);
+  void PostNotice(DeviceNotice::Event event, SimDeviceId device) EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
-  std::map<SimDeviceId, std::unique_ptr<Device>> devices_;  // every device ever plugged
-  std::map<PlatformHandle, std::unique_ptr<Handle>> handles_;
-  std::map<PlatformEvent, std::shared_ptr<Event>> events_;
-  SimDeviceId nextDevice_ = 0;
-  PlatformHandle nextHandle_ = 1;
-  PlatformEvent nextEvent_ = 1;
-  bool eventCreationFails_ = false;
+  mutable Mutex mutex_;
+  // every device ever plugged
+  std::map<SimDeviceId, std::unique_ptr<Device>> devices_ GUARDED_BY(mutex_);
+  std::map<PlatformHandle, std::unique_ptr<Handle>> handles_ GUARDED_BY(mutex_);
+  std::map<PlatformEvent, std::shared_ptr<Event>> events_ GUARDED_BY(mutex_);
+  SimDeviceId nextDevice_ GUARDED_BY(mutex_) = 0;
+  PlatformHandle nextHandle_ GUARDED_BY(mutex_) = 1;
+  PlatformEvent nextEvent_ GUARDED_BY(mutex_) = 1;
+  bool eventCreationFails_ GUARDED_BY(mutex_) = false;
 
-  std::mutex noticeMutex_;  // held while posting, so registration waits for a post under way
-  DeviceNoticeReceiver* receiver_ = nullptr;
+  Mutex noticeMutex_;  // held while posting, so registration waits for a post under way
+  DeviceNoticeReceiver* receiver_ GUARDED_BY(noticeMutex_) = nullptr;
 };
 
 }  // namespace brelmox

@@ -12,14 +12,14 @@ SimUpdateDevice::~SimUpdateDevice() {
 }
 
 void SimUpdateDevice::SetFaults(SimUpdateDeviceFaults faults) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   faults_ = std::move(faults);
 }
 
 void SimUpdateDevice::ReleaseHeldAnswers() {
   decltype(held_) held;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     held.swap(held_);
   }
   for (auto& [bus, answer] : held) SendAnswer(*bus, answer.first, answer.second);
@@ -27,7 +27,7 @@ void SimUpdateDevice::ReleaseHeldAnswers() {
 
 void SimUpdateDevice::Stop() {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     stopping_ = true;
     schedule_.clear();
   }
@@ -37,45 +37,47 @@ void SimUpdateDevice::Stop() {
 
 bool SimUpdateDevice::WaitUntil(const std::function<bool(const UpdateDeviceModel&)>& predicate,
                                 std::chrono::milliseconds bound) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, bound, [&] { return predicate(model_); });
+  MutexLock lock(mutex_);
+  return changed_.wait_for(lock.ForWait(), bound,
+                           [&]() REQUIRES(mutex_) { return predicate(model_); });
 }
 
 bool SimUpdateDevice::WaitForReports(std::size_t count, std::chrono::milliseconds bound) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, bound, [&] { return received_ >= count; });
+  MutexLock lock(mutex_);
+  return changed_.wait_for(lock.ForWait(), bound,
+                           [&]() REQUIRES(mutex_) { return received_ >= count; });
 }
 
 UpdateDeviceModel SimUpdateDevice::Model() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return model_;
 }
 
 std::size_t SimUpdateDevice::ReportsReceived() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return received_;
 }
 
 std::int64_t SimUpdateDevice::FramesUsed() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   if (frameZero_ == Clock::time_point{}) return 0;
   return (std::max(inFree_, outFree_) - frameZero_) / kFrame;
 }
 
 std::size_t SimUpdateDevice::AnswersSent() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return answersSent_;
 }
 
 SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
                                             std::span<const std::uint8_t> report) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   const std::size_t n = received_++;
   changed_.notify_all();
   const SimUpdateDeviceFaults& f = faults_;
   if (f.refuseWriteAt == n) return SimWriteEnd::kRefused;
   if (f.vanishAt == n) {
-    lock.unlock();
+    lock.Unlock();
     bus.Unplug(device);
     return SimWriteEnd::kLater;  // lost with the device: it never ends
   }
@@ -115,11 +117,11 @@ SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
   }
   const bool early = copies > 0 && f.earlyAnswer && !neverEnd;
   std::function<void()> gate = early ? f.earlyAnswerGate : nullptr;
-  lock.unlock();
+  lock.Unlock();
   // The answer goes out before the write that caused it has ended.
   for (int i = 0; i < copies; ++i) SendAnswer(bus, device, *answer);
   if (early) {
-    lock.lock();
+    lock.Lock();
     Schedule(Clock::now(), [&bus, device, gate = std::move(gate)] {
       if (gate) gate();
       bus.EndWrite(device);
@@ -133,7 +135,7 @@ void SimUpdateDevice::SendAnswer(SimBus& bus, SimDeviceId device, const UpdatePa
   std::array<std::uint8_t, kReportSize> report{};
   std::copy(answer.begin(), answer.end(), report.begin() + 1);
   bus.SendInput(device, report);
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   ++answersSent_;
   changed_.notify_all();
 }
@@ -143,7 +145,6 @@ SimUpdateDevice::Clock::time_point SimUpdateDevice::NextFrameAfter(Clock::time_p
   return frameZero_ + frames * kFrame;
 }
 
-// Called with mutex_ held.
 void SimUpdateDevice::Schedule(Clock::time_point when, std::function<void()> run) {
   if (stopping_) return;
   schedule_.emplace(when, Action{std::move(run)});
@@ -152,23 +153,23 @@ void SimUpdateDevice::Schedule(Clock::time_point when, std::function<void()> run
 }
 
 void SimUpdateDevice::SchedulerLoop() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(mutex_);
   while (!stopping_) {
     if (schedule_.empty()) {
-      scheduleChanged_.wait(lock);
+      scheduleChanged_.wait(lock.ForWait());
       continue;
     }
     const Clock::time_point due = schedule_.begin()->first;
     if (Clock::now() < due) {
-      scheduleChanged_.wait_until(lock, due);
+      scheduleChanged_.wait_until(lock.ForWait(), due);
       continue;
     }
     lastActionLag_ = Clock::now() - due;
     Action action = std::move(schedule_.begin()->second);
     schedule_.erase(schedule_.begin());
-    lock.unlock();
+    lock.Unlock();
     action.run();
-    lock.lock();
+    lock.Lock();
   }
 }
 

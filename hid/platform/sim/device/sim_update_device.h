@@ -19,13 +19,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "hid/platform/sim/device/update_device_model.h"
 #include "hid/platform/sim/sim_bus.h"
+#include "hid/thread_safety.h"
 
 namespace brelmox {
 
@@ -97,29 +97,30 @@ class SimUpdateDevice final : public SimDeviceBehaviour {
     std::function<void()> run;
   };
 
-  void Schedule(Clock::time_point when, std::function<void()> run);
-  void SchedulerLoop();
-  void SendAnswer(SimBus& bus, SimDeviceId device, const UpdatePacket& answer);
-  Clock::time_point NextFrameAfter(Clock::time_point t) const;
+  void Schedule(Clock::time_point when, std::function<void()> run) REQUIRES(mutex_);
+  void SchedulerLoop() EXCLUDES(mutex_);
+  void SendAnswer(SimBus& bus, SimDeviceId device, const UpdatePacket& answer) EXCLUDES(mutex_);
+  Clock::time_point NextFrameAfter(Clock::time_point t) const REQUIRES(mutex_);
 
   const Timing timing_;
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   std::condition_variable changed_;
-  UpdateDeviceModel model_;
-  SimUpdateDeviceFaults faults_;
-  std::size_t received_ = 0;
-  std::size_t answersSent_ = 0;
-  std::vector<std::pair<SimBus*, std::pair<SimDeviceId, UpdatePacket>>> held_;
+  UpdateDeviceModel model_ GUARDED_BY(mutex_);
+  SimUpdateDeviceFaults faults_ GUARDED_BY(mutex_);
+  std::size_t received_ GUARDED_BY(mutex_) = 0;
+  std::size_t answersSent_ GUARDED_BY(mutex_) = 0;
+  std::vector<std::pair<SimBus*, std::pair<SimDeviceId, UpdatePacket>>> held_ GUARDED_BY(mutex_);
 
   // Full-speed timing: the frame clock and when each direction is next free.
-  Clock::time_point frameZero_{};
-  Clock::time_point outFree_{};
-  Clock::time_point inFree_{};
-  Clock::duration lastActionLag_{};  // how late the scheduler ran its last action
+  Clock::time_point frameZero_ GUARDED_BY(mutex_){};
+  Clock::time_point outFree_ GUARDED_BY(mutex_){};
+  Clock::time_point inFree_ GUARDED_BY(mutex_){};
+  Clock::duration lastActionLag_
+      GUARDED_BY(mutex_){};  // how late the scheduler ran its last action
 
-  std::multimap<Clock::time_point, Action> schedule_;
+  std::multimap<Clock::time_point, Action> schedule_ GUARDED_BY(mutex_);
   std::condition_variable scheduleChanged_;
-  bool stopping_ = false;
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::thread scheduler_;
 };
 
