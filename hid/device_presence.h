@@ -17,8 +17,7 @@ class DevicePresence {
  public:
   using Sleep = std::function<void(std::chrono::milliseconds)>;
 
-  // The brand word of the maker's own devices, and the device texts.
-  static constexpr char kBrand[] = "QARVELT";
+  // The device texts.
   static constexpr char kConnectText[] = "connect";
   static constexpr char kDisconnectText[] = "disconnect";
   // How long the window thread waits after a close before it goes on.

@@ -22,6 +22,7 @@
 
 #include "hid/platform/hid_platform.h"
 #include "hid/thread_safety.h"
+#include "image/device_table.h"
 
 namespace brelmox {
 
@@ -61,8 +62,8 @@ class SimDeviceBehaviour {
 
 // How a device presents itself on the bus.
 struct SimDeviceInfo {
-  std::uint16_t vendorId = 0x2F7A;
-  std::uint16_t productId = 0x2F7A;
+  std::uint16_t vendorId = kUpdaterVendorId;
+  std::uint16_t productId = kUpdaterProductId;
   std::uint16_t versionNumber = 0x0100;
   // UTF-16 strings; nullopt when the device's string cannot be read.
   std::optional<std::u16string> manufacturer = u"Qarvelt";
