@@ -22,6 +22,7 @@
 #include "cli/update_reporter.h"
 #include "image/device_table.h"
 #include "ui/main_dialog_logic.h"
+#include "ui/status_texts.h"
 
 namespace brelmox::cli {
 
@@ -32,12 +33,6 @@ using Clock = std::chrono::steady_clock;
 // The device gets no watchdog after the reset packet; the tool waits this long for its answer
 // and then gives up rather than wait for ever.
 constexpr std::chrono::seconds kResetAnswerBound{5};
-
-constexpr std::string_view kUpdatingPrefix = "Updating....";
-constexpr std::string_view kSuccessText = "Updated successfully.";
-constexpr std::string_view kTimeOutText = "Time out.";
-constexpr std::string_view kResetText = "RESET DEVICE";
-constexpr std::string_view kDisconnectText = "disconnect";
 
 bool IsYes(std::string answer) {
   std::transform(answer.begin(), answer.end(), answer.begin(),
@@ -213,10 +208,8 @@ void UpdateRun::Start() {
   HandleEvents(window_.TakeEvents());
   if (!messages_.empty())
     throw CliError(kExitImageRefused, RefusalText(options_.file, messages_[0]));
-  const bool began = std::any_of(statuses_.begin(), statuses_.end(), [](const std::string& s) {
-    return s.starts_with(kUpdatingPrefix);
-  });
-  if (!began) {
+  // The run starts one transfer only: any outcome says that it began.
+  if (logic_.Snapshot().outcome == TransferOutcome::kNone) {
     throw CliError(kExitNoDevice,
                    "the update did not begin: the device went away or no longer fits the image");
   }
@@ -228,31 +221,38 @@ int UpdateRun::FollowUpdate() {
   bool announced = false;
   std::optional<Clock::time_point> resetSentAt;
   for (;;) {
+    // The outcome is taken before the events: every status text that came with it is then
+    // among them, and is shown before the run ends.
+    const MainDialogSnapshot snapshot = logic_.Snapshot();
+    HandleEvents(window_.TakeEvents());
     while (!statuses_.empty()) {
       const std::string status = std::move(statuses_.front());
       statuses_.pop_front();
-      if (status.starts_with(kUpdatingPrefix)) {
-        if (!announced) reporter_.Status(std::string(kUpdatingPrefix));
+      if (status.starts_with(status_text::kUpdating)) {
+        if (!announced) reporter_.Status(std::string(status_text::kUpdating));
         announced = true;
         continue;
       }
       // All pages are out when either of these comes: show the bar full before the text.
-      if (status == kSuccessText || status == kResetText) ShowProgress(true);
-      if (status == kSuccessText) {
-        reporter_.Status(status);
-        reporter_.Finished(true, status, kExitSuccess);
-        return kExitSuccess;
+      if (status == status_text::kUpdated || status == status_text::kResetDevice) {
+        ShowProgress(true);
       }
       reporter_.Status(status);
-      if (status == kTimeOutText) {
-        Fail(kExitUpdateFailed, status,
-             "the update failed: " + status +
-                 " (the device stopped answering; it needs a new update before it works)");
-      }
-      if (status == kResetText) resetSentAt = Clock::now();
     }
+    switch (snapshot.outcome) {
+      case TransferOutcome::kSucceeded:
+        reporter_.Finished(true, std::string(status_text::kUpdated), kExitSuccess);
+        return kExitSuccess;
+      case TransferOutcome::kTimedOut:
+        Fail(kExitUpdateFailed, std::string(status_text::kTimeOut),
+             "the update failed: " + std::string(status_text::kTimeOut) +
+                 " (the device stopped answering; it needs a new update before it works)");
+      default:
+        break;
+    }
+    if (snapshot.stage == TransferStage::kResetSent && !resetSentAt) resetSentAt = Clock::now();
     if (resetSentAt && Clock::now() - *resetSentAt > kResetAnswerBound) {
-      Fail(kExitUpdateFailed, std::string(kResetText),
+      Fail(kExitUpdateFailed, std::string(status_text::kResetDevice),
            "the device did not answer the reset packet (status \"RESET DEVICE\"); the image was "
            "sent whole: unplug the device and plug it in again");
     }
@@ -291,7 +291,7 @@ void UpdateRun::HandleEvents(std::vector<WindowEvent> events) {
         } else if (event.controlId == control::kDeviceText && event.text != deviceText_) {
           deviceText_ = std::move(event.text);
           if (!following_) break;
-          if (deviceText_ == kDisconnectText) {
+          if (deviceText_ == status_text::kDisconnect) {
             reporter_.Disconnected();
           } else {
             ReportConnected(logic_.Snapshot());
