@@ -73,6 +73,8 @@ class UpdateRun {
   // Takes the window's events (waiting at most until the next timer is due), runs the timers
   // that are due, and looks at Ctrl-C.
   void Pump();
+  // Takes the window's events as below, noting the transfer's state from just before.
+  void TakeEvents(Clock::time_point deadline = {});
   void HandleEvents(std::vector<WindowEvent> events);
   void HandleInterrupt();
   [[noreturn]] void StopUpdate();
@@ -101,6 +103,8 @@ class UpdateRun {
   std::deque<std::string> statuses_;
   std::vector<std::string> messages_;
 
+  TransferOutcome outcome_ = TransferOutcome::kNone;  // as of the last events taken
+  bool resetSent_ = false;                            // likewise: the reset packet is out
   bool following_ = false;
   bool progressComplete_ = false;
   bool asking_ = false;
@@ -205,11 +209,11 @@ void UpdateRun::Start() {
   HandleEvents(window_.TakeEvents());
   statuses_.clear();
   logic_.OnStartClicked();
-  HandleEvents(window_.TakeEvents());
+  TakeEvents();
   if (!messages_.empty())
     throw CliError(kExitImageRefused, RefusalText(options_.file, messages_[0]));
   // The run starts one transfer only: any outcome says that it began.
-  if (logic_.Snapshot().outcome == TransferOutcome::kNone) {
+  if (outcome_ == TransferOutcome::kNone) {
     throw CliError(kExitNoDevice,
                    "the update did not begin: the device went away or no longer fits the image");
   }
@@ -221,10 +225,6 @@ int UpdateRun::FollowUpdate() {
   bool announced = false;
   std::optional<Clock::time_point> resetSentAt;
   for (;;) {
-    // The outcome is taken before the events: every status text that came with it is then
-    // among them, and is shown before the run ends.
-    const MainDialogSnapshot snapshot = logic_.Snapshot();
-    HandleEvents(window_.TakeEvents());
     while (!statuses_.empty()) {
       const std::string status = std::move(statuses_.front());
       statuses_.pop_front();
@@ -239,7 +239,7 @@ int UpdateRun::FollowUpdate() {
       }
       reporter_.Status(status);
     }
-    switch (snapshot.outcome) {
+    switch (outcome_) {
       case TransferOutcome::kSucceeded:
         reporter_.Finished(true, std::string(status_text::kUpdated), kExitSuccess);
         return kExitSuccess;
@@ -250,7 +250,7 @@ int UpdateRun::FollowUpdate() {
       default:
         break;
     }
-    if (snapshot.stage == TransferStage::kResetSent && !resetSentAt) resetSentAt = Clock::now();
+    if (resetSent_ && !resetSentAt) resetSentAt = Clock::now();
     if (resetSentAt && Clock::now() - *resetSentAt > kResetAnswerBound) {
       Fail(kExitUpdateFailed, std::string(status_text::kResetDevice),
            "the device did not answer the reset packet (status \"RESET DEVICE\"); the image was "
@@ -267,7 +267,7 @@ int UpdateRun::FollowUpdate() {
 void UpdateRun::Pump() {
   Clock::time_point deadline = timers_[0].next;
   for (const Timer& timer : timers_) deadline = std::min(deadline, timer.next);
-  HandleEvents(window_.TakeEvents(deadline));
+  TakeEvents(deadline);
   for (Timer& timer : timers_) {
     const Clock::time_point now = Clock::now();
     if (now < timer.next) continue;
@@ -277,9 +277,18 @@ void UpdateRun::Pump() {
     timer.next = now - timer.next >= timer.period ? now + timer.period : timer.next + timer.period;
     deviceTicked_ |= timer.id == MainDialogLogic::kDeviceTimer;
     progressTicked_ |= timer.id == MainDialogLogic::kProgressTimer;
-    HandleEvents(window_.TakeEvents());
+    TakeEvents();
   }
   HandleInterrupt();
+}
+
+void UpdateRun::TakeEvents(Clock::time_point deadline) {
+  // The transfer's state is read before the events are taken: every status text that came with
+  // it is then among them, and is shown before the run acts on it.
+  const MainDialogSnapshot snapshot = logic_.Snapshot();
+  HandleEvents(window_.TakeEvents(deadline));
+  outcome_ = snapshot.outcome;
+  resetSent_ = snapshot.stage == TransferStage::kResetSent;
 }
 
 void UpdateRun::HandleEvents(std::vector<WindowEvent> events) {
