@@ -184,7 +184,7 @@ class MainDialogLogic::Impl {
     const bool wasConnected = link_.connected;
     presence_.OnDeviceChange(notice);
     if (wasConnected && !link_.connected) {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       transfer_.MarkDeviceGone();
     }
   }
