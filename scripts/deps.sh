@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libudev-dev qt6-base-dev libcli11-dev nlohmann-json3-dev
   fonts-urw-base35 xvfb xauth
+  # The Debian package's checks (scripts/test-package.sh); uidmap lets mmdebstrap build its root
+  # without root rights.
+  lintian appstream desktop-file-utils mmdebstrap uidmap
 )
 # Tools for the real-kernel tests in a virtual machine; optional, see tests/vm. If they cannot
 # be installed, those tests report SKIPPED and everything else still runs.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the debug build, the ASan+UBSan build and the TSan build; then
-# checks the lock rules with clang and fuzzes the parsers briefly.
+# checks the lock rules with clang, checks the Debian package and fuzzes the parsers briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -19,6 +19,10 @@ echo "=== threadsafety ==="
 cmake --preset threadsafety >/dev/null
 cmake --build --preset threadsafety -j "$jobs" --target brelmox_hid brelmox_hid_system \
   brelmox_sim_device brelmox_ui_logic
+
+# The Debian package: lintian, AppStream, the desktop entry, an install into a clean root.
+echo "=== package ==="
+bash scripts/test-package.sh
 
 # A short fuzzing run of each parser from its seed corpus (clang, ASan+UBSan). New inputs go to a
 # scratch folder, so the corpus in the tree stays as it is.
