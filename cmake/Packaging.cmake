@@ -60,6 +60,7 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS udev)
 # Stripped programs; their debug information goes into brelmox-updater-dbgsym_*.ddeb, found by
 # build id (/usr/lib/debug/.build-id/) by debuggers once that package is installed.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian/fix-dbgsym.cmake)
 # One script serves as postinst and postrm: it reloads the udev rules where udev runs.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/udev-reload.sh ${package_build_dir}/postinst
                COPYONLY)

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 # A fresh package each time: the build tree is reused, the packages are not.
 rm -f build/package/*.deb build/package/*.ddeb
-cmake --workflow --preset package >/dev/null
+CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) cmake --workflow --preset package
 deb=$(echo build/package/brelmox-updater_*.deb)
 ddeb=$(echo build/package/brelmox-updater-dbgsym_*.ddeb)
 sample=build/package/res/sample-kv874c.dfu
