@@ -17,6 +17,10 @@ nlohmann::json OptionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
+nlohmann::json OptionalPlace(const std::string& place) {
+  return place.empty() ? nlohmann::json(nullptr) : nlohmann::json(place);
+}
+
 std::string Quoted(const std::optional<std::string>& text) {
   return text ? "\"" + *text + "\"" : "(cannot be read)";
 }
@@ -32,6 +36,7 @@ int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
   for (const ListedDevice& device : devices) {
     if (options.json) {
       PrintJsonLine(io.out, {{"path", device.path},
+                             {"place", OptionalPlace(device.place)},
                              {"manufacturer", OptionalText(device.manufacturer)},
                              {"product", OptionalText(device.product)},
                              {"modelCode", Hex(device.modelCode, 4)},
@@ -39,7 +44,9 @@ int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
                              {"access", AccessWord(device.access)}});
       continue;
     }
-    io.out << device.path << '\n'
+    io.out << device.path;
+    if (!device.place.empty()) io.out << "  at " << device.place;
+    io.out << '\n'
            << "  manufacturer  " << Quoted(device.manufacturer) << '\n'
            << "  product       " << Quoted(device.product) << '\n'
            << "  model         " << device.modelName << " (model code " << Hex(device.modelCode, 4)

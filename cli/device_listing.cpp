@@ -48,6 +48,7 @@ std::vector<ListedDevice> ListUpdaterDevices(HidPlatform& platform) {
     if (!HasUpdaterIds(platform, path)) continue;
     ListedDevice device;
     device.path = path;
+    device.place = platform.BusPlace(path);
     ReadStrings(platform, device);
     const std::string product = UpperCased(device.product.value_or(""));
     const std::string manufacturer = UpperCased(device.manufacturer.value_or(""));
@@ -57,6 +58,10 @@ std::vector<ListedDevice> ListUpdaterDevices(HidPlatform& platform) {
     devices.push_back(std::move(device));
   }
   return devices;
+}
+
+bool NamesDevice(HidPlatform& platform, const std::string& path, const std::string& wanted) {
+  return path == wanted || (!wanted.empty() && platform.BusPlace(path) == wanted);
 }
 
 const char* AccessWord(InterfaceAccess access) {

@@ -17,6 +17,7 @@ std::string UpdaterIdsText();
 
 struct ListedDevice {
   std::string path;
+  std::string place;  // bus and port chain ("1-2.3"); empty when the system cannot tell
   // As the device reports them (UTF-8); nullopt when they cannot be read.
   std::optional<std::string> manufacturer;
   std::optional<std::string> product;
@@ -28,6 +29,10 @@ struct ListedDevice {
 // Every present interface whose vendor and product id are the updater's, in enumeration order.
 // Needs no access rights to find a device: only its strings may then be missing.
 std::vector<ListedDevice> ListUpdaterDevices(HidPlatform& platform);
+
+// Whether `wanted`, as given to `update --device`, names the interface at `path`: its path, or
+// its place on the bus.
+bool NamesDevice(HidPlatform& platform, const std::string& path, const std::string& wanted);
 
 // "openable", "no permission", "absent", "error".
 const char* AccessWord(InterfaceAccess access);

@@ -49,6 +49,7 @@ class ForwardingPlatform : public HidPlatform {
     inner_.RegisterDeviceNotices(receiver);
   }
   InterfaceAccess ProbeAccess(const std::string& path) override { return inner_.ProbeAccess(path); }
+  std::string BusPlace(const std::string& path) override { return inner_.BusPlace(path); }
 
  protected:
   HidPlatform& inner() { return inner_; }

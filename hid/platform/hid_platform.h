@@ -122,6 +122,12 @@ class HidPlatform {
 
   // Whether this user could open the interface for reading and writing.
   virtual InterfaceAccess ProbeAccess(const std::string& path) = 0;
+  // Where the interface's device sits on the bus, as the system names it: for USB the bus
+  // number and the chain of hub ports ("1-2.3"). It stays the same while the device is
+  // replugged into the same socket and tells identical devices apart. Opens nothing. Empty
+  // when the device is gone or the system cannot tell (the default for a system that has no
+  // such name).
+  virtual std::string BusPlace(const std::string& /*path*/) { return {}; }
 };
 
 }  // namespace brelmox

@@ -20,6 +20,7 @@ TEST_F(CliTest, ListShowsEveryUpdaterDeviceWithItsModelAndAccess) {
   const std::vector<nlohmann::json> lines = JsonLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0]["path"], SimBus::PathOf(0));
+  EXPECT_EQ(lines[0]["place"], "1-1.1");
   EXPECT_EQ(lines[0]["manufacturer"], "Qarvelt");
   EXPECT_EQ(lines[0]["product"], "KV874C DFU");
   EXPECT_EQ(lines[0]["modelCode"], "0x3920");

@@ -26,6 +26,18 @@ TEST(SimBus, EnumeratesPresentDevicesInPlugOrderAndProbesAccess) {
   EXPECT_EQ(bus.OpenForRead(SimBus::PathOf(b)), kNoHandle);
 }
 
+TEST(SimBus, GivesEachDeviceAPlaceAndKeepsAGivenOne) {
+  SimBus bus;
+  const SimDeviceId a = bus.Plug(SimDeviceInfo{}, nullptr);
+  const SimDeviceId b = bus.Plug(SimDeviceInfo{}, nullptr);
+  const SimDeviceId c = bus.Plug(SimDeviceInfo{.place = "2-4.1"}, nullptr);
+  EXPECT_EQ(bus.BusPlace(SimBus::PathOf(a)), "1-1.1");
+  EXPECT_EQ(bus.BusPlace(SimBus::PathOf(b)), "1-1.2");
+  EXPECT_EQ(bus.BusPlace(SimBus::PathOf(c)), "2-4.1");
+  bus.Unplug(a);
+  EXPECT_EQ(bus.BusPlace(SimBus::PathOf(a)), "");
+}
+
 TEST(SimBus, UnplugEndsAReadWithNothingAndLaterCallsFail) {
   SimBus bus;
   const SimDeviceId id = bus.Plug(SimDeviceInfo{}, nullptr);

@@ -41,6 +41,17 @@ TEST(ParseHidId, AcceptsTheKernelsFormAndRefusesAnythingElse) {
   }
 }
 
+// The place goes into file names and onto the screen: only the kernel's bus-port form passes.
+TEST(IsUsbPlace, AcceptsBusAndPortChainsOnly) {
+  for (const char* good : {"1-2", "1-2.3", "3-1.4.2.1", "12-10.255"}) {
+    EXPECT_TRUE(IsUsbPlace(good)) << good;
+  }
+  for (const char* bad : {"", "usb1", "1-2:1.0", "1-", "-2", "1-2.", "1-.2", "1-2..3", "1--2",
+                          "1-2-3", "1-1000", "1234-1", "1-2/../x", "1-2\n", " 1-2"}) {
+    EXPECT_FALSE(IsUsbPlace(bad)) << bad;
+  }
+}
+
 TEST(EntryFromRecord, TakesIdsFromHidIdAndStringsFromTheUsbDevice) {
   HidrawRecord record;
   record.devnode = "/dev/hidraw3";
@@ -48,8 +59,10 @@ TEST(EntryFromRecord, TakesIdsFromHidIdAndStringsFromTheUsbDevice) {
   record.manufacturer = "Qarvelt";
   record.product = "KV874C DFU";
   record.deviceRelease = "0200";
+  record.usbName = "1-2.3";
 
   const HidrawEntry entry = EntryFromRecord(record);
+  EXPECT_EQ(entry.place, "1-2.3");
   EXPECT_EQ(entry.path, "/dev/hidraw3");
   ASSERT_TRUE(entry.attributes);
   EXPECT_EQ(entry.attributes->vendorId, 0x2F7A);
@@ -67,6 +80,7 @@ TEST(EntryFromRecord, MissingPartsStayUnknown) {
   EXPECT_TRUE(bluetooth.attributes);
   EXPECT_FALSE(bluetooth.manufacturer);
   EXPECT_FALSE(bluetooth.product);
+  EXPECT_EQ(bluetooth.place, "");
 
   HidrawRecord badId;
   badId.hidId = "garbage";

@@ -38,6 +38,13 @@ std::optional<HidrawEntry> EntryOfNode(dev_t deviceNumber) {
   return EntryFromRecord(*record);
 }
 
+// stat() needs no rights on the node itself.
+std::optional<HidrawEntry> EntryOfPath(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
+  return EntryOfNode(status.st_rdev);
+}
+
 }  // namespace
 
 void LinuxHidraw::CloseChannelOf(const Handle& handle) {
@@ -88,10 +95,7 @@ std::vector<std::string> LinuxHidraw::EnumeratePresentInterfaces() {
 }
 
 PlatformHandle LinuxHidraw::OpenQuery(const std::string& path) {
-  // stat() needs no rights on the node itself.
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return kNoHandle;
-  auto entry = EntryOfNode(status.st_rdev);
+  auto entry = EntryOfPath(path);
   if (!entry) return kNoHandle;
   return AddHandle(std::make_shared<const HidrawEntry>(std::move(*entry)));
 }
@@ -257,6 +261,11 @@ InterfaceAccess LinuxHidraw::ProbeAccess(const std::string& path) {
     default:
       return InterfaceAccess::kOtherError;
   }
+}
+
+std::string LinuxHidraw::BusPlace(const std::string& path) {
+  const auto entry = EntryOfPath(path);
+  return entry ? entry->place : std::string();
 }
 
 }  // namespace brelmox

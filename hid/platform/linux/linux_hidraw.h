@@ -73,6 +73,8 @@ class LinuxHidraw final : public HidPlatform {
 
   void RegisterDeviceNotices(DeviceNoticeReceiver* receiver) override;
   InterfaceAccess ProbeAccess(const std::string& path) override;
+  // The name of the node's USB device in sysfs, which is its bus and port chain.
+  std::string BusPlace(const std::string& path) override;
 
   // Whether the event is set, without waiting; false for an unknown event.
   bool IsEventSet(PlatformEvent event);

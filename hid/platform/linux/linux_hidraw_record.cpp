@@ -44,6 +44,25 @@ std::optional<HidId> ParseHidId(std::string_view text) {
   return HidId{*bus, *vendor, *product};
 }
 
+bool IsUsbPlace(std::string_view name) {
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 3) return false;
+  // Decimal numbers of at most three digits, the bus's before the dash and the ports'
+  // after it, separated by dots.
+  std::size_t digits = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 3) return false;
+      continue;
+    }
+    const bool separator = (i == dash && c == '-') || (i > dash && c == '.');
+    if (!separator || digits == 0) return false;
+    digits = 0;
+  }
+  return digits > 0;
+}
+
 HidrawEntry EntryFromRecord(const HidrawRecord& record) {
   HidrawEntry entry;
   entry.path = record.devnode;
@@ -61,6 +80,7 @@ HidrawEntry EntryFromRecord(const HidrawRecord& record) {
   }
   entry.manufacturer = HidString(record.manufacturer);
   entry.product = HidString(record.product);
+  if (record.usbName && IsUsbPlace(*record.usbName)) entry.place = *record.usbName;
   return entry;
 }
 

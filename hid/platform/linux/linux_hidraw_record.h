@@ -20,6 +20,7 @@ struct HidrawRecord {
   std::optional<std::string> manufacturer;   // "manufacturer" of the parent "usb_device"
   std::optional<std::string> product;        // "product" of the parent "usb_device"
   std::optional<std::string> deviceRelease;  // "bcdDevice" of the parent "usb_device"
+  std::optional<std::string> usbName;        // sysfs name of the parent "usb_device" ("1-2.3")
 };
 
 struct HidrawEntry {
@@ -27,6 +28,7 @@ struct HidrawEntry {
   std::optional<HidAttributes> attributes;  // nullopt when HID_ID is missing or malformed
   std::optional<std::u16string> manufacturer;
   std::optional<std::u16string> product;
+  std::string place;  // bus and port chain ("1-2.3"); empty when not on USB or malformed
 };
 
 struct HidId {
@@ -41,6 +43,10 @@ inline constexpr std::size_t kMaxHidStringUnits = 130;
 // Parses "BBBB:VVVVVVVV:PPPPPPPP" (hex). An id that does not fit in 16 bits is refused rather
 // than cut, so that a foreign id can never pass for the wanted one.
 std::optional<HidId> ParseHidId(std::string_view text);
+
+// The place on the bus in a USB device's sysfs name: "<bus>-<port>[.<port>]..." with decimal
+// numbers. Anything else (a root hub's "usb1", an interface's "1-2:1.0") is not a place.
+bool IsUsbPlace(std::string_view name);
 
 HidrawEntry EntryFromRecord(const HidrawRecord& record);
 

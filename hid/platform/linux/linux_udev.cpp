@@ -65,6 +65,7 @@ HidrawRecord RecordFromUdev(udev_device* hidraw) {
     record.manufacturer = Text(udev_device_get_sysattr_value(usb, "manufacturer"));
     record.product = Text(udev_device_get_sysattr_value(usb, "product"));
     record.deviceRelease = Text(udev_device_get_sysattr_value(usb, "bcdDevice"));
+    record.usbName = Text(udev_device_get_sysname(usb));
   }
   return record;
 }

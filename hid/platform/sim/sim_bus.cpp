@@ -80,6 +80,7 @@ SimDeviceId SimBus::Plug(SimDeviceInfo info, std::shared_ptr<SimDeviceBehaviour>
   {
     MutexLock lock(mutex_);
     id = nextDevice_++;
+    if (info.place.empty()) info.place = "1-1." + std::to_string(id + 1);
     auto device = std::make_unique<Device>();
     device->info = std::move(info);
     device->behaviour = std::move(behaviour);
@@ -376,6 +377,12 @@ InterfaceAccess SimBus::ProbeAccess(const std::string& path) {
   if (id == kNoDevice) return InterfaceAccess::kAbsent;
   return devices_.at(id)->info.openable ? InterfaceAccess::kOpenable
                                         : InterfaceAccess::kNoPermission;
+}
+
+std::string SimBus::BusPlace(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  const SimDeviceId id = FindPresent(path);
+  return id == kNoDevice ? std::string() : devices_.at(id)->info.place;
 }
 
 }  // namespace brelmox

@@ -73,6 +73,10 @@ struct SimDeviceInfo {
   bool openable = true;
   // False: even the query open fails, so a search skips the device.
   bool queryOpenable = true;
+  // Its place on the bus (BusPlace). Empty: the bus makes one up from the device's number, as
+  // if every device sat on its own port of one hub ("1-1.1" for device 0). A test that replugs
+  // a device into "the same socket" passes the place again.
+  std::string place;
 };
 
 // What the bus saw on one device, for tests.
@@ -147,6 +151,7 @@ class SimBus final : public HidPlatform {
 
   void RegisterDeviceNotices(DeviceNoticeReceiver* receiver) override;
   InterfaceAccess ProbeAccess(const std::string& path) override;
+  std::string BusPlace(const std::string& path) override;
 
  private:
   struct Event;
