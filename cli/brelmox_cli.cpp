@@ -8,7 +8,6 @@
 #include "cli/commands.h"
 #include "cli/device_listing.h"
 #include "cli/json_lines.h"
-#include "cli/path_filter_platform.h"
 
 namespace brelmox::cli {
 
@@ -104,21 +103,34 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
 
   UpdateOptions updateOptions;
   SimulateOption updateSimulate;
-  std::string updateDevice;
   std::string waitText;
   std::string tracePath;
+  int waitFor = 0;
   CLI::App* update = app.add_subcommand("update", "Write an image file into the device");
   update->add_option("FILE", updateOptions.file, "The image file")->required();
-  CLI::Option* deviceOption =
-      update->add_option("--device", updateDevice, "The device's interface path (see `list`)");
+  update->add_option("--device", updateOptions.devices,
+                     "The device at this interface path or place on the bus (see `list`); give "
+                     "it several times to update several devices together")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  update->add_flag("--all", updateOptions.all,
+                   "Update every present device that the image fits, all at the same time");
+  CLI::Option* waitForOption =
+      update->add_option("--wait-for", waitFor,
+                         "Wait until N devices that the image fits are present, then update them "
+                         "together")
+          ->check(CLI::Range(1, 1000));
   CLI::Option* waitOption =
       update->add_flag("--wait{}", waitText,
                        "Wait for the device to appear: without limit, or --wait=SECONDS at most");
   update->add_flag("--yes,-y", updateOptions.yes, "Do not ask for confirmation");
   update->add_flag("--json", updateOptions.json, "One JSON object per event, one per line");
   CLI::Option* traceOption = update->add_option(
-      "--trace", tracePath, "Record every report sent and received in FILE (JSON lines)");
+      "--trace", tracePath,
+      "Record every report sent and received in FILE (JSON lines); with several devices one "
+      "file per device, its place added to the name");
   updateSimulate.AddTo(*update);
+  waitForOption->excludes("--all");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -138,8 +150,8 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
         list->parsed() ? listSimulate : (doctor->parsed() ? doctorSimulate : updateSimulate);
     const std::optional<SimulatedModel> simulated = simulate.Requested();
     if (update->parsed()) {
-      if (deviceOption->count() > 0) updateOptions.device = updateDevice;
       if (traceOption->count() > 0) updateOptions.trace = tracePath;
+      if (waitForOption->count() > 0) updateOptions.waitFor = waitFor;
       if (waitOption->count() > 0) {
         updateOptions.wait = true;
         updateOptions.waitSeconds = ParseWaitSeconds(waitText);
@@ -154,9 +166,7 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
     HidPlatform& platform = session->Platform();
     if (list->parsed()) return RunList(listOptions, io, platform);
     if (doctor->parsed()) return RunDoctor(io, platform);
-    if (!updateOptions.device) return RunUpdate(updateOptions, io, platform);
-    PathFilterPlatform filtered(platform, *updateOptions.device);
-    return RunUpdate(updateOptions, io, filtered);
+    return RunUpdate(updateOptions, io, platform);
   } catch (const CliError& error) {
     ReportError(error, json, io);
     return error.code();

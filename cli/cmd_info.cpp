@@ -23,13 +23,11 @@ struct Fit {
 std::vector<Fit> FittingDevices(const FirmwareImage& image) {
   std::vector<Fit> fits;
   for (const DeviceRow& device : DeviceRows()) {
-    FirmwareImage copy = image;
     ProtocolMode mode = ProtocolMode::kV;
-    const DeviceIdentity identity{
-        .connected = true,
-        .product = std::string(device.product),
-        .modelCode = ModelCodeForDevice(device.product, device.manufacturer)};
-    if (MatchImage(copy, identity, mode)) fits.push_back({&device, mode});
+    if (ImageFitsDevice(image, device.product,
+                        ModelCodeForDevice(device.product, device.manufacturer), &mode)) {
+      fits.push_back({&device, mode});
+    }
   }
   return fits;
 }

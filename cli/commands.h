@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli_io.h"
 #include "hid/platform/hid_platform.h"
@@ -35,7 +36,9 @@ int RunDoctor(CliIo& io, HidPlatform& platform);
 
 struct UpdateOptions {
   std::string file;
-  std::optional<std::string> device;  // --device PATH
+  std::vector<std::string> devices;   // --device PATH|PLACE, any number of times
+  bool all = false;                   // --all
+  std::optional<int> waitFor;         // --wait-for N
   bool wait = false;                  // --wait
   std::optional<double> waitSeconds;  // --wait=SECONDS; unset: no limit
   bool yes = false;
@@ -43,5 +46,13 @@ struct UpdateOptions {
   std::optional<std::string> trace;  // --trace FILE
 };
 int RunUpdate(const UpdateOptions& options, CliIo& io, HidPlatform& platform);
+
+// Whether the options ask for several devices at once (--all, --device twice, --wait-for).
+inline bool UpdatesSeveral(const UpdateOptions& options) {
+  return options.all || options.devices.size() > 1 || options.waitFor.has_value();
+}
+// The update of several devices side by side, each with its own link, dialog logic and
+// transfer (cmd_update_many.cpp).
+int RunUpdateMany(const UpdateOptions& options, CliIo& io, HidPlatform& platform);
 
 }  // namespace brelmox::cli

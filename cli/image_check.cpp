@@ -98,4 +98,15 @@ std::string VersionTextOf(const FirmwareImage& image) {
   return TextField(image, kVersionSlotOffset, kSlotSize);
 }
 
+bool ImageFitsDevice(const FirmwareImage& image, std::string_view upperProduct,
+                     ModelCode deviceCode, ProtocolMode* mode) {
+  FirmwareImage copy = image;
+  ProtocolMode chosen = ProtocolMode::kV;
+  const DeviceIdentity identity{
+      .connected = true, .product = std::string(upperProduct), .modelCode = deviceCode};
+  const bool fits = MatchImage(copy, identity, chosen);
+  if (mode != nullptr) *mode = chosen;
+  return fits;
+}
+
 }  // namespace brelmox::cli

@@ -23,6 +23,11 @@ void RequireReadableFile(const std::string& file);
 // The error text for a file that the loader refused with `message`.
 std::string RefusalText(const std::string& file, std::string_view message);
 
+// Whether the image fits a device with this upper-cased product string and model code, by the
+// loader's own rule, and the protocol mode its update would run in.
+bool ImageFitsDevice(const FirmwareImage& image, std::string_view upperProduct,
+                     ModelCode deviceCode, ProtocolMode* mode = nullptr);
+
 // The stored and the computed whole-file CRC of the file, read afresh.
 struct FileCrcs {
   std::uint32_t stored = 0;

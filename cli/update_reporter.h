@@ -17,7 +17,18 @@ struct ConnectedDevice {
   std::string model;  // what the tool calls it
 };
 
-class UpdateReporter {
+// What a running update tells about itself.
+class UpdateEvents {
+ public:
+  virtual ~UpdateEvents() = default;
+  virtual void Connected(const ConnectedDevice& device) = 0;
+  virtual void Disconnected() = 0;
+  // A status line text of the update ("Updating....", "Err-1", "RESET DEVICE", ...).
+  virtual void Status(const std::string& text) = 0;
+  virtual void Progress(const ProgressFigures& figures) = 0;
+};
+
+class UpdateReporter final : public UpdateEvents {
  public:
   enum class Form { kTerminal, kPlain, kJson };
   UpdateReporter(std::ostream& out, Form form) : out_(out), form_(form) {}
@@ -25,11 +36,10 @@ class UpdateReporter {
   void Image(const std::string& file, const std::string& modelName,
              const std::string& firmwareText);
   void Waiting(std::optional<double> seconds);
-  void Connected(const ConnectedDevice& device);
-  void Disconnected();
-  // A status line text of the update ("Updating....", "Err-1", "RESET DEVICE", ...).
-  void Status(const std::string& text);
-  void Progress(const ProgressFigures& figures);
+  void Connected(const ConnectedDevice& device) override;
+  void Disconnected() override;
+  void Status(const std::string& text) override;
+  void Progress(const ProgressFigures& figures) override;
   // A remark in plain words (a warning, the answer to Ctrl-C).
   void Note(const std::string& text);
   // The end of the run, with the status text that ended it and the exit code.

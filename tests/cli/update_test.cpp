@@ -236,14 +236,20 @@ TEST_F(CliTest, UpdateAsksOnATerminal) {
   EXPECT_TRUE(device->Model().ImageComplete());
 }
 
-TEST_F(CliTest, UpdateDeviceOptionPicksOneOfTwo) {
-  auto first = PlugDevice();
-  auto second = PlugDevice();
-  const std::string file = WriteImage("image.dfu", "KV874C", 100);
-  ASSERT_EQ(Run({"update", "--yes", "--device", SimBus::PathOf(1), file}), kExitSuccess)
-      << err_.str();
-  EXPECT_EQ(first->ReportsReceived(), 0u);
-  EXPECT_EQ(second->Model().Payload(), Payload(100));
+TEST_F(CliTest, UpdateDeviceOptionPicksOneOfTwoByPathOrPlace) {
+  for (const std::string& named : {SimBus::PathOf(1), std::string("3-2.4")}) {
+    SCOPED_TRACE(named);
+    SimBus bus;
+    auto first = std::make_shared<SimUpdateDevice>();
+    auto second = std::make_shared<SimUpdateDevice>();
+    devices_.insert(devices_.end(), {first, second});
+    bus.Plug({.place = "3-2.3"}, first);
+    bus.Plug({.place = "3-2.4"}, second);
+    const std::string file = WriteImage("image.dfu", "KV874C", 100);
+    ASSERT_EQ(Run({"update", "--yes", "--device", named, file}, &bus), kExitSuccess) << err_.str();
+    EXPECT_EQ(first->ReportsReceived(), 0u);
+    EXPECT_EQ(second->Model().Payload(), Payload(100));
+  }
 }
 
 // Plays the device and presses Ctrl-C as soon as the header arrives; the device keeps its

@@ -1,0 +1,41 @@
+#include "cli/confirmation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+
+#include "cli/cli_error.h"
+
+namespace brelmox::cli {
+
+bool IsYes(std::string answer) {
+  std::transform(answer.begin(), answer.end(), answer.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return answer == "y" || answer == "yes";
+}
+
+void RequireAnswerableQuestion(const UpdateOptions& options, const CliIo& io) {
+  if (!options.yes && !io.inIsTerminal) {
+    throw CliError(kExitUsage, "no terminal to ask for confirmation; add --yes to write " +
+                                   options.file + " without asking");
+  }
+}
+
+void AskConfirmation(const std::string& question, CliIo& io, AnswerPoller& answers) {
+  io.err << question << std::flush;
+  std::optional<std::string> answer;
+  while (!(answer = answers.Poll(std::chrono::milliseconds(50)))) {
+    if (io.interrupt != nullptr && io.interrupt->Take() > 0) {
+      throw CliError(kExitInterrupted, "interrupted; nothing was written");
+    }
+  }
+  if (!IsYes(*answer)) throw CliError(kExitFailure, "not confirmed; nothing was written");
+}
+
+void AskToStop(CliIo& io) {
+  io.err << "\nStopping now leaves the device with an incomplete image: it will need a new "
+            "update before it works.\nStop the update? [y/N] (Ctrl-C again stops) "
+         << std::flush;
+}
+
+}  // namespace brelmox::cli

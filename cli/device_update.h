@@ -1,0 +1,99 @@
+#pragma once
+// One device's update as the tool drives it: the dialog logic over the device's link, the
+// tool's stand-in window, and the three timers. The caller's thread is the logic's window
+// thread; `update` with one device runs one of these on the main thread, `update --all` one per
+// device, each on a thread of its own (the logic keeps no global state).
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_window.h"
+#include "cli/exit_codes.h"
+#include "cli/progress_format.h"
+#include "cli/update_reporter.h"
+#include "ui/main_dialog_logic.h"
+
+namespace brelmox::cli {
+
+// How one device's update ended.
+struct UpdateEnd {
+  ExitCode code = kExitSuccess;
+  std::string status;   // the status text that ended it ("Updated successfully.", "Time out.")
+  std::string message;  // for a failure: what went wrong, in plain words
+  bool success() const { return code == kExitSuccess; }
+};
+
+// The end of an update stopped by Ctrl-C.
+UpdateEnd StoppedEnd();
+
+class DeviceUpdate {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // `platform` shows the device (the tool filters it for `--device`); `trace` may be null. Both
+  // must outlive this object. The constructing thread is the logic's window thread: every other
+  // call must come from it.
+  DeviceUpdate(HidPlatform& platform, ReportObserver* trace);
+
+  // Initialises the logic, starts the timers and loads the image. Returns the loader's message
+  // when it refused the file.
+  std::optional<std::string> Open(const std::string& file);
+
+  // Takes the window's events (waiting at most until the next timer is due) and runs the timers
+  // that are due. `events` hears of connects and disconnects once the update runs.
+  void Pump(UpdateEvents& events);
+  // Whether the device timer ran since the last call: presence has been looked at.
+  bool TakeDeviceTick();
+  bool StartEnabled() const { return startEnabled_; }
+  MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
+
+  // Presses Start. The loader's message when it refused the file now; "" when the update did
+  // not begin for another reason; nullopt when it began.
+  std::optional<std::string> Start();
+
+  // Handles what the running update showed since the last call; the end once it is known.
+  std::optional<UpdateEnd> Follow(UpdateEvents& events);
+
+  // Closes the link and joins its workers (the logic's EndDialog).
+  void Stop() { logic_.EndDialog(); }
+
+  // What the device is, as `update` tells it.
+  ConnectedDevice Device() const;
+
+ private:
+  struct Timer {
+    int id;
+    Clock::duration period;
+    Clock::time_point next;
+  };
+
+  // Takes the window's events (waiting at most until `deadline` for the first), noting the
+  // transfer's state from just before.
+  void TakeEvents(UpdateEvents* events, Clock::time_point deadline = {});
+  void HandleEvents(std::vector<WindowEvent> events, UpdateEvents* reporter);
+  void ShowProgress(UpdateEvents& events, bool complete);
+
+  CliWindow window_;
+  MainDialogLogic logic_;
+  std::array<Timer, 3> timers_{};
+  bool deviceTicked_ = false;
+  bool progressTicked_ = false;
+  bool startEnabled_ = false;
+  std::string deviceText_;
+  std::deque<std::string> statuses_;
+  std::vector<std::string> messages_;
+
+  TransferOutcome outcome_ = TransferOutcome::kNone;  // as of the last events taken
+  bool resetSent_ = false;                            // likewise: the reset packet is out
+  bool following_ = false;
+  bool announced_ = false;
+  bool progressComplete_ = false;
+  Clock::time_point startedAt_{};
+  std::optional<Clock::time_point> resetSentAt_;
+};
+
+}  // namespace brelmox::cli

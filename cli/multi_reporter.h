@@ -1,0 +1,82 @@
+#pragma once
+// What `update` tells its user while it updates several devices at once, in the same three
+// forms as for one device: on a terminal one line per device (place, model, progress or the
+// text that ended it), redrawn together; as plain lines prefixed with the device's place; or as
+// one JSON object per event, each naming the device's path and place. At the end a summary.
+//
+// Threads. Each device's update runs on a thread of its own and reports through the sink that
+// For() gives it; every call takes the reporter's one lock, so lines never interleave. The
+// terminal block is redrawn only by Redraw(), which the tool's main loop calls.
+
+#include <chrono>
+#include <iosfwd>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/device_update.h"
+#include "cli/json_lines.h"
+#include "cli/update_reporter.h"
+
+namespace brelmox::cli {
+
+struct DeviceRow {
+  std::string path;
+  std::string place;    // may be empty: the path then names the device
+  std::string product;  // the HID product string
+  std::string model;    // what the tool calls it
+  // The name shown in lines and tables: the place, else the path.
+  const std::string& Label() const { return place.empty() ? path : place; }
+};
+
+class MultiReporter {
+ public:
+  using Form = UpdateReporter::Form;
+  MultiReporter(std::ostream& out, Form form);
+  ~MultiReporter();
+  MultiReporter(const MultiReporter&) = delete;
+  MultiReporter& operator=(const MultiReporter&) = delete;
+
+  void Image(const std::string& file, const std::string& modelName,
+             const std::string& firmwareText);
+  void Waiting(std::optional<double> seconds, int wanted);
+  // A device left alone, and why ("the image does not fit it").
+  void Skipped(const DeviceRow& device, const std::string& reason);
+  // A remark in plain words; on a terminal it goes above the device lines.
+  void Note(const std::string& text);
+
+  // The devices being updated, in the order of their lines. Call once, before For().
+  void Begin(std::vector<DeviceRow> devices);
+  // The sink of the device at `index` (valid until the reporter goes away).
+  UpdateEvents& For(std::size_t index);
+  // The device's update has ended.
+  void Ended(std::size_t index, const UpdateEnd& end, double seconds);
+  // Terminal: redraws the device lines when something changed (at most ten times a second
+  // unless `force`). Other forms: nothing.
+  void Redraw(bool force = false);
+  // Something else was written to the terminal (a question): the lines start afresh below it.
+  void BlockBroken();
+  // The table of outcomes (the summary event in JSON), after the last device ended.
+  void Summary(int exitCode);
+
+ private:
+  class Sink;
+  struct Row;
+
+  void Print(std::size_t index, const std::string& text);  // plain form
+  std::string Line(const Row& row) const;                   // terminal form
+  void PrintJson(std::size_t index, nlohmann::json object);
+
+  std::ostream& out_;
+  const Form form_;
+  std::mutex mutex_;
+  std::vector<Row> rows_;
+  std::vector<std::unique_ptr<Sink>> sinks_;
+  bool blockDrawn_ = false;
+  bool changed_ = false;
+  std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace brelmox::cli
