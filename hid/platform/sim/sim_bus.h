@@ -76,7 +76,7 @@ struct SimDeviceInfo {
   // Its place on the bus (BusPlace). Empty: the bus makes one up from the device's number, as
   // if every device sat on its own port of one hub ("1-1.1" for device 0). A test that replugs
   // a device into "the same socket" passes the place again.
-  std::string place;
+  std::string place{};
 };
 
 // What the bus saw on one device, for tests.
