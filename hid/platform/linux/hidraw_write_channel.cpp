@@ -12,13 +12,16 @@
 
 namespace brelmox {
 
-HidrawWriteChannel::HidrawWriteChannel(HeldFd fd) : fd_(std::move(fd)) {
+HidrawWriteChannel::HidrawWriteChannel(HeldFd fd, std::shared_ptr<KernelWriteWatch> writes)
+    : fd_(std::move(fd)), writes_(std::move(writes)) {
   const int flags = ::fcntl(fd_.get(), F_GETFL);
   if (flags >= 0) ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
 }
 
-std::shared_ptr<HidrawWriteChannel> HidrawWriteChannel::Open(HeldFd fd) {
-  std::shared_ptr<HidrawWriteChannel> channel(new HidrawWriteChannel(std::move(fd)));
+std::shared_ptr<HidrawWriteChannel> HidrawWriteChannel::Open(
+    HeldFd fd, std::shared_ptr<KernelWriteWatch> writes) {
+  std::shared_ptr<HidrawWriteChannel> channel(
+      new HidrawWriteChannel(std::move(fd), std::move(writes)));
   std::thread([channel] { channel->Run(); }).detach();
   return channel;
 }
@@ -53,9 +56,12 @@ void HidrawWriteChannel::Run() {
     const auto report = report_;
     lock.Unlock();
     ssize_t written = 0;
-    do {
-      written = ::write(fd_.get(), report.data(), report.size());
-    } while (written < 0 && errno == EINTR);
+    {
+      const KernelWriteWatch::InKernel inKernel(*writes_);
+      do {
+        written = ::write(fd_.get(), report.data(), report.size());
+      } while (written < 0 && errno == EINTR);
+    }
     lock.Lock();
     busy_ = false;
     const std::shared_ptr<EventFd> done = std::move(done_);

@@ -22,6 +22,7 @@
 
 #include "hid/platform/hid_platform.h"
 #include "hid/platform/linux/descriptor_closer.h"
+#include "hid/platform/linux/kernel_write_watch.h"
 #include "hid/platform/linux/linux_hidraw_reports.h"
 #include "hid/thread_safety.h"
 
@@ -33,7 +34,9 @@ class HidrawWriteChannel {
  public:
   // Takes ownership of `fd`, makes it blocking and starts the worker. Throws std::system_error when
   // the worker cannot start (the descriptor is let go then).
-  static std::shared_ptr<HidrawWriteChannel> Open(HeldFd fd);
+  // `writes` hears when each write enters and leaves the kernel.
+  static std::shared_ptr<HidrawWriteChannel> Open(HeldFd fd,
+                                                  std::shared_ptr<KernelWriteWatch> writes);
   HidrawWriteChannel(const HidrawWriteChannel&) = delete;
   HidrawWriteChannel& operator=(const HidrawWriteChannel&) = delete;
 
@@ -49,10 +52,11 @@ class HidrawWriteChannel {
   void Close();
 
  private:
-  explicit HidrawWriteChannel(HeldFd fd);
+  HidrawWriteChannel(HeldFd fd, std::shared_ptr<KernelWriteWatch> writes);
   void Run();
 
   const HeldFd fd_;
+  const std::shared_ptr<KernelWriteWatch> writes_;
   Mutex mutex_;
   std::condition_variable wake_;
   bool closed_ GUARDED_BY(mutex_) = false;

@@ -60,9 +60,23 @@ LinuxHidraw::LinuxHidraw() : LinuxHidraw(NodeAccess{}) {}
 LinuxHidraw::LinuxHidraw(NodeOpener opener) : LinuxHidraw(NodeAccess{.open = std::move(opener)}) {}
 
 LinuxHidraw::LinuxHidraw(NodeAccess access)
-    : closer_(DescriptorCloser::Make(std::move(access.close))),
-      opener_(access.open ? std::move(access.open) : NodeOpener(OpenNode), closer_,
-              access.openBound) {}
+    : writes_(std::make_shared<KernelWriteWatch>()),
+      closer_(DescriptorCloser::Make(
+          [writes = writes_, close = std::move(access.close)](int fd) {
+            writes->AwaitNoHeldWrite();
+            if (close) {
+              close(fd);
+            } else {
+              ::close(fd);
+            }
+          })),
+      opener_(
+          [writes = writes_, open = access.open ? std::move(access.open) : NodeOpener(OpenNode)](
+              const std::string& path, int flags) {
+            writes->AwaitNoHeldWrite();
+            return open(path, flags);
+          },
+          closer_, access.openBound) {}
 
 LinuxHidraw::~LinuxHidraw() {
   monitor_.SetReceiver(nullptr);
@@ -117,7 +131,7 @@ PlatformHandle LinuxHidraw::OpenForWrite(const std::string& path) {
   const int fd = opener_.Open(path, O_WRONLY | kCommonFlags);
   if (fd < 0) return kNoHandle;
   try {
-    return AddHandle(HidrawWriteChannel::Open(HeldFd(fd, closer_)));
+    return AddHandle(HidrawWriteChannel::Open(HeldFd(fd, closer_), writes_));
   } catch (const std::system_error&) {
     return kNoHandle;  // no worker thread: the channel has let the descriptor go
   }

@@ -10,7 +10,9 @@
 // While the kernel holds a write that the device does not take, every open and close of a hidraw
 // node waits for it, for seconds. So no call here opens or closes a node on the caller's thread
 // without a bound: opens run on a helper and are given up after a short wait
-// (bounded_node_opener.h), closes run in the background (descriptor_closer.h).
+// (bounded_node_opener.h), closes run in the background (descriptor_closer.h). Both wait while
+// a write of this layer is held by the kernel, so that they never stall the writes to other
+// devices (kernel_write_watch.h).
 
 #include <chrono>
 #include <map>
@@ -22,6 +24,7 @@
 #include "hid/platform/linux/bounded_node_opener.h"
 #include "hid/platform/linux/descriptor_closer.h"
 #include "hid/platform/linux/hidraw_notice_monitor.h"
+#include "hid/platform/linux/kernel_write_watch.h"
 #include "hid/platform/linux/linux_hidraw_record.h"
 #include "hid/thread_safety.h"
 
@@ -91,6 +94,7 @@ class LinuxHidraw final : public HidPlatform {
   // What udev says of the node behind a handle; nullopt when it names no hidraw node.
   std::optional<HidrawEntry> EntryOf(PlatformHandle handle);
 
+  const std::shared_ptr<KernelWriteWatch> writes_;  // before the closer and opener that use it
   const std::shared_ptr<DescriptorCloser> closer_;
   BoundedNodeOpener opener_;
   Mutex mutex_;
