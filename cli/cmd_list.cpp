@@ -17,10 +17,6 @@ nlohmann::json OptionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
-nlohmann::json OptionalPlace(const std::string& place) {
-  return place.empty() ? nlohmann::json(nullptr) : nlohmann::json(place);
-}
-
 std::string Quoted(const std::optional<std::string>& text) {
   return text ? "\"" + *text + "\"" : "(cannot be read)";
 }
@@ -36,7 +32,7 @@ int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
   for (const ListedDevice& device : devices) {
     if (options.json) {
       PrintJsonLine(io.out, {{"path", device.path},
-                             {"place", OptionalPlace(device.place)},
+                             {"place", TextOrNull(device.place)},
                              {"manufacturer", OptionalText(device.manufacturer)},
                              {"product", OptionalText(device.product)},
                              {"modelCode", Hex(device.modelCode, 4)},

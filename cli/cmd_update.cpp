@@ -30,10 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-UpdateReporter::Form FormFor(const UpdateOptions& options, const CliIo& io) {
-  if (options.json) return UpdateReporter::Form::kJson;
-  return io.outIsTerminal ? UpdateReporter::Form::kTerminal : UpdateReporter::Form::kPlain;
-}
 
 class UpdateRun {
  public:
@@ -41,7 +37,7 @@ class UpdateRun {
       : options_(options),
         io_(io),
         platform_(platform),
-        reporter_(io.out, FormFor(options, io)),
+        reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
         answers_(io.inFd),
         trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr),
         device_(platform, trace_.get()) {}

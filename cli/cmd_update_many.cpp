@@ -34,10 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kOpenTicks = 10;
 constexpr std::chrono::milliseconds kLoopPeriod{50};
 
-MultiReporter::Form FormFor(const UpdateOptions& options, const CliIo& io) {
-  if (options.json) return MultiReporter::Form::kJson;
-  return io.outIsTerminal ? MultiReporter::Form::kTerminal : MultiReporter::Form::kPlain;
-}
 
 DeviceRow RowOf(const ListedDevice& device) {
   return {.path = device.path,
@@ -161,7 +157,7 @@ class ManyRun {
       : options_(options),
         io_(io),
         platform_(platform),
-        reporter_(io.out, FormFor(options, io)),
+        reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
         answers_(io.inFd) {}
 
   int Run();

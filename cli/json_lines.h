@@ -13,4 +13,9 @@ inline void PrintJsonLine(std::ostream& out, const nlohmann::json& object, bool 
   if (flush) out << std::flush;
 }
 
+// A text that may be empty (a place the system cannot tell), as null when it is.
+inline nlohmann::json TextOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
+
 }  // namespace brelmox::cli

@@ -17,14 +17,6 @@ constexpr std::chrono::milliseconds kJsonInterval{250};
 constexpr std::size_t kLineWidth = 79;
 constexpr int kBarWidth = 16;
 
-nlohmann::json OptionalNumber(std::optional<double> value) {
-  return value ? nlohmann::json(std::round(*value * 10) / 10) : nlohmann::json(nullptr);
-}
-
-nlohmann::json OptionalPlace(const std::string& place) {
-  return place.empty() ? nlohmann::json(nullptr) : nlohmann::json(place);
-}
-
 std::string Padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -95,12 +87,7 @@ class MultiReporter::Sink final : public UpdateEvents {
     if (reporter_.form_ == Form::kJson) {
       if (!complete && now - row.lastJsonProgress < kJsonInterval) return;
       row.lastJsonProgress = now;
-      reporter_.PrintJson(index_, {{"event", "progress"},
-                                   {"percent", std::round(figures.percent * 10) / 10},
-                                   {"bytes", figures.bytesDone},
-                                   {"totalBytes", figures.bytesTotal},
-                                   {"bytesPerSecond", OptionalNumber(figures.bytesPerSecond)},
-                                   {"secondsLeft", OptionalNumber(figures.secondsLeft)}});
+      reporter_.PrintJson(index_, ProgressEvent(figures));
     } else if (reporter_.form_ == Form::kPlain) {
       const int tenth = static_cast<int>(figures.percent / 10);
       if (tenth == row.lastPlainTenth) return;
@@ -114,22 +101,14 @@ class MultiReporter::Sink final : public UpdateEvents {
   const std::size_t index_;
 };
 
-MultiReporter::MultiReporter(std::ostream& out, Form form) : out_(out), form_(form) {}
+MultiReporter::MultiReporter(std::ostream& out, Form form)
+    : out_(out), form_(form), general_(out, form) {}
 MultiReporter::~MultiReporter() = default;
 
 void MultiReporter::Image(const std::string& file, const std::string& modelName,
                           const std::string& firmwareText) {
   std::lock_guard lock(mutex_);
-  if (form_ == Form::kJson) {
-    PrintJsonLine(out_, {{"event", "image"},
-                         {"file", file},
-                         {"modelName", modelName},
-                         {"firmwareText", firmwareText}});
-    return;
-  }
-  out_ << "Image " << file << " for " << (modelName.empty() ? "(no model name)" : modelName)
-       << '\n'
-       << std::flush;
+  general_.Image(file, modelName, firmwareText);
 }
 
 void MultiReporter::Waiting(std::optional<double> seconds, int wanted) {
@@ -149,7 +128,7 @@ void MultiReporter::Skipped(const DeviceRow& device, const std::string& reason) 
   if (form_ == Form::kJson) {
     PrintJsonLine(out_, {{"event", "skip"},
                          {"path", device.path},
-                         {"place", OptionalPlace(device.place)},
+                         {"place", TextOrNull(device.place)},
                          {"model", device.model},
                          {"reason", reason}});
     return;
@@ -161,11 +140,7 @@ void MultiReporter::Skipped(const DeviceRow& device, const std::string& reason) 
 
 void MultiReporter::Note(const std::string& text) {
   std::lock_guard lock(mutex_);
-  if (form_ == Form::kJson) {
-    PrintJsonLine(out_, {{"event", "note"}, {"text", text}});
-    return;
-  }
-  out_ << text << '\n' << std::flush;
+  general_.Note(text);
   blockDrawn_ = false;
 }
 
@@ -251,7 +226,7 @@ void MultiReporter::Summary(int exitCode) {
     nlohmann::json devices = nlohmann::json::array();
     for (const Row& row : rows_) {
       devices.push_back({{"path", row.device.path},
-                         {"place", OptionalPlace(row.device.place)},
+                         {"place", TextOrNull(row.device.place)},
                          {"result", row.end && row.end->success() ? "success" : "failure"},
                          {"status", row.end ? row.end->status : ""},
                          {"seconds", std::round(row.seconds * 10) / 10}});
@@ -291,7 +266,7 @@ void MultiReporter::Print(std::size_t index, const std::string& text) {
 void MultiReporter::PrintJson(std::size_t index, nlohmann::json object) {
   const DeviceRow& device = rows_.at(index).device;
   object["path"] = device.path;
-  object["place"] = OptionalPlace(device.place);
+  object["place"] = TextOrNull(device.place);
   PrintJsonLine(out_, object);
 }
 

@@ -72,6 +72,7 @@ class MultiReporter {
   std::ostream& out_;
   const Form form_;
   std::mutex mutex_;
+  UpdateReporter general_;  // what concerns no one device
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<Sink>> sinks_;
   bool blockDrawn_ = false;

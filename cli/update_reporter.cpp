@@ -13,11 +13,20 @@ namespace {
 constexpr std::chrono::milliseconds kTerminalRedraw{100};
 constexpr std::chrono::milliseconds kJsonInterval{250};
 
+}  // namespace
+
 nlohmann::json OptionalNumber(std::optional<double> value) {
   return value ? nlohmann::json(std::round(*value * 10) / 10) : nlohmann::json(nullptr);
 }
 
-}  // namespace
+nlohmann::json ProgressEvent(const ProgressFigures& figures) {
+  return {{"event", "progress"},
+          {"percent", std::round(figures.percent * 10) / 10},
+          {"bytes", figures.bytesDone},
+          {"totalBytes", figures.bytesTotal},
+          {"bytesPerSecond", OptionalNumber(figures.bytesPerSecond)},
+          {"secondsLeft", OptionalNumber(figures.secondsLeft)}};
+}
 
 void UpdateReporter::EndProgressLine() {
   if (progressLineOpen_) out_ << '\n';
@@ -86,12 +95,7 @@ void UpdateReporter::Progress(const ProgressFigures& figures) {
   switch (form_) {
     case Form::kJson:
       if (!complete && now - lastProgress_ < kJsonInterval) return;
-      PrintJsonLine(out_, {{"event", "progress"},
-                           {"percent", std::round(figures.percent * 10) / 10},
-                           {"bytes", figures.bytesDone},
-                           {"totalBytes", figures.bytesTotal},
-                           {"bytesPerSecond", OptionalNumber(figures.bytesPerSecond)},
-                           {"secondsLeft", OptionalNumber(figures.secondsLeft)}});
+      PrintJsonLine(out_, ProgressEvent(figures));
       break;
     case Form::kTerminal:
       if (!complete && now - lastProgress_ < kTerminalRedraw) return;

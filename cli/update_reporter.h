@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "cli/cli_io.h"
+#include "cli/json_lines.h"
 #include "cli/progress_format.h"
 
 namespace brelmox::cli {
@@ -16,6 +18,11 @@ struct ConnectedDevice {
   std::string product;
   std::string model;  // what the tool calls it
 };
+
+// A number rounded to a tenth, or null.
+nlohmann::json OptionalNumber(std::optional<double> value);
+// The `progress` event of --json.
+nlohmann::json ProgressEvent(const ProgressFigures& figures);
 
 // What a running update tells about itself.
 class UpdateEvents {
@@ -32,6 +39,12 @@ class UpdateReporter final : public UpdateEvents {
  public:
   enum class Form { kTerminal, kPlain, kJson };
   UpdateReporter(std::ostream& out, Form form) : out_(out), form_(form) {}
+
+  // JSON when asked for, else the terminal form when the output is a terminal, else plain.
+  static Form FormFor(bool json, const CliIo& io) {
+    if (json) return Form::kJson;
+    return io.outIsTerminal ? Form::kTerminal : Form::kPlain;
+  }
 
   void Image(const std::string& file, const std::string& modelName,
              const std::string& firmwareText);

@@ -31,6 +31,22 @@ class LentPlatform final : public PlatformSession {
   HidPlatform& platform_;
 };
 
+// Plays the device and presses Ctrl-C as soon as the first report arrives (the header).
+class InterruptingDevice final : public SimDeviceBehaviour {
+ public:
+  InterruptingDevice(std::shared_ptr<SimUpdateDevice> inner, InterruptFlag& flag)
+      : inner_(std::move(inner)), flag_(flag) {}
+  SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId device,
+                             std::span<const std::uint8_t> report) override {
+    flag_.Raise();
+    return inner_->OnOutputReport(bus, device, report);
+  }
+
+ private:
+  std::shared_ptr<SimUpdateDevice> inner_;
+  InterruptFlag& flag_;
+};
+
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -187,31 +187,15 @@ TEST_F(CliTest, TraceWritesOneFilePerDevice) {
   EXPECT_FALSE(std::filesystem::exists(trace));
 }
 
-// Presses Ctrl-C when the first device receives its header; every device keeps its answers
-// back, so no update can end before the tool sees the interrupt.
-class InterruptOnHeader final : public SimDeviceBehaviour {
- public:
-  InterruptOnHeader(std::shared_ptr<SimUpdateDevice> inner, InterruptFlag& flag)
-      : inner_(std::move(inner)), flag_(flag) {}
-  SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId device,
-                             std::span<const std::uint8_t> report) override {
-    flag_.Raise();
-    return inner_->OnOutputReport(bus, device, report);
-  }
-
- private:
-  std::shared_ptr<SimUpdateDevice> inner_;
-  InterruptFlag& flag_;
-};
-
 TEST_F(CliTest, CtrlCStopsEveryDeviceAndClosesEveryLink) {
+  // Every device keeps its answers back, so no update can end before the tool sees Ctrl-C.
   SimUpdateDeviceFaults hold;
   hold.holdAnswers = true;
   for (int i = 0; i < 3; ++i) {
     auto unit = std::make_shared<SimUpdateDevice>();
     unit->SetFaults(hold);
     devices_.push_back(unit);
-    bus_.Plug({}, std::make_shared<InterruptOnHeader>(unit, interrupt_));
+    bus_.Plug({}, std::make_shared<InterruptingDevice>(unit, interrupt_));
   }
   const std::string file = WriteImage("image.dfu", "KV874C", 100);
   EXPECT_EQ(Run({"update", "--yes", "--all", "--json", file}), kExitInterrupted);

@@ -252,23 +252,6 @@ TEST_F(CliTest, UpdateDeviceOptionPicksOneOfTwoByPathOrPlace) {
   }
 }
 
-// Plays the device and presses Ctrl-C as soon as the header arrives; the device keeps its
-// answers back, so the update cannot end before the tool sees the interrupt.
-class InterruptingDevice final : public SimDeviceBehaviour {
- public:
-  InterruptingDevice(std::shared_ptr<SimUpdateDevice> inner, InterruptFlag& flag)
-      : inner_(std::move(inner)), flag_(flag) {}
-  SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId device,
-                             std::span<const std::uint8_t> report) override {
-    flag_.Raise();
-    return inner_->OnOutputReport(bus, device, report);
-  }
-
- private:
-  std::shared_ptr<SimUpdateDevice> inner_;
-  InterruptFlag& flag_;
-};
-
 TEST_F(CliTest, CtrlCStopsTheUpdateAndClosesTheLink) {
   for (bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "terminal, answered yes" : "no terminal");

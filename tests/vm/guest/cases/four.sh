@@ -17,23 +17,19 @@ cat /tmp/list.json
 places=$(sed -n 's/.*"place":"\([^"]*\)".*/\1/p' /tmp/list.json | sort -u | wc -l)
 [ "$places" = 4 ] || { echo "expected four different places, found $places"; exit 1; }
 
+# Each device program expects the payload beside its own name, /tmp/device<i>.dfu.payload, and
+# reports into /tmp/device<i>.dfu.device.
+for i in 0 1 2 3; do ln -sf /tmp/image.dfu.payload "/tmp/device$i.dfu.payload"; done
+
 # start_devices <index of a device that stops reading, or -1>: the four device programs.
 start_devices() {
   for i in 0 1 2 3; do
     opts="--reset --mode W"
     [ "$i" = "$1" ] && opts="--stop-after 25"
+    rm -f "/tmp/device$i.dfu.device"  # the last part's "ready" must not count
     # shellcheck disable=SC2086 # the options are split on purpose
-    brelmox-vm-device --node "/dev/hidg$i" --expect /tmp/image.dfu.payload $opts \
-      >"/tmp/device$i.out" 2>&1 &
-    eval "device_pid$i=$!"
-  done
-  for i in 0 1 2 3; do
-    n=0
-    until grep -qs '^DEVICE: ready' "/tmp/device$i.out"; do
-      n=$((n + 1))
-      [ $n -lt 200 ] || { echo "device program $i did not start"; return 1; }
-      sleep 0.05
-    done
+    start_device "/dev/hidg$i" "/tmp/device$i.dfu" $opts || return 1
+    eval "device_pid$i=\$DEVICE_PID"
   done
 }
 
@@ -41,11 +37,12 @@ start_devices() {
 devices_pass() {
   ok=0
   for i in 0 1 2 3; do
-    eval "wait \$device_pid$i"
+    eval "DEVICE_PID=\$device_pid$i"
     echo "device $i:"
-    cat "/tmp/device$i.out"
-    [ "$i" = "$1" ] && continue
-    grep -q '^DEVICE-VERDICT: PASS' "/tmp/device$i.out" || ok=1
+    device_verdict "/tmp/device$i.dfu" >/dev/null
+    verdict=$?
+    cat "/tmp/device$i.dfu.device"
+    [ "$i" = "$1" ] || [ $verdict = 0 ] || ok=1
   done
   return $ok
 }
