@@ -14,7 +14,7 @@ namespace brelmox::cli {
 namespace {
 
 constexpr const char* kSimulateHelp =
-    "Use a simulated bus with one simulated device instead of the real USB bus: a KV874C flash "
+    "Use a simulated bus with simulated devices instead of the real USB bus: a KV874C flash "
     "unit by default, or --simulate=MODEL";
 
 struct SimulateOption {
@@ -23,17 +23,21 @@ struct SimulateOption {
 
   void AddTo(CLI::App& command) {
     option = command.add_flag("--simulate{" + std::string(kDefaultSimulatedModel) + "}", model,
-                              std::string(kSimulateHelp) + " (" + SimulatedModelChoices() + ")");
+                              std::string(kSimulateHelp) + " (" + SimulatedModelChoices() +
+                                  "); several devices joined by commas, each with :FAULT to "
+                                  "fail mid-way (" + SimulatedFaultChoices() + ")");
   }
 
-  std::optional<SimulatedModel> Requested() const {
-    if (option == nullptr || option->count() == 0) return std::nullopt;
-    std::optional<SimulatedModel> parsed = ParseSimulatedModel(model);
+  // The devices to simulate; none without --simulate.
+  std::vector<SimulatedDevice> Requested() const {
+    if (option == nullptr || option->count() == 0) return {};
+    std::optional<std::vector<SimulatedDevice>> parsed = ParseSimulatedDevices(model);
     if (!parsed) {
-      throw CliError(kExitUsage, "--simulate: unknown model \"" + model + "\"; choose one of " +
-                                     SimulatedModelChoices());
+      throw CliError(kExitUsage, "--simulate: \"" + model + "\" names no device; choose from " +
+                                     SimulatedModelChoices() + ", several joined by commas, each "
+                                     "with :FAULT (" + SimulatedFaultChoices() + ") if you like");
     }
-    return parsed;
+    return *parsed;
   }
 };
 
@@ -148,7 +152,7 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
 
     SimulateOption& simulate =
         list->parsed() ? listSimulate : (doctor->parsed() ? doctorSimulate : updateSimulate);
-    const std::optional<SimulatedModel> simulated = simulate.Requested();
+    const std::vector<SimulatedDevice> simulated = simulate.Requested();
     if (update->parsed()) {
       if (traceOption->count() > 0) updateOptions.trace = tracePath;
       if (waitForOption->count() > 0) updateOptions.waitFor = waitFor;

@@ -35,7 +35,7 @@ constexpr int kOpenTicks = 10;
 constexpr std::chrono::milliseconds kLoopPeriod{50};
 
 
-DeviceRow RowOf(const ListedDevice& device) {
+ChosenDevice RowOf(const ListedDevice& device) {
   return {.path = device.path,
           .place = device.place,
           .product = device.product.value_or(""),
@@ -50,7 +50,7 @@ bool Names(const ListedDevice& device, const std::string& wanted) {
 // `--trace FILE` with several devices: FILE with the device's place before its extension
 // ("trace.jsonl" -> "trace-1-2.3.jsonl"). Only letters, digits, dots and dashes of the name go
 // into the file name.
-std::string TracePathFor(const std::string& trace, const DeviceRow& device) {
+std::string TracePathFor(const std::string& trace, const ChosenDevice& device) {
   std::string tag;
   for (const char c : device.Label()) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -68,7 +68,7 @@ std::string TracePathFor(const std::string& trace, const DeviceRow& device) {
 // One device's update, on its own thread.
 class DeviceWorker {
  public:
-  DeviceWorker(HidPlatform& platform, NoticeFanOut& notices, const DeviceRow& device,
+  DeviceWorker(HidPlatform& platform, NoticeFanOut& notices, const ChosenDevice& device,
                const std::string& file, const std::optional<std::string>& trace,
                UpdateEvents& events, const std::atomic<bool>& stop)
       : device_(device),
@@ -138,7 +138,7 @@ class DeviceWorker {
     }
   }
 
-  const DeviceRow device_;
+  const ChosenDevice device_;
   const std::string& file_;
   UpdateEvents& events_;
   const std::atomic<bool>& stop_;
@@ -285,7 +285,7 @@ void ManyRun::Confirm(const std::vector<ListedDevice>& devices) {
   question << "Write " << options_.file << " (" << checked_.image.name << ") to "
            << devices.size() << (devices.size() == 1 ? " device" : " devices") << "?\n";
   for (const ListedDevice& device : devices) {
-    const DeviceRow row = RowOf(device);
+    const ChosenDevice row = RowOf(device);
     question << "  " << row.Label() << "  \"" << row.product << "\"  " << device.path << '\n';
   }
   question << "[y/N] ";
@@ -299,11 +299,11 @@ void ManyRun::CheckInterruptBeforeStart() {
 }
 
 int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
-  std::vector<DeviceRow> rows;
+  std::vector<ChosenDevice> rows;
   for (const ListedDevice& device : devices) rows.push_back(RowOf(device));
   reporter_.Begin(rows);
   if (options_.trace) {
-    for (const DeviceRow& row : rows) {
+    for (const ChosenDevice& row : rows) {
       reporter_.Note("Tracing " + row.Label() + " into " + TracePathFor(*options_.trace, row));
     }
   }

@@ -5,7 +5,17 @@
 #include <iostream>
 
 #include "cli/brelmox_cli.h"
-#include "platform_choice/platform_session.h"
+
+namespace {
+
+// The simulated bus with the devices --simulate names, or the system's platform.
+std::unique_ptr<brelmox::PlatformSession> MakeToolPlatform(
+    const std::vector<brelmox::SimulatedDevice>& simulate) {
+  if (simulate.empty()) return brelmox::MakePlatformSession(std::nullopt);
+  return brelmox::MakeSimulatedSession(simulate);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace brelmox::cli;
@@ -16,5 +26,5 @@ int main(int argc, char** argv) {
            .outIsTerminal = isatty(STDOUT_FILENO) == 1,
            .inFd = STDIN_FILENO,
            .interrupt = &interrupt};
-  return RunBrelmox({argv + 1, argv + argc}, io, brelmox::MakePlatformSession);
+  return RunBrelmox({argv + 1, argv + argc}, io, MakeToolPlatform);
 }

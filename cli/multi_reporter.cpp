@@ -25,7 +25,7 @@ std::string Padded(std::string text, std::size_t width) {
 }  // namespace
 
 struct MultiReporter::Row {
-  DeviceRow device;
+  ChosenDevice device;
   std::optional<ProgressFigures> progress;
   std::string state = "waiting for the device";  // the last status or connection text
   std::optional<UpdateEnd> end;
@@ -123,7 +123,7 @@ void MultiReporter::Waiting(std::optional<double> seconds, int wanted) {
   out_ << "... (connect them by USB in their update mode)\n" << std::flush;
 }
 
-void MultiReporter::Skipped(const DeviceRow& device, const std::string& reason) {
+void MultiReporter::Skipped(const ChosenDevice& device, const std::string& reason) {
   std::lock_guard lock(mutex_);
   if (form_ == Form::kJson) {
     PrintJsonLine(out_, {{"event", "skip"},
@@ -144,9 +144,9 @@ void MultiReporter::Note(const std::string& text) {
   blockDrawn_ = false;
 }
 
-void MultiReporter::Begin(std::vector<DeviceRow> devices) {
+void MultiReporter::Begin(std::vector<ChosenDevice> devices) {
   std::lock_guard lock(mutex_);
-  for (DeviceRow& device : devices) {
+  for (ChosenDevice& device : devices) {
     Row row;
     row.device = std::move(device);
     rows_.push_back(std::move(row));
@@ -264,7 +264,7 @@ void MultiReporter::Print(std::size_t index, const std::string& text) {
 }
 
 void MultiReporter::PrintJson(std::size_t index, nlohmann::json object) {
-  const DeviceRow& device = rows_.at(index).device;
+  const ChosenDevice& device = rows_.at(index).device;
   object["path"] = device.path;
   object["place"] = TextOrNull(device.place);
   PrintJsonLine(out_, object);

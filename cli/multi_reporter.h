@@ -22,7 +22,7 @@
 
 namespace brelmox::cli {
 
-struct DeviceRow {
+struct ChosenDevice {
   std::string path;
   std::string place;    // may be empty: the path then names the device
   std::string product;  // the HID product string
@@ -43,12 +43,12 @@ class MultiReporter {
              const std::string& firmwareText);
   void Waiting(std::optional<double> seconds, int wanted);
   // A device left alone, and why ("the image does not fit it").
-  void Skipped(const DeviceRow& device, const std::string& reason);
+  void Skipped(const ChosenDevice& device, const std::string& reason);
   // A remark in plain words; on a terminal it goes above the device lines.
   void Note(const std::string& text);
 
   // The devices being updated, in the order of their lines. Call once, before For().
-  void Begin(std::vector<DeviceRow> devices);
+  void Begin(std::vector<ChosenDevice> devices);
   // The sink of the device at `index` (valid until the reporter goes away).
   UpdateEvents& For(std::size_t index);
   // The device's update has ended.

@@ -23,20 +23,47 @@ std::u16string Widen(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-// A bus with one device that plays the update protocol at the pace of a USB full-speed link,
-// so that the demonstration looks like a real update.
+// The faults of SimulatedFault, in the device's terms: report 0 is the header, and each page's
+// answer follows its 19th data packet (reports 19, 38, 57, ...).
+SimUpdateDeviceFaults FaultsOf(SimulatedFault fault) {
+  SimUpdateDeviceFaults faults;
+  switch (fault) {
+    case SimulatedFault::kNone:
+      break;
+    case SimulatedFault::kStall:
+      faults.noAnswerAt = 57;
+      break;
+    case SimulatedFault::kUnplug:
+      faults.vanishAt = 50;
+      break;
+    case SimulatedFault::kBadCrc:
+      faults.wrongCrcAt = 38;
+      break;
+  }
+  return faults;
+}
+
+// A bus with devices that play the update protocol at the pace of a USB full-speed link, so
+// that the demonstration looks like a real update.
 class SimulatedSession final : public PlatformSession {
  public:
-  explicit SimulatedSession(const SimulatedModel& model)
-      : device_(std::make_shared<SimUpdateDevice>(SimUpdateDevice::Timing::kFullSpeed)) {
-    bus_.Plug({.manufacturer = Widen(model.manufacturer), .product = Widen(model.product)},
-              device_);
+  explicit SimulatedSession(const std::vector<SimulatedDevice>& devices) {
+    for (const SimulatedDevice& device : devices) {
+      auto played = std::make_shared<SimUpdateDevice>(SimUpdateDevice::Timing::kFullSpeed);
+      played->SetFaults(FaultsOf(device.fault));
+      bus_.Plug({.manufacturer = Widen(device.model.manufacturer),
+                 .product = Widen(device.model.product)},
+                played);
+      devices_.push_back(std::move(played));
+    }
   }
-  ~SimulatedSession() override { device_->Stop(); }
+  ~SimulatedSession() override {
+    for (const auto& device : devices_) device->Stop();
+  }
   HidPlatform& Platform() override { return bus_; }
 
  private:
-  std::shared_ptr<SimUpdateDevice> device_;
+  std::vector<std::shared_ptr<SimUpdateDevice>> devices_;
   SimBus bus_;
 };
 
@@ -44,8 +71,12 @@ class SimulatedSession final : public PlatformSession {
 
 std::unique_ptr<PlatformSession> MakePlatformSession(
     const std::optional<SimulatedModel>& simulate) {
-  if (simulate) return std::make_unique<SimulatedSession>(*simulate);
+  if (simulate) return MakeSimulatedSession({{*simulate}});
   return std::make_unique<SystemSession>();
+}
+
+std::unique_ptr<PlatformSession> MakeSimulatedSession(const std::vector<SimulatedDevice>& devices) {
+  return std::make_unique<SimulatedSession>(devices);
 }
 
 }  // namespace brelmox

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "hid/platform/hid_platform.h"
 #include "platform_choice/simulated_model.h"
@@ -27,5 +28,9 @@ class PlatformError : public std::runtime_error {
 // The simulated platform when `simulate` is set, else the system's. Throws PlatformError when
 // the system offers no USB HID access.
 std::unique_ptr<PlatformSession> MakePlatformSession(const std::optional<SimulatedModel>& simulate);
+
+// A simulated bus with these devices plugged in, in this order, each on a port of its own and
+// at the pace of a USB full-speed link.
+std::unique_ptr<PlatformSession> MakeSimulatedSession(const std::vector<SimulatedDevice>& devices);
 
 }  // namespace brelmox

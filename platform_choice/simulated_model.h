@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brelmox {
 
@@ -21,5 +22,25 @@ inline constexpr std::string_view kDefaultSimulatedModel = "KV874C";
 std::optional<SimulatedModel> ParseSimulatedModel(std::string_view text);
 // The values ParseSimulatedModel takes, for help and error texts.
 std::string SimulatedModelChoices();
+
+// What a simulated device does wrong in the middle of an update, to show a failure among
+// several devices.
+enum class SimulatedFault {
+  kNone,
+  kStall,   // stops answering (its third page goes unanswered)
+  kUnplug,  // is unplugged in its third page
+  kBadCrc,  // answers its second page with a wrong CRC
+};
+
+struct SimulatedDevice {
+  SimulatedModel model;
+  SimulatedFault fault = SimulatedFault::kNone;
+};
+
+// A `--simulate` value naming one or several devices: "MODEL[:FAULT]", several joined by
+// commas, FAULT one of "stall", "unplug", "bad-crc". Nullopt when any part names nothing.
+std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_view text);
+// The values of FAULT, for help and error texts.
+std::string SimulatedFaultChoices();
 
 }  // namespace brelmox

@@ -29,15 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kPages = 64;
 
-class LentPlatform final : public PlatformSession {
- public:
-  explicit LentPlatform(HidPlatform& platform) : platform_(platform) {}
-  HidPlatform& Platform() override { return platform_; }
-
- private:
-  HidPlatform& platform_;
-};
-
 double ProcessCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

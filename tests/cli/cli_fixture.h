@@ -21,16 +21,6 @@
 
 namespace brelmox::cli {
 
-// A platform session that lends the test's platform to one run.
-class LentPlatform final : public PlatformSession {
- public:
-  explicit LentPlatform(HidPlatform& platform) : platform_(platform) {}
-  HidPlatform& Platform() override { return platform_; }
-
- private:
-  HidPlatform& platform_;
-};
-
 // Plays the device and presses Ctrl-C as soon as the first report arrives (the header).
 class InterruptingDevice final : public SimDeviceBehaviour {
  public:
@@ -66,8 +56,8 @@ class CliTest : public ::testing::Test {
   // Runs `brelmox args...` over `platform` (the test's bus unless given).
   int Run(std::vector<std::string> args, HidPlatform* platform = nullptr) {
     HidPlatform& used = platform != nullptr ? *platform : bus_;
-    simulateAsked_.reset();
-    return RunBrelmox(args, io_, [this, &used](const std::optional<SimulatedModel>& simulate) {
+    simulateAsked_.clear();
+    return RunBrelmox(args, io_, [this, &used](const std::vector<SimulatedDevice>& simulate) {
       simulateAsked_ = simulate;
       return std::make_unique<LentPlatform>(used);
     });
@@ -136,7 +126,7 @@ class CliTest : public ::testing::Test {
             .outIsTerminal = false,
             .inFd = -1,
             .interrupt = &interrupt_};
-  std::optional<SimulatedModel> simulateAsked_;
+  std::vector<SimulatedDevice> simulateAsked_;
 };
 
 }  // namespace brelmox::cli

@@ -46,11 +46,22 @@ TEST_F(CliTest, ListTextAndEmptyBus) {
   err_.str("");
   ASSERT_EQ(Run({"list", "--simulate=kv442lx-ii"}), kExitSuccess);
   EXPECT_THAT(out_.str(), HasSubstr("KV874C flash unit (model code 0x3920)"));
-  ASSERT_TRUE(simulateAsked_);
-  EXPECT_EQ(simulateAsked_->product, "KV442LX-II DFU");
+  ASSERT_EQ(simulateAsked_.size(), 1u);
+  EXPECT_EQ(simulateAsked_[0].model.product, "KV442LX-II DFU");
+  EXPECT_EQ(simulateAsked_[0].fault, SimulatedFault::kNone);
 
-  EXPECT_EQ(Run({"list", "--simulate=KV999"}), kExitUsage);
-  EXPECT_THAT(err_.str(), HasSubstr("unknown model \"KV999\""));
+  // Several devices, each with a fault if it should fail.
+  ASSERT_EQ(Run({"list", "--simulate=KV874C,trigger:stall,kv874c:Bad-CRC"}), kExitSuccess);
+  ASSERT_EQ(simulateAsked_.size(), 3u);
+  EXPECT_EQ(simulateAsked_[1].model.product, "USE CUSTOM HID");
+  EXPECT_EQ(simulateAsked_[1].fault, SimulatedFault::kStall);
+  EXPECT_EQ(simulateAsked_[2].fault, SimulatedFault::kBadCrc);
+
+  for (const char* bad : {"--simulate=KV999", "--simulate=KV874C,", "--simulate=KV874C:late"}) {
+    err_.str("");
+    EXPECT_EQ(Run({"list", bad}), kExitUsage) << bad;
+    EXPECT_THAT(err_.str(), HasSubstr("names no device"));
+  }
 }
 
 TEST_F(CliTest, InfoDescribesAnImageAsJson) {
