@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a program of the Windows build under Wine: wine-run.sh PREFIX PROGRAM.exe [ARGS...].
+# The Wine prefix is made on first use (once per build tree; about 15 s) and one wineserver is
+# kept running for a minute past the last program, so each later program starts in a fraction
+# of a second instead of several seconds.
+set -euo pipefail
+prefix=$1
+shift
+if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
+  echo "SKIPPED: Wine is not installed (scripts/deps.sh installs it), so the Windows programs cannot run" >&2
+  exit 77
+fi
+export WINEPREFIX=$prefix
+# No Wine debug channels, and no offer to install Mono or Gecko into the new prefix.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$(dirname "$prefix")"
+{
+  flock 9
+  if [[ ! -f $prefix/system.reg ]]; then
+    wineboot --init >/dev/null 2>&1
+  fi
+  # Starts the persistent server, or makes the running one persistent again.
+  wineserver -p60
+} 9>"$prefix.lock"
+exec wine "$@"
