@@ -16,10 +16,11 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$prefix")"
 {
   flock 9
+  # Starts the persistent server unless one is running for the prefix already (then it answers
+  # 2). The server must not inherit the lock, or it would hold it until it ends.
+  wineserver -p60 9>&- || true
   if [[ ! -f $prefix/system.reg ]]; then
-    wineboot --init >/dev/null 2>&1
+    wineboot --init >/dev/null 2>&1 9>&-
   fi
-  # Starts the persistent server, or makes the running one persistent again.
-  wineserver -p60
 } 9>"$prefix.lock"
 exec wine "$@"
