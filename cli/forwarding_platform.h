@@ -49,6 +49,7 @@ class ForwardingPlatform : public HidPlatform {
     inner_.RegisterDeviceNotices(receiver);
   }
   InterfaceAccess ProbeAccess(const std::string& path) override { return inner_.ProbeAccess(path); }
+  void PrepareWorkerThread() override { inner_.PrepareWorkerThread(); }
 
  protected:
   HidPlatform& inner() { return inner_; }

@@ -118,6 +118,13 @@ class HidPlatform {
   // earlier receiver is under way or will follow.
   virtual void RegisterDeviceNotices(DeviceNoticeReceiver* receiver) = 0;
 
+  // --- Workers ---
+
+  // Called by each of the link's two workers as it starts, on that worker: gives the thread the
+  // priority the system grants such workers. Windows raises it to the highest normal priority,
+  // which needs no privilege there; elsewhere raising needs privileges, so nothing changes.
+  virtual void PrepareWorkerThread() {}
+
   // --- Diagnostics (any thread; not used by the link) ---
 
   // Whether this user could open the interface for reading and writing.
