@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
-#include "cli/udev_advice.h"
+#include "cli/access_advice.h"
 
 namespace brelmox::cli {
 

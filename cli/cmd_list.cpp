@@ -7,7 +7,7 @@
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
 #include "cli/json_lines.h"
-#include "cli/udev_advice.h"
+#include "cli/access_advice.h"
 
 namespace brelmox::cli {
 

@@ -18,7 +18,7 @@
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/trace_log.h"
-#include "cli/udev_advice.h"
+#include "cli/access_advice.h"
 #include "cli/update_reporter.h"
 #include "image/device_table.h"
 #include "ui/main_dialog_logic.h"

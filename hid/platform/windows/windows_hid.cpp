@@ -147,6 +147,11 @@ void WindowsHid::WaitEvent(PlatformEvent event) {
   if (HANDLE system = EventOf(event)) WaitForSingleObject(system, INFINITE);
 }
 
+bool WindowsHid::IsEventSet(PlatformEvent event) {
+  HANDLE system = EventOf(event);
+  return system != nullptr && WaitForSingleObject(system, 0) == WAIT_OBJECT_0;
+}
+
 void WindowsHid::DestroyEvent(PlatformEvent event) {
   std::lock_guard lock(mutex_);
   const auto found = events_.find(event);

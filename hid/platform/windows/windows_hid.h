@@ -59,6 +59,9 @@ class WindowsHid final : public HidPlatform {
   // Workers run at THREAD_PRIORITY_HIGHEST, which needs no privilege on Windows.
   void PrepareWorkerThread() override;
 
+  // Whether the event is set, without waiting; false for an unknown event.
+  bool IsEventSet(PlatformEvent event);
+
  private:
   // A query handle is a plain system handle; read and write handles are channels. The read
   // channel remembers the caller's buffer of the read under way.
