@@ -16,11 +16,12 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$prefix")"
 {
   flock 9
-  # Starts the persistent server unless one is running for the prefix already (then it answers
-  # 2). The server must not inherit the lock, or it would hold it until it ends.
-  wineserver -p60 9>&- || true
-  if [[ ! -f $prefix/system.reg ]]; then
-    wineboot --init >/dev/null 2>&1 9>&-
+  # Starts the persistent server; it answers 2 when one runs for the prefix already. A new
+  # server's session starts with wineboot, which makes the prefix the first time and starts
+  # Wine's services. Neither the server nor the services may inherit the lock or the caller's
+  # output: they outlive the program, and a reader of its output would wait for them.
+  if wineserver -p60 </dev/null >/dev/null 2>&1 9>&-; then
+    wineboot --init </dev/null >/dev/null 2>&1 9>&-
   fi
 } 9>"$prefix.lock"
 exec wine "$@"

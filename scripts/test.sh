@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build, the ASan+UBSan build and the TSan build; then
-# checks the lock rules with clang and fuzzes the parsers briefly.
+# Builds and runs every test: the debug build, the ASan+UBSan build and the TSan build, the
+# Windows cross build with its tests under Wine; then checks the lock rules with clang and
+# fuzzes the parsers briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -12,6 +13,18 @@ for preset in debug asan tsan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+# The Windows build, every portable test and the Windows layer's own run under Wine.
+echo "=== windows ==="
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  started=$SECONDS
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -j "$jobs"
+  echo "windows: $((SECONDS - started)) s"
+else
+  echo "SKIPPED: the Windows build and its tests (the MinGW-w64 cross compiler or Wine is missing; scripts/deps.sh installs them)"
+fi
 
 # The lock rules, checked by clang's thread-safety analysis: building the libraries that hold
 # the annotated mutexes is the check.
