@@ -1,11 +1,11 @@
 // The udev rule that grants the user at this computer access, and the exact commands that
 // install it and apply it to a device already plugged in.
 
-#include "cli/access_advice.h"
-
 #include <array>
 #include <filesystem>
 #include <system_error>
+
+#include "cli/access_advice.h"
 
 namespace brelmox::cli {
 

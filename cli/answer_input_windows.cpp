@@ -3,8 +3,8 @@
 // process (nobody may type); it owns a copy of the handle and shares its state, so it can
 // outlive the poller and is left to end with the process.
 
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <condition_variable>
 #include <mutex>

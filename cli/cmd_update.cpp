@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/access_advice.h"
 #include "cli/answer_poller.h"
 #include "cli/cli_error.h"
 #include "cli/cli_window.h"
@@ -18,7 +19,6 @@
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/trace_log.h"
-#include "cli/access_advice.h"
 #include "cli/update_reporter.h"
 #include "image/device_table.h"
 #include "ui/main_dialog_logic.h"

@@ -108,8 +108,8 @@ class HidPlatform {
   virtual std::size_t GetReadResult(PlatformHandle handle, PlatformEvent done) = 0;
   // Starts the write of one output report (`length` bytes, 65, report id 0x00 first). The
   // platform reads `data` until the write ends. Any thread.
-  virtual WriteStart StartWrite(PlatformHandle handle, const std::uint8_t* data,
-                                std::size_t length, PlatformEvent done) = 0;
+  virtual WriteStart StartWrite(PlatformHandle handle, const std::uint8_t* data, std::size_t length,
+                                PlatformEvent done) = 0;
 
   // --- Notices (window thread) ---
 

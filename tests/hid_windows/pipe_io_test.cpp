@@ -45,8 +45,8 @@ class WindowsHidPipeTest : public ::testing::Test {
   // buffer, a write waits until the device's end reads it, as a report waits for the device.
   HANDLE Instance() {
     HANDLE end = CreateNamedPipeA(path_.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 2, 0, 0,
-                                  0, nullptr);
+                                  PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 2, 0, 0, 0,
+                                  nullptr);
     EXPECT_NE(end, INVALID_HANDLE_VALUE);
     return end;
   }
@@ -73,8 +73,9 @@ class WindowsHidPipeTest : public ::testing::Test {
     return bytes;
   }
 
-  const std::string path_ = "\\\\.\\pipe\\brelmox-standin-" + std::to_string(GetCurrentProcessId()) +
-                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string path_ = "\\\\.\\pipe\\brelmox-standin-" +
+                            std::to_string(GetCurrentProcessId()) + "-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
   WindowsHid platform_;
   HANDLE in_ = INVALID_HANDLE_VALUE;   // the device's end of the read handle
   HANDLE out_ = INVALID_HANDLE_VALUE;  // the device's end of the write handle

@@ -31,7 +31,8 @@ TEST(WindowsHidSearch, SkipsEveryInterfaceThatIsNoUpdaterDevice) {
 
 TEST(WindowsHidSearch, AProbeOfAPathThatIsGoneSaysAbsent) {
   WindowsHid platform;
-  EXPECT_EQ(platform.ProbeAccess("\\\\?\\HID#VID_2F7A&PID_2F7A#gone#{4d1e55b2-f16f-11cf-88cb-001111000030}"),
+  EXPECT_EQ(platform.ProbeAccess(
+                "\\\\?\\HID#VID_2F7A&PID_2F7A#gone#{4d1e55b2-f16f-11cf-88cb-001111000030}"),
             InterfaceAccess::kAbsent);
   EXPECT_EQ(platform.OpenQuery("\\\\?\\HID#no-such-device"), kNoHandle);
 }

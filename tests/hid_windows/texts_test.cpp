@@ -39,7 +39,8 @@ const DEV_BROADCAST_HDR* Header(const std::vector<char>& bytes) {
 }
 
 TEST(NoticeFromBroadcast, ArrivalAndRemovalOfAnInterfaceCarryItsPath) {
-  const char* path = "\\\\?\\HID#VID_2F7A&PID_2F7A#7&1a2b3c&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
+  const char* path =
+      "\\\\?\\HID#VID_2F7A&PID_2F7A#7&1a2b3c&0&0000#{4d1e55b2-f16f-11cf-88cb-001111000030}";
   const std::vector<char> record = InterfaceRecord(path);
   const struct {
     WPARAM event;

@@ -65,8 +65,8 @@ void DeviceNoticeWindow::Run(std::promise<void>& ready) {
   windowClass.hInstance = instance;
   windowClass.lpszClassName = kWindowClass;
   RegisterClassA(&windowClass);  // fails harmlessly when a second layer registered it already
-  HWND window = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                instance, this);
+  HWND window =
+      CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
   HDEVNOTIFY registration = nullptr;
   if (window != nullptr) {
     DEV_BROADCAST_DEVICEINTERFACE_A filter{};
