@@ -11,15 +11,10 @@
 
 #include "hid/platform/windows/win32.h"
 #include "hid/platform/windows/windows_hid.h"
+#include "tests/support/filled_report.h"
 
 namespace brelmox {
 namespace {
-
-std::vector<std::uint8_t> Report(std::uint8_t fill) {
-  std::vector<std::uint8_t> report(65, fill);
-  report[0] = 0x00;
-  return report;
-}
 
 // Overlapped I/O on the device's end of the pipe, waited for.
 bool DeviceIo(HANDLE pipe, bool write, void* bytes, DWORD length, DWORD& done) {
@@ -87,7 +82,7 @@ TEST_F(WindowsHidPipeTest, ReadsReportsIntoTheCallersBufferWithTheirLength) {
   OpenBoth();
   const PlatformEvent done = platform_.CreateEvent();
   for (const std::size_t length : {std::size_t{65}, std::size_t{64}}) {
-    std::vector<std::uint8_t> sent = Report(0x5A);
+    std::vector<std::uint8_t> sent = FilledReport(0x5A);
     sent.resize(length);
     std::vector<std::uint8_t> buffer(65, 0xEE);
     ASSERT_TRUE(platform_.StartRead(read_, buffer.data(), buffer.size(), done));
@@ -102,7 +97,7 @@ TEST_F(WindowsHidPipeTest, ReadsReportsIntoTheCallersBufferWithTheirLength) {
 TEST_F(WindowsHidPipeTest, AWriteReachesTheDeviceAndSignalsOnceItEnds) {
   OpenBoth();
   const PlatformEvent done = platform_.CreateEvent();
-  const std::vector<std::uint8_t> report = Report(0x55);
+  const std::vector<std::uint8_t> report = FilledReport(0x55);
   const WriteStart start = platform_.StartWrite(write_, report.data(), report.size(), done);
   ASSERT_NE(start, WriteStart::kRefused);
   EXPECT_EQ(Receive(), report);
@@ -120,7 +115,7 @@ TEST_F(WindowsHidPipeTest, CloseEndsAPendingReadAndLeavesItsBufferAlone) {
   EXPECT_EQ(platform_.GetReadResult(read_, done), 0u);
   // What the device sends now reaches no buffer of the closed handle.
   platform_.ResetEvent(done);
-  std::vector<std::uint8_t> late = Report(0x77);
+  std::vector<std::uint8_t> late = FilledReport(0x77);
   DWORD sent = 0;
   DeviceIo(in_, true, late.data(), static_cast<DWORD>(late.size()), sent);
   EXPECT_EQ(buffer, std::vector<std::uint8_t>(65, 0xEE));
@@ -131,7 +126,7 @@ TEST_F(WindowsHidPipeTest, CloseEndsAPendingReadAndLeavesItsBufferAlone) {
 TEST_F(WindowsHidPipeTest, AWriteThatFailsGivesNoCompletion) {
   OpenBoth();
   const PlatformEvent done = platform_.CreateEvent();
-  const std::vector<std::uint8_t> report = Report(0x5A);
+  const std::vector<std::uint8_t> report = FilledReport(0x5A);
   // The device goes away: its end of the pipe closes.
   CloseHandle(out_);
   out_ = INVALID_HANDLE_VALUE;
@@ -146,7 +141,7 @@ TEST_F(WindowsHidPipeTest, AWriteThatFailsGivesNoCompletion) {
 TEST_F(WindowsHidPipeTest, CloseDuringAWriteTheDeviceDoesNotTakeSignalsNothing) {
   OpenBoth();
   const PlatformEvent done = platform_.CreateEvent();
-  std::vector<std::uint8_t> report = Report(0x5A);
+  std::vector<std::uint8_t> report = FilledReport(0x5A);
   // The device's end never reads, so the write stays under way.
   ASSERT_EQ(platform_.StartWrite(write_, report.data(), report.size(), done), WriteStart::kPending);
   platform_.CloseHandle(write_);
@@ -154,7 +149,7 @@ TEST_F(WindowsHidPipeTest, CloseDuringAWriteTheDeviceDoesNotTakeSignalsNothing) 
   // What the device can still read is not the caller's buffer changed after the close.
   report.assign(report.size(), 0x11);
   const std::vector<std::uint8_t> received = Receive();
-  EXPECT_TRUE(received.empty() || received == Report(0x5A));
+  EXPECT_TRUE(received.empty() || received == FilledReport(0x5A));
   EXPECT_FALSE(platform_.IsEventSet(done));
   EXPECT_EQ(platform_.StartWrite(write_, report.data(), report.size(), done), WriteStart::kRefused);
 }
