@@ -71,6 +71,9 @@ void ReportError(const CliError& error, bool json, CliIo& io) {
 int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFactory& platforms) {
   CLI::App app{"Writes new firmware into a flash unit or a wireless flash trigger over USB.",
                "brelmox"};
+  // The same syntax on every system: a path such as /tmp/image.dfu is an argument, never a
+  // Windows-style option.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", "brelmox " BRELMOX_VERSION);
   app.require_subcommand(1);
   app.footer(kExitCodeHelp);

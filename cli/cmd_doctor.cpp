@@ -2,11 +2,11 @@
 
 #include <ostream>
 
+#include "cli/access_advice.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
-#include "cli/udev_advice.h"
 
 namespace brelmox::cli {
 

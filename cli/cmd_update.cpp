@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/access_advice.h"
 #include "cli/answer_poller.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
@@ -20,7 +21,6 @@
 #include "cli/image_check.h"
 #include "cli/path_filter_platform.h"
 #include "cli/trace_log.h"
-#include "cli/udev_advice.h"
 #include "cli/update_reporter.h"
 #include "image/device_table.h"
 

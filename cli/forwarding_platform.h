@@ -50,6 +50,7 @@ class ForwardingPlatform : public HidPlatform {
   }
   InterfaceAccess ProbeAccess(const std::string& path) override { return inner_.ProbeAccess(path); }
   std::string BusPlace(const std::string& path) override { return inner_.BusPlace(path); }
+  void PrepareWorkerThread() override { inner_.PrepareWorkerThread(); }
 
  protected:
   HidPlatform& inner() { return inner_; }

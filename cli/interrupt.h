@@ -19,9 +19,11 @@ class InterruptFlag {
   static_assert(std::atomic<int>::is_always_lock_free);
 };
 
-// Routes SIGINT to `flag` for the life of the object, and restores the previous handlers after.
-// It also ignores SIGPIPE meanwhile: a reader of the output that goes away (`| head`) must not
-// kill the program in the middle of an update; the update goes on and its output is lost.
+// Routes Ctrl-C to `flag` for the life of the object, and restores the previous handlers after:
+// SIGINT on POSIX systems (interrupt_posix.cpp), the console's control handler for Ctrl-C and
+// Ctrl-Break on Windows (interrupt_windows.cpp). On POSIX systems it also ignores SIGPIPE
+// meanwhile: a reader of the output that goes away (`| head`) must not kill the program in the
+// middle of an update; the update goes on and its output is lost.
 class ScopedInterruptHandler {
  public:
   explicit ScopedInterruptHandler(InterruptFlag& flag);

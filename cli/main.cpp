@@ -1,10 +1,10 @@
 // brelmox: the command-line updater.
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include "cli/brelmox_cli.h"
+#include "cli/console.h"
+#include "platform_choice/platform_session.h"
 
 namespace {
 
@@ -20,11 +20,12 @@ std::unique_ptr<brelmox::PlatformSession> MakeToolPlatform(
 int main(int argc, char** argv) {
   using namespace brelmox::cli;
   InterruptFlag interrupt;
+  const ConsoleStreams console = PrepareConsole();
   CliIo io{.out = std::cout,
            .err = std::cerr,
-           .inIsTerminal = isatty(STDIN_FILENO) == 1,
-           .outIsTerminal = isatty(STDOUT_FILENO) == 1,
-           .inFd = STDIN_FILENO,
+           .inIsTerminal = console.inIsTerminal,
+           .outIsTerminal = console.outIsTerminal,
+           .inFd = console.inFd,
            .interrupt = &interrupt};
   return RunBrelmox({argv + 1, argv + argc}, io, MakeToolPlatform);
 }

@@ -86,8 +86,7 @@ void CUsbHidDevice::StartWorkers(DeviceNoticeReceiver* notices) {
   // like one whose worker could not be created, and the transfer's watchdog ends what follows.
   running = readEvent_ != kNoEvent && writeEvent_ != kNoEvent;
 
-  // The workers keep the default priority: they sleep in their waits nearly all the time, and
-  // raising a thread above its peers needs privileges on most systems.
+  // Each worker asks the platform for its priority as it starts (see PrepareWorkerThread).
   if (running) {
     try {
       writeThread_ = std::thread(&CUsbHidDevice::WriteCompletionLoop, this);
@@ -106,6 +105,7 @@ void CUsbHidDevice::StartWorkers(DeviceNoticeReceiver* notices) {
 }
 
 void CUsbHidDevice::ReaderLoop() {
+  platform_.PrepareWorkerThread();
   while (running) {
     const PlatformHandle handle = readHandle;
     if (handle == kNoHandle || !connected) {
@@ -125,6 +125,7 @@ void CUsbHidDevice::ReaderLoop() {
 }
 
 void CUsbHidDevice::WriteCompletionLoop() {
+  platform_.PrepareWorkerThread();
   // Only this worker and Close touch the event number while the worker lives.
   const PlatformEvent event = writeEvent_;
   while (running) {

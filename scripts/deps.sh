@@ -18,6 +18,12 @@ vm_packages=()
 if [[ "${BRELMOX_VM_DEPS:-1}" == 1 ]]; then
   vm_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod)
 fi
+# The Windows cross build (MinGW-w64 with POSIX threads) and Wine to run its programs and tests;
+# optional as well: without them the Windows part of scripts/test.sh reports SKIPPED.
+windows_packages=()
+if [[ "${BRELMOX_WINDOWS_DEPS:-1}" == 1 ]]; then
+  windows_packages=(g++-mingw-w64-x86-64-posix wine wine64)
+fi
 
 # Installs those of the given packages that are not installed yet.
 install_missing() {
@@ -35,3 +41,5 @@ install_missing() {
 install_missing "${packages[@]}"
 install_missing "${vm_packages[@]}" ||
   echo "WARNING: the packages for the real-kernel tests could not be installed; those tests will be SKIPPED."
+install_missing "${windows_packages[@]}" ||
+  echo "WARNING: the MinGW-w64 cross compiler or Wine could not be installed; the Windows build and its tests will be SKIPPED."

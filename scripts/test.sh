@@ -1,11 +1,26 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the debug build, the ASan+UBSan build and the TSan build; then
-# checks the lock rules with clang, checks the Debian package and fuzzes the parsers briefly.
+# Builds and runs every test: the Windows cross build with its tests under Wine, the debug
+# build, the ASan+UBSan build and the TSan build; then checks the lock rules with clang, checks
+# the Debian package and fuzzes briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 jobs=$(nproc)
+
+# The Windows build, every portable test and the Windows layer's own run under Wine. It comes
+# first: the debug build's real-kernel tests run its brelmox.exe under Wine in the guest.
+echo "=== windows ==="
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+  started=$SECONDS
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j "$jobs"
+  ctest --preset windows -j "$jobs"
+  echo "windows: $((SECONDS - started)) s"
+else
+  echo "SKIPPED: the Windows build and its tests (the MinGW-w64 cross compiler or Wine is missing; scripts/deps.sh installs them)"
+fi
+
 for preset in debug asan tsan; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null

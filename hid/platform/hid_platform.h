@@ -108,8 +108,8 @@ class HidPlatform {
   virtual std::size_t GetReadResult(PlatformHandle handle, PlatformEvent done) = 0;
   // Starts the write of one output report (`length` bytes, 65, report id 0x00 first). The
   // platform reads `data` until the write ends. Any thread.
-  virtual WriteStart StartWrite(PlatformHandle handle, const std::uint8_t* data,
-                                std::size_t length, PlatformEvent done) = 0;
+  virtual WriteStart StartWrite(PlatformHandle handle, const std::uint8_t* data, std::size_t length,
+                                PlatformEvent done) = 0;
 
   // --- Notices (window thread) ---
 
@@ -117,6 +117,13 @@ class HidPlatform {
   // call replaces the receiver, nullptr stops delivery. After it returns, no call to an
   // earlier receiver is under way or will follow.
   virtual void RegisterDeviceNotices(DeviceNoticeReceiver* receiver) = 0;
+
+  // --- Workers ---
+
+  // Called by each of the link's two workers as it starts, on that worker: gives the thread the
+  // priority the system grants such workers. Windows raises it to the highest normal priority,
+  // which needs no privilege there; elsewhere raising needs privileges, so nothing changes.
+  virtual void PrepareWorkerThread() {}
 
   // --- Diagnostics (any thread; not used by the link) ---
 

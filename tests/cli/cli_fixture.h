@@ -18,6 +18,7 @@
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
+#include "tests/cli/typed_input.h"
 
 namespace brelmox::cli {
 
@@ -65,12 +66,10 @@ class CliTest : public ::testing::Test {
 
   // What the user types: the tool reads it from a pipe, which ends after it.
   void Type(const std::string& text) {
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    ASSERT_EQ(write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    close(ends[1]);
+    const int input = TypedInput(text);
+    ASSERT_GE(input, 0);
     if (io_.inFd >= 0) close(io_.inFd);
-    io_.inFd = ends[0];
+    io_.inFd = input;
   }
 
   // Plugs an update device that plays the protocol at once.

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "cli/access_advice.h"
 #include "cli/exit_codes.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -35,7 +36,7 @@ TEST_F(CliTest, ListShowsEveryUpdaterDeviceWithItsModelAndAccess) {
   EXPECT_EQ(lines[2]["modelCode"], "0x4606");
   // The device this user may not open comes with the way to fix it.
   EXPECT_THAT(err_.str(), HasSubstr("may not open " + SimBus::PathOf(2)));
-  EXPECT_THAT(err_.str(), HasSubstr("sudo udevadm trigger --subsystem-match=hidraw"));
+  EXPECT_THAT(err_.str(), HasSubstr(PermissionAdvice(SimBus::PathOf(2))));
 }
 
 TEST_F(CliTest, ListTextAndEmptyBus) {
@@ -176,7 +177,8 @@ TEST_F(CliTest, DoctorTellsTheCasesApart) {
   };
   const std::vector<Case> cases = {
       {"nothing", std::nullopt, kExitNoDevice, "No device: nothing with the updater's USB"},
-      {"no permission", SimDeviceInfo{.openable = false}, kExitNoDevice, "sudo install -m 644 "},
+      {"no permission", SimDeviceInfo{.openable = false}, kExitNoDevice,
+       PermissionAdvice(SimBus::PathOf(0))},
       {"unknown strings", SimDeviceInfo{.manufacturer = u"Acme", .product = u"Gizmo"},
        kExitNoDevice, "name no known model"},
       {"ready", SimDeviceInfo{}, kExitSuccess, "Ready: \"Qarvelt\" \"KV874C DFU\" at sim://hid/"},

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,21 +7,10 @@
 #include "hid/platform/sim/sim_bus.h"
 #include "hid/usb_hid_device.h"
 #include "tests/hid/link_recorder.h"
+#include "tests/hid/process_counts.h"
 
 namespace brelmox {
 namespace {
-
-// Entries in a /proc directory: the process's threads or its open file descriptors.
-std::size_t CountEntries(const char* directory) {
-  std::size_t count = 0;
-  if (DIR* dir = opendir(directory)) {
-    while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(dir);
-  }
-  return count;
-}
 
 // Many connect, write, close cycles, half of them closed while the device is still answering
 // and the reader is writing back from its callback: nothing may pile up, nothing may hang.
@@ -41,8 +29,8 @@ TEST(LinkStress, ThousandCyclesLeaveNoThreadsHandlesOrEventsBehind) {
     warmUp.StartWorkers(&notices);
     warmUp.Close();
   }
-  const std::size_t threadsBefore = CountEntries("/proc/self/task");
-  const std::size_t fdsBefore = CountEntries("/proc/self/fd");
+  const std::size_t threadsBefore = ProcessThreadCount();
+  const std::size_t fdsBefore = ProcessHandleCount();
   {
     CUsbHidDevice link(bus);
     LinkRecorder recorder;
@@ -60,8 +48,8 @@ TEST(LinkStress, ThousandCyclesLeaveNoThreadsHandlesOrEventsBehind) {
       link.Close();
     }
   }
-  EXPECT_EQ(CountEntries("/proc/self/task"), threadsBefore);
-  EXPECT_EQ(CountEntries("/proc/self/fd"), fdsBefore);
+  EXPECT_EQ(ProcessThreadCount(), threadsBefore);
+  EXPECT_EQ(ProcessHandleCount(), fdsBefore);
   EXPECT_EQ(bus.OpenHandleCount(), 0u);
   EXPECT_EQ(bus.LiveEventCount(), 0u);
   EXPECT_EQ(bus.StatsOf(id).writesOverlapped, 0u);

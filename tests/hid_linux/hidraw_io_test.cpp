@@ -14,15 +14,10 @@
 
 #include "hid/platform/linux/linux_hidraw.h"
 #include "tests/hid_linux/stand_in_node.h"
+#include "tests/support/filled_report.h"
 
 namespace brelmox {
 namespace {
-
-std::vector<std::uint8_t> Report(std::uint8_t fill) {
-  std::vector<std::uint8_t> report(65, fill);
-  report[0] = 0x00;
-  return report;
-}
 
 // One stand-in device: reports come in on `in`, go out on `out`.
 class HidrawIoTest : public ::testing::Test {
@@ -177,7 +172,7 @@ TEST_F(HidrawIoTest, EachWriteThatEndsWellSignalsOnceAndGoesOutWhole) {
   const PlatformEvent done = platform_->CreateEvent();
   for (std::uint8_t i = 1; i <= 5; ++i) {
     SCOPED_TRACE(static_cast<int>(i));
-    const auto report = Report(i);
+    const auto report = FilledReport(i);
     ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
               WriteStart::kPending);
     platform_->WaitEvent(done);
@@ -197,7 +192,7 @@ TEST_F(HidrawIoTest, EachWriteThatEndsWellSignalsOnceAndGoesOutWhole) {
 TEST_F(HidrawIoTest, RefusesAnythingButOneWholeReportOnAWriteHandle) {
   OpenBoth();
   const PlatformEvent done = platform_->CreateEvent();
-  auto report = Report(7);
+  auto report = FilledReport(7);
   EXPECT_EQ(platform_->StartWrite(write_, report.data(), 64, done), WriteStart::kRefused);
   report.push_back(0);
   EXPECT_EQ(platform_->StartWrite(write_, report.data(), 66, done), WriteStart::kRefused);
@@ -216,7 +211,7 @@ TEST_F(HidrawIoTest, RefusesAnythingButOneWholeReportOnAWriteHandle) {
 
 TEST_F(HidrawIoTest, AStuckWriteNeitherHoldsUpCloseNorSignalsAfterIt) {
   const PlatformEvent done = platform_->CreateEvent();
-  const auto report = Report(9);
+  const auto report = FilledReport(9);
   StartStuckWrite(done, report);
   EXPECT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
             WriteStart::kRefused);  // one write at a time
@@ -234,7 +229,7 @@ TEST_F(HidrawIoTest, AFailedWriteSignalsNothing) {
   OpenBoth();
   out_.ClosePeer();  // the device is gone: the write fails
   const PlatformEvent done = platform_->CreateEvent();
-  const auto report = Report(3);
+  const auto report = FilledReport(3);
   ASSERT_EQ(platform_->StartWrite(write_, report.data(), report.size(), done),
             WriteStart::kPending);
   // The channel takes the next write once the failed one has ended.
@@ -246,7 +241,7 @@ TEST_F(HidrawIoTest, AFailedWriteSignalsNothing) {
 }
 
 TEST_F(HidrawIoTest, DestroyingThePlatformDoesNotWaitForAStuckWrite) {
-  StartStuckWrite(platform_->CreateEvent(), Report(5));
+  StartStuckWrite(platform_->CreateEvent(), FilledReport(5));
   platform_.reset();
   // The worker outlives the platform only until its write ends.
   EXPECT_TRUE(LayerLetGo(out_));

@@ -1,7 +1,6 @@
 #include "image/firmware_image.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "image/image_writer.h"
 #include "protocol/crc32.h"
+#include "tests/image/fifo.h"
 #include "tests/support/recording_window.h"
 #include "ui/main_dialog_logic.h"
 
@@ -297,9 +297,8 @@ TEST_F(ImageLoad, RefusesOversizedFilesFromTheirSize) {
 
 TEST_F(ImageLoad, UnopenableFileEndsTheLoadSilently) {
   const std::string goodPath = Write("good.dfu", Image("1.0", "KV874C", "9.9", 8));
-  const fs::path fifo = dir_ / "fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string paths[] = {(dir_ / "missing.dfu").string(), dir_.string(), fifo.string(), ""};
+  std::vector<std::string> paths{(dir_ / "missing.dfu").string(), dir_.string(), ""};
+  if (const fs::path fifo = dir_ / "fifo"; MakeFifo(fifo)) paths.push_back(fifo.string());
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     Select(goodPath);

@@ -1,14 +1,19 @@
-#include "cli/udev_advice.h"
+// The udev rule that grants the user at this computer access, and the exact commands that
+// install it and apply it to a device already plugged in.
 
 #include <array>
 #include <filesystem>
 #include <system_error>
+
+#include "cli/access_advice.h"
 
 namespace brelmox::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr const char* kUdevRuleName = "70-brelmox-updater.rules";
 
 // Where the rule lies next to this program: installed (prefix/lib/udev/rules.d, which udev
 // reads itself) or in the build tree (res/ beside cli/). Empty when neither is found.

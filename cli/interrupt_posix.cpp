@@ -1,6 +1,6 @@
-#include "cli/interrupt.h"
-
 #include <csignal>
+
+#include "cli/interrupt.h"
 
 namespace brelmox::cli {
 

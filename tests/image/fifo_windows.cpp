@@ -1,0 +1,5 @@
+#include "tests/image/fifo.h"
+
+bool MakeFifo(const std::filesystem::path&) {
+  return false;
+}
