@@ -13,7 +13,7 @@ packages=(
 # be installed, those tests report SKIPPED and everything else still runs.
 vm_packages=()
 if [[ "${BRELMOX_VM_DEPS:-1}" == 1 ]]; then
-  vm_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod)
+  vm_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev)
 fi
 
 # Installs those of the given packages that are not installed yet.

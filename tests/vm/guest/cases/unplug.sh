@@ -3,6 +3,8 @@
 # second update from an updater that was started while it was absent.
 . /etc/brelmox/gadget.sh
 . /etc/brelmox/update.sh
+gadget_create dev "KV874C DFU" 0x2f7a QARVELT || exit 1
+gadget_plug dev || exit 1
 stalled_update || exit 1
 sleep 0.2
 gadget_unplug dev
