@@ -9,6 +9,7 @@ UPDATER=${UPDATER:-brelmox}
 # make_image <model name> <payload bytes> <image file>: a random payload packed into an image;
 # the payload stays beside it as <image file>.payload.
 make_image() {
+  rm -f "$3"
   head -c "$2" /dev/urandom >"$3.payload" &&
     brelmox pack --model "$1" --version V1.0 "$3.payload" "$3"
 }

@@ -10,7 +10,9 @@
 . "$BRELMOX_GUEST/gadget.sh"
 . "$BRELMOX_GUEST/update.sh"
 . "$BRELMOX_GUEST/wine.sh"
-exe=$2
+# The program runs from the guest's memory, not over 9p (see wine.sh).
+exe=/tmp/brelmox.exe
+cp "$2" "$exe" || exit 1
 UPDATER="wine $exe"
 # Wine notices an arrival a moment after the kernel does: the updater waits for it.
 wait="--wait=60"
@@ -24,7 +26,9 @@ update_and_check() {
   bytes=$3
   shift 3
   make_image "$model" "$bytes" /tmp/image.dfu || return 1
-  start_device "$node" /tmp/image.dfu "$@" || return 1
+  # The device waits for the first packet while Wine starts the updater, which can take a
+  # minute of the guest's time.
+  start_device "$node" /tmp/image.dfu --start-ms 600000 "$@" || return 1
   run_updater 240 update --yes "$wait" /tmp/image.dfu
   device_verdict /tmp/image.dfu || return 1
   [ "$UPDATE_RC" = 0 ] || { echo "the updater did not report success"; return 1; }
@@ -38,9 +42,11 @@ step "starting Wine"
 wine_start "$1" || exit 1
 
 step "list --json"
-timeout 240 wine "$exe" list --json >/tmp/list.json 2>&1
+wine_census /tmp/census.log "$exe" list --json >/tmp/list.json
 rc=$?
 cat /tmp/list.json
+grep -v ':trace:loaddll:' /tmp/census.log
+wine_warm /tmp/census.log /tmp/brelmox/brelmox-vm-device
 [ "$rc" = 0 ] || { echo "list failed ($rc)"; exit 1; }
 for want in 'vid_2f7a&pid_2f7a' '"product":"KV874C DFU"' '"model":"KV874C flash unit"'; do
   grep -qi "$want" /tmp/list.json || { echo "missing from the JSON list: $want"; exit 1; }
