@@ -63,3 +63,20 @@ stalled_update() {
   UPDATER_PID=$!
   device_verdict /tmp/image.dfu
 }
+
+# unplugged_update <gadget> [updater options]: a stalled update whose flash unit, the plugged-in
+# <gadget>, is then unplugged. Fails unless the updater ends with "Time out." and exit code 5.
+unplugged_update() {
+  gadget=$1
+  shift
+  stalled_update "$@" || return 1
+  sleep 0.2
+  gadget_unplug "$gadget"
+  wait_for_node /dev/hidraw0 absent || return 1
+  wait "$UPDATER_PID"
+  rc=$?
+  cat /tmp/first.out
+  echo "first updater exit code: $rc"
+  [ "$rc" = 5 ] || { echo "expected exit code 5 (update failed)"; return 1; }
+  grep -q '"status":"Time out."' /tmp/first.out || { echo "did not end with the time-out"; return 1; }
+}

@@ -10,8 +10,10 @@
 set -euo pipefail
 
 prefix=$1
-command -v wine >/dev/null && command -v wineserver >/dev/null ||
-  { echo "SKIPPED: Wine is not installed"; exit 77; }
+if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
+  echo "SKIPPED: Wine is not installed"
+  exit 77
+fi
 mkdir -p "$(dirname "$prefix")"
 exec 9>"$prefix.lock"
 flock 9

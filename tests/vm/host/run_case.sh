@@ -34,8 +34,8 @@ if [[ ${BRELMOX_VM_HOSTROOT:-0} == 1 ]]; then
     echo "SKIPPED: this QEMU cannot share a directory over virtio-9p"
     exit 77
   }
-  hostroot=(-fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap
-    -device virtio-9p-device,fsdev=hostroot,mount_tag=hostroot)
+  hostroot=(-fsdev "local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap"
+    -device "virtio-9p-device,fsdev=hostroot,mount_tag=hostroot")
   append=" brelmox.hostroot"
   # With SMAP on, the guest kernel oopsed in every Wine process: QEMU 7.2's emulation trips
   # it on a return to user mode.

@@ -13,6 +13,7 @@
 # The program runs from the guest's memory, not over 9p (see wine.sh).
 exe=/tmp/brelmox.exe
 cp "$2" "$exe" || exit 1
+# shellcheck disable=SC2034 # read by update.sh
 UPDATER="wine $exe"
 # Wine notices an arrival a moment after the kernel does: the updater waits for it.
 wait="--wait=60"
@@ -69,16 +70,9 @@ gadget_unplug trigger
 wait_for_node /dev/hidraw0 absent || exit 1
 gadget_plug flash dummy_udc.0 /dev/hidg0 /dev/hidraw0 || exit 1
 step "flash unit unplugged in the middle of an update"
-stalled_update "$wait" || exit 1
-sleep 0.2
-gadget_unplug flash
-wait_for_node /dev/hidraw0 absent || exit 1
-wait "$UPDATER_PID"
-rc=$?
-cat /tmp/first.out
-echo "updater exit code: $rc"
-[ "$rc" = 5 ] || { echo "expected exit code 5 (update failed)"; exit 1; }
-grep -q '"status":"Time out."' /tmp/first.out || { echo "did not end with the time-out"; exit 1; }
+unplugged_update flash "$wait" || exit 1
+# Whether the updater learnt of the removal from Wine's device notices, not only from the
+# failing read: Windows sends them, the test does not demand them of Wine.
 if grep -q '"event":"disconnect"' /tmp/first.out; then shown=yes; else shown=no; fi
 echo "disconnect shown: $shown"
 step "done"
