@@ -5,6 +5,8 @@
 #
 # UPDATER is the command that runs the updater under test: the Linux build's by default.
 UPDATER=${UPDATER:-brelmox}
+# UPDATER_IMAGE is /tmp/image.dfu as the updater names it.
+UPDATER_IMAGE=${UPDATER_IMAGE:-/tmp/image.dfu}
 
 # make_image <model name> <payload bytes> <image file>: a random payload packed into an image;
 # the payload stays beside it as <image file>.payload.
@@ -59,7 +61,7 @@ stalled_update() {
   make_image KV874C 30684 /tmp/image.dfu || return 1
   start_device /dev/hidg0 /tmp/image.dfu --stop-after 25 || return 1
   # shellcheck disable=SC2086 # UPDATER may be a command with arguments
-  timeout 120 $UPDATER update --yes --json "$@" /tmp/image.dfu >/tmp/first.out 2>&1 &
+  timeout 120 $UPDATER update --yes --json "$@" "$UPDATER_IMAGE" >/tmp/first.out 2>&1 &
   UPDATER_PID=$!
   device_verdict /tmp/image.dfu
 }

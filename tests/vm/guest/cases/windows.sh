@@ -15,6 +15,8 @@ exe=/tmp/brelmox.exe
 cp "$2" "$exe" || exit 1
 # shellcheck disable=SC2034 # read by update.sh
 UPDATER="wine $exe"
+# A Windows path: the Windows build takes "/..." for an option, as Windows programs do.
+UPDATER_IMAGE='Z:\tmp\image.dfu'
 # Wine notices an arrival a moment after the kernel does: the updater waits for it.
 wait="--wait=60"
 
@@ -30,7 +32,7 @@ update_and_check() {
   # The device waits for the first packet while Wine starts the updater, which can take a
   # minute of the guest's time.
   start_device "$node" /tmp/image.dfu --start-ms 600000 "$@" || return 1
-  run_updater 240 update --yes "$wait" /tmp/image.dfu
+  run_updater 240 update --yes "$wait" "$UPDATER_IMAGE"
   device_verdict /tmp/image.dfu || return 1
   [ "$UPDATE_RC" = 0 ] || { echo "the updater did not report success"; return 1; }
   grep -q 'Updated successfully.' /tmp/update.out || { echo "no 'Updated successfully.'"; return 1; }
