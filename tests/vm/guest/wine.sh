@@ -11,6 +11,10 @@
 # wineserver for the whole case, so that each Windows program starts in seconds rather than in
 # a minute.
 wine_start() {
+  # Wine's own services give up on each other after 30 s of the guest's time, which reads over
+  # 9p could use up: what a start of Wine loads is read before.
+  wine_warm "$1/.startup.log" /usr/bin/wineserver /usr/lib/wine/* \
+    /usr/lib/x86_64-linux-gnu/wine/x86_64-unix/*.so
   mkdir -p /tmp/wine/upper /tmp/wine/work /tmp/wine/prefix
   # The registry files are written while Wine runs: copied up here, not later over 9p.
   cp "$1"/*.reg /tmp/wine/upper/ || return 1
@@ -43,7 +47,8 @@ wine_warm() {
   {
     cat /proc/[0-9]*/maps 2>/dev/null | awk '$6 ~ /^\// { print $6 }'
     for dll in $dlls; do echo "$dir/$dll"; done
-    ldd "$@" | grep -o '/[^ ]*'
+    echo "$@" | tr ' ' '\n'
+    ldd "$@" 2>/dev/null | grep -o '/[^ ]*'
   } | sort -u | while read -r file; do
     [ -f "$file" ] && cat "$file" >/dev/null
   done

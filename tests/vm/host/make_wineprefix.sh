@@ -37,4 +37,8 @@ env -u DISPLAY -u WAYLAND_DISPLAY wineboot --init >/dev/null 2>&1
 wineserver -w
 grep -q '"Enable SDL"=dword:00000000' "$prefix/system.reg" ||
   { echo "the prepared prefix lost the winebus setting" >&2; exit 1; }
+# The Windows libraries that a start of Wine loads, for the guest to read before it starts Wine
+# (see guest/wine.sh).
+env -u DISPLAY -u WAYLAND_DISPLAY WINEDEBUG=+loaddll wine hostname.exe >/dev/null 2>"$prefix/.startup.log"
+wineserver -w
 touch "$prefix/.prepared"
