@@ -47,6 +47,18 @@ wine_start "$1" || exit 1
 step "list --json"
 wine_census /tmp/census.log "$exe" list --json >/tmp/list.json
 rc=$?
+# Wine's service manager gives each service 30 s of the guest's clock, which races ahead while
+# the guest reads over 9p: a first start can run out of it (error 1053) and leave Wine's HID bus
+# unstarted. Wine then starts once more, now mostly from memory.
+if [ "$rc" != 0 ] && grep -q 'failed to start: 1053' /tmp/census.log; then
+  grep -v ':trace:loaddll:' /tmp/census.log
+  echo "Wine's services did not start in time; starting Wine once more"
+  wineserver -k
+  wineserver -w
+  wineserver -p
+  wine_census /tmp/census.log "$exe" list --json >/tmp/list.json
+  rc=$?
+fi
 cat /tmp/list.json
 grep -v ':trace:loaddll:' /tmp/census.log
 wine_warm /tmp/census.log /tmp/brelmox/brelmox-vm-device
