@@ -16,7 +16,7 @@ packages=(
 # be installed, those tests report SKIPPED and everything else still runs.
 vm_packages=()
 if [[ "${BRELMOX_VM_DEPS:-1}" == 1 ]]; then
-  vm_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod)
+  vm_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev)
 fi
 # The Windows cross build (MinGW-w64 with POSIX threads) and Wine to run its programs and tests;
 # optional as well: without them the Windows part of scripts/test.sh reports SKIPPED.

@@ -4,7 +4,8 @@
 
 GADGETS=/sys/kernel/config/usb_gadget
 
-# gadget_create <name> <product string> [product id] [manufacturer]
+# gadget_create <name> <product string> [product id] [manufacturer]: an empty manufacturer
+# leaves the gadget without one.
 gadget_create() {
   g=$GADGETS/$1
   mkdir -p "$g"
@@ -12,7 +13,8 @@ gadget_create() {
   echo "${3:-0x2f7a}" >"$g/idProduct"
   echo 0x0200 >"$g/bcdUSB"
   mkdir -p "$g/strings/0x409"
-  echo "${4:-QARVELT}" >"$g/strings/0x409/manufacturer"
+  manufacturer=${4-QARVELT}
+  [ -z "$manufacturer" ] || echo "$manufacturer" >"$g/strings/0x409/manufacturer"
   echo "$2" >"$g/strings/0x409/product"
   mkdir -p "$g/configs/c.1/strings/0x409"
   echo "update" >"$g/configs/c.1/strings/0x409/configuration"

@@ -70,19 +70,26 @@ cp -r "$here/guest/." "$root/etc/brelmox/"
 mv "$root/etc/brelmox/init" "$root/init"
 chmod +x "$root/init" "$root"/etc/brelmox/*.sh "$root"/etc/brelmox/cases/*.sh
 
-# Modules in load order, each after what it depends on.
-: >"$root/lib/modules/order"
-for m in dummy_hcd usb_f_hid usbhid hid-generic; do
-  modprobe -S "$kver" --show-depends "$m" | awk '$1 == "insmod" { print $2 }'
-done | awk '!seen[$0]++' | while read -r ko; do
-  name=$(basename "$ko")
-  case $name in
-  *.xz) xz -dc "$ko" >"$root/lib/modules/${name%.xz}" && name=${name%.xz} ;;
-  *.zst) zstd -qdc "$ko" >"$root/lib/modules/${name%.zst}" && name=${name%.zst} ;;
-  *) cp "$ko" "$root/lib/modules/$name" ;;
-  esac
-  echo "$name" >>"$root/lib/modules/order"
-done
+# Modules in load order, each after what it depends on: <list> holds their file names.
+pack_modules() {
+  local list=$1
+  shift
+  : >"$list"
+  for m in "$@"; do
+    modprobe -S "$kver" --show-depends "$m" | awk '$1 == "insmod" { print $2 }'
+  done | awk '!seen[$0]++' | while read -r ko; do
+    name=$(basename "$ko")
+    case $name in
+    *.xz) xz -dc "$ko" >"$root/lib/modules/${name%.xz}" && name=${name%.xz} ;;
+    *.zst) zstd -qdc "$ko" >"$root/lib/modules/${name%.zst}" && name=${name%.zst} ;;
+    *) cp "$ko" "$root/lib/modules/$name" ;;
+    esac
+    echo "$name" >>"$list"
+  done
+}
+pack_modules "$root/lib/modules/order" dummy_hcd usb_f_hid usbhid hid-generic
+# Loaded only by a guest that boots with the host's root (see guest/init).
+pack_modules "$root/lib/modules/order.hostroot" virtio_mmio 9pnet_virtio 9p overlay
 
 # The programs under test and every shared library they load, at the same paths.
 for prog in "$@"; do

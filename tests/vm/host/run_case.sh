@@ -5,6 +5,10 @@
 #
 #   run_case.sh <out-dir> <case>[:<argument>...] <program>...
 #
+# With BRELMOX_VM_HOSTROOT=1 the guest also gets the host's root directory, read-only over
+# virtio-9p, and runs the case chrooted into it (see guest/init), so that programs too big for
+# the initramfs (Wine) run from where the host has them installed.
+#
 # The guest's console goes to stdout and to a log file in <out-dir>. A hard time-out kills the
 # emulator, so a stuck guest can never hang the test run.
 set -uo pipefail
@@ -22,6 +26,22 @@ if ((rc == 77)); then
 fi
 ((rc == 0)) || { echo "building the guest failed ($rc)"; exit 1; }
 
+cpu=max
+hostroot=()
+append=""
+if [[ ${BRELMOX_VM_HOSTROOT:-0} == 1 ]]; then
+  qemu-system-x86_64 -device help 2>/dev/null | grep -q '"virtio-9p-device"' || {
+    echo "SKIPPED: this QEMU cannot share a directory over virtio-9p"
+    exit 77
+  }
+  hostroot=(-fsdev "local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap"
+    -device "virtio-9p-device,fsdev=hostroot,mount_tag=hostroot")
+  append=" brelmox.hostroot"
+  # With SMAP on, the guest kernel oopsed in every Wine process: QEMU 7.2's emulation trips
+  # it on a return to user mode.
+  cpu=max,smap=off
+fi
+
 log=$out/$(echo "$case_name" | tr ':/' '__').log
 # No KVM here: the guest runs under emulation, so the limit is generous. The guest's clock
 # counts emulated instructions (one per nanosecond) and skips ahead while the guest is idle:
@@ -30,9 +50,9 @@ log=$out/$(echo "$case_name" | tr ':/' '__').log
 # which would fire the updater's watchdog. Times measured in the guest are thus those of a
 # machine that runs a billion instructions a second, whatever the host's load.
 timeout --kill-after=10 "${BRELMOX_VM_TIMEOUT:-300}" \
-  qemu-system-x86_64 -machine microvm -accel tcg -icount shift=0,sleep=off -cpu max -m 512 -smp 1 \
-  -kernel "$out/vmlinux" -initrd "$out/initramfs.gz" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 brelmox.case=$case_name" \
+  qemu-system-x86_64 -machine microvm -accel tcg -icount shift=0,sleep=off -cpu "$cpu" -m 512 -smp 1 \
+  -kernel "$out/vmlinux" -initrd "$out/initramfs.gz" "${hostroot[@]}" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 brelmox.case=$case_name$append" \
   -display none -monitor none -serial stdio -no-reboot </dev/null 2>&1 | tee "$log"
 qemu_rc=${PIPESTATUS[0]}
 if ((qemu_rc == 124 || qemu_rc == 137)); then

@@ -6,6 +6,8 @@
 # plugged in, goes through whole.
 . /etc/brelmox/gadget.sh
 . /etc/brelmox/update.sh
+gadget_create dev "KV874C DFU" 0x2f7a QARVELT || exit 1
+gadget_plug dev || exit 1
 stalled_update || exit 1
 
 # Whether one of the updater's threads is inside a hidraw write that the kernel holds.

@@ -3,17 +3,10 @@
 # second update from an updater that was started while it was absent.
 . /etc/brelmox/gadget.sh
 . /etc/brelmox/update.sh
-stalled_update || exit 1
-sleep 0.2
-gadget_unplug dev
-wait_for_node /dev/hidraw0 absent || exit 1
-wait "$UPDATER_PID"
-rc=$?
-cat /tmp/first.out
-echo "first updater exit code: $rc"
-[ "$rc" = 5 ] || { echo "expected exit code 5 (update failed)"; exit 1; }
+gadget_create dev "KV874C DFU" 0x2f7a QARVELT || exit 1
+gadget_plug dev || exit 1
+unplugged_update dev || exit 1
 grep -q '"event":"disconnect"' /tmp/first.out || { echo "no disconnect shown"; exit 1; }
-grep -q '"status":"Time out."' /tmp/first.out || { echo "did not end with the time-out"; exit 1; }
 
 # Second update: the updater waits for the device, which is plugged in a moment later.
 timeout 120 brelmox update --yes --wait=60 /tmp/image.dfu >/tmp/update.out 2>&1 &
