@@ -17,6 +17,18 @@ namespace {
 using test::MainWindowRunner;
 using test::WaitUntil;
 
+// 32-bit pixels, top row first.
+BITMAPINFO TopDown32(LONG width, LONG height) {
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  return format;
+}
+
 // 32-bit pixels (0x00RRGGBB) of a bitmap resource, top row first.
 std::vector<COLORREF> BitmapPixels(int bitmapId, SIZE& size) {
   HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr),
@@ -25,8 +37,7 @@ std::vector<COLORREF> BitmapPixels(int bitmapId, SIZE& size) {
   BITMAP info{};
   GetObjectA(bitmap, sizeof info, &info);
   size = {info.bmWidth, info.bmHeight};
-  BITMAPINFO format{};
-  format.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB};
+  BITMAPINFO format = TopDown32(info.bmWidth, info.bmHeight);
   std::vector<COLORREF> pixels(static_cast<std::size_t>(info.bmWidth * info.bmHeight));
   HDC screen = GetDC(nullptr);
   GetDIBits(screen, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &format,
@@ -43,8 +54,7 @@ std::vector<COLORREF> ClientPixels(HWND window, SIZE& size) {
   size = {client.right, client.bottom};
   HDC source = GetDC(window);
   HDC copy = CreateCompatibleDC(source);
-  BITMAPINFO format{};
-  format.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB};
+  BITMAPINFO format = TopDown32(size.cx, size.cy);
   void* bits = nullptr;
   HBITMAP target = CreateDIBSection(copy, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(copy, target);
@@ -85,8 +95,11 @@ TEST(Win32AboutBox, TextsAndTheWiderCompanyName) {
   EXPECT_EQ(test::WindowText(GetDlgItem(about, IDC_ABOUT_OK)), "OK");
   EXPECT_FALSE(IsWindowEnabled(w.Window()));
 
-  RECT inTemplate{50, 81, 50 + 123, 81 + 11};
+  // Position and size converted each on its own, as the system creates the control.
+  RECT inTemplate{50, 81, 123, 11};
   MapDialogRect(about, &inTemplate);
+  inTemplate.right += inTemplate.left;
+  inTemplate.bottom += inTemplate.top;
   RECT company{};
   GetWindowRect(GetDlgItem(about, IDC_ABOUT_COMPANY), &company);
   MapWindowPoints(HWND_DESKTOP, about, reinterpret_cast<POINT*>(&company), 2);

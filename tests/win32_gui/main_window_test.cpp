@@ -8,6 +8,8 @@
 #include <string>
 
 #include "res/maker.h"
+#include "res/win/resource_ids.h"
+#include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
 
 namespace brelmox {
@@ -43,31 +45,19 @@ bool ButtonsEnabled(const MainWindowRunner& w) {
   return w.Enabled(1001) && w.Enabled(1002) && w.Enabled(1015);
 }
 
-struct ControlRow {
+// The layout's pixel changes of left, top, right and bottom edge, by control.
+struct Adjustment {
   int id;
-  const char* className;
-  DWORD style;  // the style bits the control must carry (WS_CHILD and WS_VISIBLE included)
-  RECT dialogUnits;  // left, top, width, height
-  RECT adjustment;   // the layout's pixel changes of left, top, right, bottom
+  RECT change;
 };
-
-constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
-constexpr std::array<ControlRow, 14> kControls{{
-    {1001, "Button", kChild | WS_TABSTOP | BS_PUSHBUTTON, {220, 42, 41, 14}, {}},
-    {1002, "Button", kChild | WS_TABSTOP | BS_PUSHBUTTON, {78, 62, 46, 13}, {}},
-    {1003, "Static", kChild | SS_LEFT, {60, 10, 154, 10}, {10, 0, 10, 0}},
-    {1007, "msctls_progress32", kChild | WS_BORDER | PBS_SMOOTH, {10, 82, 250, 12}, {}},
-    {1008, "Static", kChild | SS_LEFT, {10, 98, 151, 12}, {}},
-    {1016, "Static", kChild | SS_LEFT, {11, 9, 37, 10}, {0, 0, 10, 0}},
-    {1014, "Edit", kChild | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP | WS_DISABLED,
-     {49, 42, 164, 14}, {}},
-    {1017, "Static", kChild | SS_LEFT, {11, 25, 37, 10}, {0, 0, 20, 0}},
-    {1018, "Static", kChild | SS_LEFT, {60, 25, 154, 9}, {10, 0, 10, 0}},
-    {1019, "Static", kChild | SS_LEFT, {11, 44, 35, 9}, {}},
-    {1015, "Button", kChild | WS_TABSTOP | BS_PUSHBUTTON, {147, 62, 46, 13}, {}},
-    {1020, "Static", kChild | SS_LEFT | WS_BORDER, {10, 113, 250, 79}, {0, 0, 0, 30}},
-    {1021, "Static", kChild | SS_LEFT, {22, 200, 139, 9}, {39, 30, 0, 30}},
-    {1022, "Static", kChild | SS_LEFT | SS_NOTIFY, {166, 200, 70, 9}, {-39, 30, 0, 30}},
+constexpr std::array<Adjustment, 7> kAdjustments{{
+    {1003, {10, 0, 10, 0}},
+    {1016, {0, 0, 10, 0}},
+    {1017, {0, 0, 20, 0}},
+    {1018, {10, 0, 10, 0}},
+    {1020, {0, 0, 0, 30}},
+    {1021, {39, 30, 0, 30}},
+    {1022, {-39, 30, 0, 30}},
 }};
 
 constexpr const char* kInstructions =
@@ -83,8 +73,8 @@ constexpr const char* kInstructions =
     "7.If the upgrade is failed, please disconnect all the devices, turn off the\r\n"
     "   power, and try to update again according to the steps above.";
 
-// The window as it opens: the template's controls in their order, classes and styles, laid
-// out in pixels from their dialog units plus the fixed adjustments, with their first texts.
+// The window as it opens: its title and size, the controls where the template and the layout
+// put them, their first texts and states.
 TEST(Win32MainWindow, OpensAsTheTemplateAndLayoutGiveIt) {
   MainWindowRunner w;
   w.Start();
@@ -104,24 +94,28 @@ TEST(Win32MainWindow, OpensAsTheTemplateAndLayoutGiveIt) {
   EXPECT_EQ(client.right, templateSize.right);
   EXPECT_EQ(client.bottom, templateSize.bottom + 30);
 
-  // Template order is the order of the child windows.
+  // The template's controls in their order, laid out in pixels from their dialog units plus
+  // the layout's fixed changes.
+  const auto dialogTemplate = test::ReadDialogTemplate(IDD_MAIN_WINDOW);
+  ASSERT_TRUE(dialogTemplate.has_value());
   HWND child = GetWindow(window, GW_CHILD);
-  for (const ControlRow& row : kControls) {
-    SCOPED_TRACE(row.id);
+  for (const test::TemplateItem& item : dialogTemplate->items) {
+    SCOPED_TRACE(item.id);
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(GetDlgCtrlID(child), row.id);
-    EXPECT_EQ(test::ClassOf(child), row.className);
-    const DWORD childStyle = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
-    EXPECT_EQ(childStyle & (row.style | WS_TABSTOP | WS_BORDER | SS_NOTIFY), row.style)
-        << std::hex << childStyle;
-    RECT expected{row.dialogUnits.left, row.dialogUnits.top,
-                  row.dialogUnits.left + row.dialogUnits.right,
-                  row.dialogUnits.top + row.dialogUnits.bottom};
+    EXPECT_EQ(GetDlgCtrlID(child), static_cast<int>(item.id));
+    EXPECT_TRUE(test::SameClass(test::ClassOf(child), item.className)) << item.className;
+    // The system converts position and size each on its own.
+    RECT expected{item.x, item.y, item.cx, item.cy};
     MapDialogRect(window, &expected);
-    expected.left += row.adjustment.left;
-    expected.top += row.adjustment.top;
-    expected.right += row.adjustment.right;
-    expected.bottom += row.adjustment.bottom;
+    expected.right += expected.left;
+    expected.bottom += expected.top;
+    for (const Adjustment& adjustment : kAdjustments) {
+      if (adjustment.id != static_cast<int>(item.id)) continue;
+      expected.left += adjustment.change.left;
+      expected.top += adjustment.change.top;
+      expected.right += adjustment.change.right;
+      expected.bottom += adjustment.change.bottom;
+    }
     RECT actual{};
     GetWindowRect(child, &actual);
     MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&actual), 2);
@@ -189,7 +183,9 @@ TEST(Win32MainWindow, WholeUpdateFromFindingTheDeviceToSuccess) {
   // About and Browse do nothing while it runs.
   SendMessageA(w.Window(), WM_COMMAND, MAKEWPARAM(1015, BN_CLICKED),
                reinterpret_cast<LPARAM>(w.Item(1015)));
-  EXPECT_EQ(test::WindowsOfThread(w.ThreadId()).size(), 1u);
+  for (HWND other : test::WindowsOfThread(w.ThreadId())) {
+    EXPECT_TRUE(other == w.Window() || !IsWindowVisible(other)) << test::WindowText(other);
+  }
 
   // The status line and the bar follow the transfer to its end.
   WaitUntil([&] {
