@@ -1,9 +1,14 @@
+# The Windows installer and zip: see PackagingWindows.cmake.
 # The Debian package: `cpack` in a build tree (after the build) makes brelmox-updater_*.deb with
 # the dialog, the command-line tool, the desktop entry, the icon and the udev rule.
 
 # The maker's name is kept once, in res/maker.cmake.
 include(${PROJECT_SOURCE_DIR}/res/maker.cmake)
 set(maker_name "${BRELMOX_MAKER_NAME}")
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brelmox-updater)

@@ -119,7 +119,7 @@ TEST(Win32AboutBox, TextsAndTheWiderCompanyName) {
 }
 
 // Where a picture is white the dialog's background shows; everywhere else its own colours,
-// pixel by pixel, except under the text controls that overlap it.
+// pixel by pixel, except where a text control's letters or the button lie over it.
 TEST(Win32AboutBox, BothPicturesAreDrawnWithWhiteTransparent) {
   MainWindowRunner w;
   w.Start();

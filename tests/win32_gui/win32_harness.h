@@ -78,6 +78,10 @@ class MainWindowRunner {
   }
   ~MainWindowRunner() {
     if (thread_.joinable()) {
+      // A box still open over the window (About, a message) first, then the window.
+      for (HWND other : WindowsOfThread(ThreadId())) {
+        if (other != Window() && IsWindowVisible(other)) PostMessageA(other, WM_CLOSE, 0, 0);
+      }
       if (HWND window = window_.load()) PostMessageA(window, WM_CLOSE, 0, 0);
       thread_.join();
     }

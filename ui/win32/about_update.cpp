@@ -54,7 +54,15 @@ MessageResult AboutUpdate::OnLinkClicked(WPARAM, LPARAM) {
 }
 
 MessageResult AboutUpdate::OnCtlColor(WPARAM deviceContext, LPARAM control) {
-  return Handled(ColorStatic(Window(), deviceContext, control, IDC_ABOUT_WEB_LINK));
+  const INT_PTR brush = ColorStatic(Window(), deviceContext, control, IDC_ABOUT_WEB_LINK);
+  // The texts marked transparent leave the box's own painting beneath them, so that where a
+  // larger dialog font (or a higher DPI) lets them reach into a picture, they do not cut it.
+  // Their texts are set once, before the first paint, so nothing needs erasing.
+  if (GetWindowLongA(reinterpret_cast<HWND>(control), GWL_EXSTYLE) & WS_EX_TRANSPARENT) {
+    SetBkMode(reinterpret_cast<HDC>(deviceContext), TRANSPARENT);
+    return Handled(reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH)));
+  }
+  return Handled(brush);
 }
 
 MessageResult AboutUpdate::OnPaint(WPARAM, LPARAM) {
