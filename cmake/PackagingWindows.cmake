@@ -22,6 +22,8 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\brelmox-updater.exe)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/res/win/app_icon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/res/win/app_icon.ico)
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit installer like the programs it holds, so it runs where they run (a 64-bit Wine too).
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # Both generators pack the same files; the zip has them at its top.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 include(CPack)
