@@ -1,8 +1,8 @@
 #pragma once
 // The tool's stand-in for the main window. The logic calls it as it would call the dialog,
-// from the window thread or from a link worker; every call only appends an event to a queue,
-// so no caller ever waits for the tool's loop, which takes the events on its own thread and
-// prints what they mean. Device notices arrive the same way.
+// from the window thread (the tool's loop, which constructs it) or from a link worker, through
+// a PostedWindow: no caller ever waits for the loop, which takes the events in the order they
+// were made and prints what they mean. Device notices arrive the same way.
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hid/platform/hid_platform.h"
+#include "ui/posted_window.h"
 #include "ui/window_port.h"
 
 namespace brelmox::cli {
@@ -27,7 +28,9 @@ struct WindowEvent {
 
 class CliWindow final : public WindowPort, public DeviceNoticeReceiver {
  public:
-  // Any thread; never blocks beyond appending to the queue.
+  CliWindow();
+
+  // Any thread; never blocks beyond queueing the call.
   void SetControlText(int controlId, std::string_view text) override;
   void EnableControl(int controlId, bool enabled) override;
   void SetProgress(int position) override;
@@ -35,17 +38,28 @@ class CliWindow final : public WindowPort, public DeviceNoticeReceiver {
   void ShowMessage(std::string_view text) override;
   void PostDeviceNotice(DeviceNotice notice) override;
 
-  // The events since the last call, in the order they came. Waits at most until `deadline`
-  // for the first one.
+  // The loop's thread: the events since the last call, in the order they came. Waits at most
+  // until `deadline` for the first one.
   std::vector<WindowEvent> TakeEvents(std::chrono::steady_clock::time_point deadline);
   std::vector<WindowEvent> TakeEvents() { return TakeEvents({}); }
 
  private:
-  void Push(WindowEvent event);
+  // Records each call as an event; the PostedWindow calls it on the loop's thread only.
+  class Recorder final : public WindowPort {
+   public:
+    void SetControlText(int controlId, std::string_view text) override;
+    void EnableControl(int controlId, bool enabled) override;
+    void SetProgress(int position) override;
+    void ShowMessage(std::string_view text) override;
 
+    std::vector<WindowEvent> events;
+  };
+
+  Recorder recorder_;
   std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<WindowEvent> events_;
+  std::condition_variable woken_;
+  bool wakeUp_ = false;  // guarded by mutex_
+  PostedWindow posted_;
 };
 
 }  // namespace brelmox::cli

@@ -3,7 +3,6 @@
 
 #include <ostream>
 
-#include "cli/cli_window.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/hex_text.h"
@@ -25,13 +24,12 @@ std::vector<Fit> FittingDevices(const FirmwareImage& image) {
   std::vector<Fit> fits;
   for (const DeviceRow& device : DeviceRows()) {
     FirmwareImage copy = image;
-    CliWindow ignored;
     ProtocolMode mode = ProtocolMode::kV;
     const DeviceIdentity identity{
         .connected = true,
         .product = std::string(device.product),
         .modelCode = ModelCodeForDevice(device.product, device.manufacturer)};
-    if (MatchImage(copy, identity, mode, ignored)) fits.push_back({&device, mode});
+    if (MatchImage(copy, identity, mode)) fits.push_back({&device, mode});
   }
   return fits;
 }

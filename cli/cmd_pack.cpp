@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cli/byte_order.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/hex_text.h"
 #include "image/image_writer.h"
+#include "protocol/byte_order.h"
 
 namespace brelmox::cli {
 

@@ -22,6 +22,7 @@
 #include "cli/update_reporter.h"
 #include "image/device_table.h"
 #include "ui/main_dialog_logic.h"
+#include "ui/status_texts.h"
 
 namespace brelmox::cli {
 
@@ -32,12 +33,6 @@ using Clock = std::chrono::steady_clock;
 // The device gets no watchdog after the reset packet; the tool waits this long for its answer
 // and then gives up rather than wait for ever.
 constexpr std::chrono::seconds kResetAnswerBound{5};
-
-constexpr std::string_view kUpdatingPrefix = "Updating....";
-constexpr std::string_view kSuccessText = "Updated successfully.";
-constexpr std::string_view kTimeOutText = "Time out.";
-constexpr std::string_view kResetText = "RESET DEVICE";
-constexpr std::string_view kDisconnectText = "disconnect";
 
 bool IsYes(std::string answer) {
   std::transform(answer.begin(), answer.end(), answer.begin(),
@@ -78,6 +73,8 @@ class UpdateRun {
   // Takes the window's events (waiting at most until the next timer is due), runs the timers
   // that are due, and looks at Ctrl-C.
   void Pump();
+  // Takes the window's events as below, noting the transfer's state from just before.
+  void TakeEvents(Clock::time_point deadline = {});
   void HandleEvents(std::vector<WindowEvent> events);
   void HandleInterrupt();
   [[noreturn]] void StopUpdate();
@@ -106,6 +103,8 @@ class UpdateRun {
   std::deque<std::string> statuses_;
   std::vector<std::string> messages_;
 
+  TransferOutcome outcome_ = TransferOutcome::kNone;  // as of the last events taken
+  bool resetSent_ = false;                            // likewise: the reset packet is out
   bool following_ = false;
   bool progressComplete_ = false;
   bool asking_ = false;
@@ -210,13 +209,11 @@ void UpdateRun::Start() {
   HandleEvents(window_.TakeEvents());
   statuses_.clear();
   logic_.OnStartClicked();
-  HandleEvents(window_.TakeEvents());
+  TakeEvents();
   if (!messages_.empty())
     throw CliError(kExitImageRefused, RefusalText(options_.file, messages_[0]));
-  const bool began = std::any_of(statuses_.begin(), statuses_.end(), [](const std::string& s) {
-    return s.starts_with(kUpdatingPrefix);
-  });
-  if (!began) {
+  // The run starts one transfer only: any outcome says that it began.
+  if (outcome_ == TransferOutcome::kNone) {
     throw CliError(kExitNoDevice,
                    "the update did not begin: the device went away or no longer fits the image");
   }
@@ -231,28 +228,31 @@ int UpdateRun::FollowUpdate() {
     while (!statuses_.empty()) {
       const std::string status = std::move(statuses_.front());
       statuses_.pop_front();
-      if (status.starts_with(kUpdatingPrefix)) {
-        if (!announced) reporter_.Status(std::string(kUpdatingPrefix));
+      if (status.starts_with(status_text::kUpdating)) {
+        if (!announced) reporter_.Status(std::string(status_text::kUpdating));
         announced = true;
         continue;
       }
       // All pages are out when either of these comes: show the bar full before the text.
-      if (status == kSuccessText || status == kResetText) ShowProgress(true);
-      if (status == kSuccessText) {
-        reporter_.Status(status);
-        reporter_.Finished(true, status, kExitSuccess);
-        return kExitSuccess;
+      if (status == status_text::kUpdated || status == status_text::kResetDevice) {
+        ShowProgress(true);
       }
       reporter_.Status(status);
-      if (status == kTimeOutText) {
-        Fail(kExitUpdateFailed, status,
-             "the update failed: " + status +
-                 " (the device stopped answering; it needs a new update before it works)");
-      }
-      if (status == kResetText) resetSentAt = Clock::now();
     }
+    switch (outcome_) {
+      case TransferOutcome::kSucceeded:
+        reporter_.Finished(true, std::string(status_text::kUpdated), kExitSuccess);
+        return kExitSuccess;
+      case TransferOutcome::kTimedOut:
+        Fail(kExitUpdateFailed, std::string(status_text::kTimeOut),
+             "the update failed: " + std::string(status_text::kTimeOut) +
+                 " (the device stopped answering; it needs a new update before it works)");
+      default:
+        break;
+    }
+    if (resetSent_ && !resetSentAt) resetSentAt = Clock::now();
     if (resetSentAt && Clock::now() - *resetSentAt > kResetAnswerBound) {
-      Fail(kExitUpdateFailed, std::string(kResetText),
+      Fail(kExitUpdateFailed, std::string(status_text::kResetDevice),
            "the device did not answer the reset packet (status \"RESET DEVICE\"); the image was "
            "sent whole: unplug the device and plug it in again");
     }
@@ -267,7 +267,7 @@ int UpdateRun::FollowUpdate() {
 void UpdateRun::Pump() {
   Clock::time_point deadline = timers_[0].next;
   for (const Timer& timer : timers_) deadline = std::min(deadline, timer.next);
-  HandleEvents(window_.TakeEvents(deadline));
+  TakeEvents(deadline);
   for (Timer& timer : timers_) {
     const Clock::time_point now = Clock::now();
     if (now < timer.next) continue;
@@ -277,9 +277,18 @@ void UpdateRun::Pump() {
     timer.next = now - timer.next >= timer.period ? now + timer.period : timer.next + timer.period;
     deviceTicked_ |= timer.id == MainDialogLogic::kDeviceTimer;
     progressTicked_ |= timer.id == MainDialogLogic::kProgressTimer;
-    HandleEvents(window_.TakeEvents());
+    TakeEvents();
   }
   HandleInterrupt();
+}
+
+void UpdateRun::TakeEvents(Clock::time_point deadline) {
+  // The transfer's state is read before the events are taken: every status text that came with
+  // it is then among them, and is shown before the run acts on it.
+  const MainDialogSnapshot snapshot = logic_.Snapshot();
+  HandleEvents(window_.TakeEvents(deadline));
+  outcome_ = snapshot.outcome;
+  resetSent_ = snapshot.stage == TransferStage::kResetSent;
 }
 
 void UpdateRun::HandleEvents(std::vector<WindowEvent> events) {
@@ -291,7 +300,7 @@ void UpdateRun::HandleEvents(std::vector<WindowEvent> events) {
         } else if (event.controlId == control::kDeviceText && event.text != deviceText_) {
           deviceText_ = std::move(event.text);
           if (!following_) break;
-          if (deviceText_ == kDisconnectText) {
+          if (deviceText_ == status_text::kDisconnect) {
             reporter_.Disconnected();
           } else {
             ReportConnected(logic_.Snapshot());

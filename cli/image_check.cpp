@@ -6,10 +6,9 @@
 #include <fstream>
 #include <vector>
 
-#include "cli/byte_order.h"
 #include "cli/cli_error.h"
-#include "cli/cli_window.h"
 #include "cli/hex_text.h"
+#include "protocol/byte_order.h"
 #include "protocol/crc32.h"
 #include "protocol/transfer.h"
 
@@ -20,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string TextField(const FirmwareImage& image, std::size_t offset, std::size_t size) {
-  const std::string_view field(reinterpret_cast<const char*>(image.header.data()) + offset, size);
-  return std::string(field.substr(0, field.find('\0')));
+  return std::string(FieldText(image.header.data(), offset, size));
 }
 
 }  // namespace
@@ -75,24 +73,20 @@ std::string RefusalText(const std::string& file, std::string_view message) {
 CheckedImage LoadImageOrThrow(const std::string& file) {
   RequireReadableFile(file);
   CheckedImage checked;
-  CliWindow window;
-  RefreshRequest refresh;
   ProtocolMode mode = ProtocolMode::kV;
   const DeviceIdentity noDevice;
-  SelectImageFile(checked.image, file,
-                  {.window = window, .refreshButtons = refresh, .mode = mode, .device = noDevice});
-  for (const WindowEvent& event : window.TakeEvents()) {
-    if (event.kind == WindowEvent::Kind::kMessage) {
-      throw CliError(kExitImageRefused, RefusalText(file, event.text));
-    }
-    if (event.kind == WindowEvent::Kind::kText && event.controlId == control::kFirmwareText) {
-      checked.firmwareText = event.text;
-    }
+  const LoadVerdict verdict =
+      SelectImageFile(checked.image, file, {.mode = mode, .device = noDevice});
+  switch (verdict.kind) {
+    case LoadVerdict::Kind::kRefused:
+      throw CliError(kExitImageRefused, RefusalText(file, verdict.refusal));
+    case LoadVerdict::Kind::kUnopened:
+      // The loader ends silently on a file it cannot open; say so rather than go on without it.
+      throw CliError(kExitImageRefused, file + ": cannot be read");
+    case LoadVerdict::Kind::kLoaded:
+      break;
   }
-  // The loader ends silently on a file it cannot open; say so rather than go on without it.
-  if (!checked.image.payload) {
-    throw CliError(kExitImageRefused, file + ": cannot be read");
-  }
+  checked.firmwareText = verdict.firmwareText;
   return checked;
 }
 

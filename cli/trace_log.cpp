@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "cli/byte_order.h"
 #include "cli/cli_error.h"
 #include "cli/json_lines.h"
+#include "protocol/byte_order.h"
 #include "protocol/packets.h"
 
 namespace brelmox::cli {

@@ -4,6 +4,8 @@
 #include <string>
 #include <thread>
 
+#include "ui/status_texts.h"
+
 namespace brelmox {
 
 namespace {
@@ -47,20 +49,20 @@ bool DevicePresence::TryConnect() {
 void DevicePresence::PollDevice() {
   if (link_.connected) return;
   if (!TryConnect()) {
-    window_.SetControlText(control::kDeviceText, kDisconnectText);
+    window_.SetControlText(control::kDeviceText, status_text::kDisconnect);
     return;
   }
   if (link_.manufacturer == kBrand) {
     window_.SetControlText(control::kDeviceText, link_.manufacturer + '\t' + link_.product);
   } else {
-    window_.SetControlText(control::kDeviceText, kConnectText);
+    window_.SetControlText(control::kDeviceText, status_text::kConnect);
   }
 }
 
 bool DevicePresence::OnDeviceChange(const DeviceNotice& notice) {
   if (notice.event == DeviceNotice::Event::kRemoveComplete && notice.isDeviceInterface &&
       EqualIgnoringAsciiCase(notice.interfaceName, link_.devicePath) && link_.connected) {
-    window_.SetControlText(control::kDeviceText, kDisconnectText);
+    window_.SetControlText(control::kDeviceText, status_text::kDisconnect);
     CloseLink();
     refresh_.Set();
   }

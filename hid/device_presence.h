@@ -17,9 +17,6 @@ class DevicePresence {
  public:
   using Sleep = std::function<void(std::chrono::milliseconds)>;
 
-  // The device texts.
-  static constexpr char kConnectText[] = "connect";
-  static constexpr char kDisconnectText[] = "disconnect";
   // How long the window thread waits after a close before it goes on.
   static constexpr std::chrono::milliseconds kSettleTime{50};
 

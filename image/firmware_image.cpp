@@ -5,6 +5,7 @@
 #include <fstream>
 #include <new>
 
+#include "protocol/byte_order.h"
 #include "protocol/crc32.h"
 #include "protocol/transfer.h"
 
@@ -28,14 +29,7 @@ std::optional<std::string_view> RefusalForLength(std::uint64_t length) {
 
 // The format tag: the text from offset 4 up to its first NUL, at most 8 bytes.
 std::string_view FormatTagOf(std::span<const std::uint8_t> file) {
-  const std::string_view field(reinterpret_cast<const char*>(file.data()) + kFormatTagOffset,
-                               kFormatTagSize);
-  return field.substr(0, field.find('\0'));
-}
-
-std::uint32_t ReadLe32(const std::uint8_t* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
+  return FieldText(file.data(), kFormatTagOffset, kFormatTagSize);
 }
 
 void BeginLoad(FirmwareImage& image) {
@@ -44,57 +38,59 @@ void BeginLoad(FirmwareImage& image) {
 }
 
 // Refuses the file with a message; what the record holds stays as BeginLoad left it.
-void Refuse(const LoadContext& context, std::string_view message) {
-  context.window.ShowMessage(message);
+LoadVerdict Refuse(std::string_view message) {
+  LoadVerdict verdict;
+  verdict.kind = LoadVerdict::Kind::kRefused;
+  verdict.refusal = message;
+  return verdict;
 }
 
 }  // namespace
 
-void SelectImageFile(FirmwareImage& image, std::string_view path, const LoadContext& context) {
+LoadVerdict SelectImageFile(FirmwareImage& image, std::string_view path,
+                            const LoadContext& context) {
   image.path = path;
-  LoadImageFile(image, context);
+  return LoadImageFile(image, context);
 }
 
-void LoadImageFile(FirmwareImage& image, const LoadContext& context) {
+LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context) {
   BeginLoad(image);
   const std::filesystem::path path(image.path);
   // Only a regular file can be an image; checking first also keeps a named pipe or a device
   // node from blocking the open or the read.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return;
+  if (!std::filesystem::is_regular_file(path, error)) return {};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return;
+  if (!in) return {};
 
   in.seekg(0, std::ios::end);
   const std::streamoff end = in.tellg();
   in.seekg(0, std::ios::beg);
-  if (end < 0 || !in) return Refuse(context, image_message::kReadError);
-  if (auto refusal = RefusalForLength(static_cast<std::uint64_t>(end))) {
-    return Refuse(context, *refusal);
-  }
+  if (end < 0 || !in) return Refuse(image_message::kReadError);
+  if (auto refusal = RefusalForLength(static_cast<std::uint64_t>(end))) return Refuse(*refusal);
   try {
     std::vector<std::uint8_t> file(static_cast<std::size_t>(end));
     in.read(reinterpret_cast<char*>(file.data()), end);
-    if (in.bad()) return Refuse(context, image_message::kReadError);
+    if (in.bad()) return Refuse(image_message::kReadError);
     // A file that shrank since its length was taken is loaded as it now is.
     file.resize(static_cast<std::size_t>(in.gcount()));
     in.close();
-    LoadImageBytes(image, file, context);
+    return LoadImageBytes(image, file, context);
   } catch (const std::bad_alloc&) {
     image.compatible = false;
-    Refuse(context, image_message::kOutOfMemory);
+    return Refuse(image_message::kOutOfMemory);
   }
 }
 
-void LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> file,
-                    const LoadContext& context) {
+LoadVerdict LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> file,
+                           const LoadContext& context) {
   BeginLoad(image);
-  if (auto refusal = RefusalForLength(file.size())) return Refuse(context, *refusal);
+  if (auto refusal = RefusalForLength(file.size())) return Refuse(*refusal);
   const std::uint32_t length = static_cast<std::uint32_t>(file.size());
   const std::uint8_t headerLength = HeaderLengthOf(file);
-  if (length < headerLength) return Refuse(context, image_message::kShorterThanHeader);
+  if (length < headerLength) return Refuse(image_message::kShorterThanHeader);
   const std::uint32_t payloadSize = length - headerLength;
-  if (payloadSize > kLargestPayload) return Refuse(context, image_message::kTooManyPages);
+  if (payloadSize > kLargestPayload) return Refuse(image_message::kTooManyPages);
 
   // The header and the payload are replaced before the CRC test, so a rejected file leaves
   // them behind; everything the window shows changes only after the test has passed.
@@ -106,17 +102,20 @@ void LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> file,
   std::copy(file.begin() + headerLength, file.end(), image.payload->begin());
 
   const std::uint32_t computed = Crc32WordsLe(file.data() + kStoredCrcSize, (length - 4) / 4);
-  if (computed != ReadLe32(image.header.data())) return Refuse(context, image_message::kBadCrc);
+  if (computed != ReadLe32(image.header.data())) return Refuse(image_message::kBadCrc);
 
-  image.compatible = MatchImage(image, context.device, context.mode, context.window);
+  image.compatible = MatchImage(image, context.device, context.mode);
   // With a device present the AND rule alone decides, so an image in no row of the table
   // passes here; the next button refresh applies the full match again.
   if (context.device.connected) {
     image.compatible = CodesFit(image.modelCode, context.device.modelCode);
   }
   image.totalPackets = static_cast<std::uint16_t>(pages * image.packetsPerPage);
-  context.window.SetControlText(control::kPathBox, image.path);
-  context.refreshButtons.Set();
+  LoadVerdict verdict;
+  verdict.kind = LoadVerdict::Kind::kLoaded;
+  verdict.firmwareText = image.firmwareText;
+  verdict.fits = image.compatible;
+  return verdict;
 }
 
 std::uint8_t HeaderLengthOf(std::span<const std::uint8_t> file) {
@@ -134,8 +133,7 @@ void ParseImageHeader(FirmwareImage& image, std::span<const std::uint8_t> file) 
   image.headerLength = layout.headerLength;
 }
 
-bool MatchImage(FirmwareImage& image, const DeviceIdentity& device, ProtocolMode& mode,
-                WindowPort& window) {
+bool MatchImage(FirmwareImage& image, const DeviceIdentity& device, ProtocolMode& mode) {
   const auto slot = [&image](std::size_t offset) {
     return std::string_view(reinterpret_cast<const char*>(image.header.data()) + offset, kSlotSize);
   };
@@ -144,8 +142,9 @@ bool MatchImage(FirmwareImage& image, const DeviceIdentity& device, ProtocolMode
                                 .versionSlot = slot(kVersionSlotOffset),
                                 .deviceProduct = device.product,
                                 .deviceModelCode = device.modelCode},
-                               out, window);
+                               out);
   image.name = std::move(out.name);
+  image.firmwareText = std::move(out.firmwareText);
   image.modelCode = out.modelCode;
   mode = out.mode;
   return fits;

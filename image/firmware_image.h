@@ -15,7 +15,6 @@
 #include "image/model_table.h"
 #include "protocol/packets.h"
 #include "protocol/protocol_mode.h"
-#include "ui/window_port.h"
 
 namespace brelmox {
 
@@ -49,6 +48,21 @@ struct FirmwareImage {
   std::string name;                // the upper-cased model name
   ModelCode modelCode = 0;         // 0 when the name is in no row of the model table
   bool compatible = false;         // image and device fit
+  std::string firmwareText;        // what the firmware text control shows, from the last match
+};
+
+// The loader's verdict on a file. The loader itself shows nothing: the dialog turns the verdict
+// into window calls, and the command-line tool reads it.
+struct LoadVerdict {
+  enum class Kind {
+    kUnopened,  // missing, unreadable or not a regular file: nothing is shown
+    kRefused,   // `refusal` is the message the window shows
+    kLoaded,    // the record holds the new image
+  };
+  Kind kind = Kind::kUnopened;
+  std::string_view refusal;  // kRefused: one of the image_message texts
+  std::string firmwareText;  // kLoaded: the text for the firmware text control
+  bool fits = false;         // kLoaded: image and device fit (the record's `compatible`)
 };
 
 // What the loader needs of the device link: a copy taken when the load starts.
@@ -60,30 +74,29 @@ struct DeviceIdentity {
 
 // The rest of the main dialog that a load reads or changes.
 struct LoadContext {
-  WindowPort& window;
-  RefreshRequest& refreshButtons;
   ProtocolMode& mode;  // the current protocol mode; every model match sets it
   const DeviceIdentity& device;
 };
 
 // Stores the chosen path first, so it is kept even when the load fails, then loads the file.
-void SelectImageFile(FirmwareImage& image, std::string_view path, const LoadContext& context);
+LoadVerdict SelectImageFile(FirmwareImage& image, std::string_view path,
+                            const LoadContext& context);
 
-// Loads the file at `image.path`. The outcome is the record's state, above all `compatible`:
-//  - cannot be opened (missing, unreadable, not a regular file): no message; compatible
+// Loads the file at `image.path` and returns the verdict; the record's state follows it:
+//  - cannot be opened (missing, unreadable, not a regular file): kUnopened; compatible
 //    cleared, no payload, everything else as before;
 //  - a refused length (not a multiple of 4, shorter than its header, more than 1724 pages,
-//    4 GiB or more) or a read error: its message; the same state as above;
-//  - a wrong CRC: "unsupport file-4."; compatible cleared, header, headerLength, payload and
-//    payloadSize those of the rejected file, the rest as before;
-//  - success: every field from the new file, the firmware text and the path box shown, and
-//    a button refresh requested.
-void LoadImageFile(FirmwareImage& image, const LoadContext& context);
+//    4 GiB or more) or a read error: kRefused with its message; the same state as above;
+//  - a wrong CRC: kRefused with "unsupport file-4."; compatible cleared, header, headerLength,
+//    payload and payloadSize those of the rejected file, the rest as before;
+//  - success: kLoaded, every field from the new file. The dialog then shows the firmware text
+//    and the path and asks for a button refresh.
+LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context);
 
 // The load from the point where the file has been read whole into `file`, with the same
 // outcomes as LoadImageFile. Never reads outside `file`.
-void LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> file,
-                    const LoadContext& context);
+LoadVerdict LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> file,
+                           const LoadContext& context);
 
 // The header's length in the file, chosen by the format tag at offset 4. `file` must hold at
 // least 12 bytes.
@@ -94,9 +107,8 @@ std::uint8_t HeaderLengthOf(std::span<const std::uint8_t> file);
 void ParseImageHeader(FirmwareImage& image, std::span<const std::uint8_t> file);
 
 // Runs the model match on the record's header against the device: sets `name`, `modelCode`,
-// the current protocol mode and the firmware text, and returns whether image and device fit.
+// `firmwareText` and the current protocol mode, and returns whether image and device fit.
 // Leaves `compatible` to the caller.
-bool MatchImage(FirmwareImage& image, const DeviceIdentity& device, ProtocolMode& mode,
-                WindowPort& window);
+bool MatchImage(FirmwareImage& image, const DeviceIdentity& device, ProtocolMode& mode);
 
 }  // namespace brelmox

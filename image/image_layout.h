@@ -19,6 +19,17 @@ inline constexpr std::size_t kNormalisedHeaderSize = kVersionSlotOffset + kSlotS
 // The shortest header; no shorter file is an image.
 inline constexpr std::size_t kShortestHeader = 28;
 
+// The text of a zero-padded header field: up to its first NUL byte or the end of the field.
+constexpr std::string_view FieldText(std::string_view field) {
+  return field.substr(0, field.find('\0'));
+}
+
+// The field of `size` bytes at `offset` of a header or file, as text; the caller has checked
+// that it lies within `bytes`.
+inline std::string_view FieldText(const std::uint8_t* bytes, std::size_t offset, std::size_t size) {
+  return FieldText(std::string_view(reinterpret_cast<const char*>(bytes) + offset, size));
+}
+
 struct ImageLayout {
   std::uint8_t nameSize;
   std::uint8_t versionSize;

@@ -3,6 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "image/image_layout.h"
+#include "protocol/transfer.h"
+
 namespace brelmox {
 namespace {
 
@@ -26,11 +29,6 @@ constexpr std::array<ImageRow, 7> kImageRows{{
 
 constexpr ModelCode kMakerDeviceCode = 0x8000;
 constexpr ModelCode kOtherDeviceCode = 0x4606;
-
-// The text of a NUL-padded field: up to its first NUL byte or the end of the field.
-std::string_view FieldText(std::string_view slot) {
-  return slot.substr(0, slot.find('\0'));
-}
 
 // The product string with every " DFU" taken out, for the name rule; none is left afterwards,
 // not even one that a removal joins together.
@@ -59,7 +57,7 @@ ModelCode ModelCodeForDevice(std::string_view product, std::string_view manufact
   return manufacturer == kBrand ? kMakerDeviceCode : kOtherDeviceCode;
 }
 
-bool MatchImage(const MatchInput& in, MatchOutput& out, WindowPort& window) {
+bool MatchImage(const MatchInput& in, MatchOutput& out) {
   const std::string_view storedName = FieldText(in.nameSlot);
   const std::string_view version = FieldText(in.versionSlot);
   out.name = UpperCased(storedName);
@@ -76,7 +74,6 @@ bool MatchImage(const MatchInput& in, MatchOutput& out, WindowPort& window) {
     if (row.agencyMode && device && !device->mode) out.mode = *row.agencyMode;
     break;
   }
-  window.SetControlText(control::kFirmwareText, out.firmwareText);
   if (out.modelCode != 0) return CodesFit(out.modelCode, in.deviceModelCode);
   return out.name == WithoutDfu(in.deviceProduct);
 }

@@ -8,7 +8,6 @@
 
 #include "image/device_table.h"
 #include "protocol/protocol_mode.h"
-#include "ui/window_port.h"
 
 namespace brelmox {
 
@@ -38,11 +37,11 @@ struct MatchOutput {
   std::string name;  // the upper-cased name
   ModelCode modelCode = 0;
   ProtocolMode mode = ProtocolMode::kW;  // the caller makes this its current mode
-  std::string firmwareText;              // also written to the firmware text control
+  std::string firmwareText;              // what the firmware text control shows for the image
 };
 
-// Looks the image up in the model table, writes the firmware text into control 1018 and
-// returns whether image and device fit. Fills every field of `out`.
-bool MatchImage(const MatchInput& in, MatchOutput& out, WindowPort& window);
+// Looks the image up in the model table and returns whether image and device fit. Fills every
+// field of `out`.
+bool MatchImage(const MatchInput& in, MatchOutput& out);
 
 }  // namespace brelmox

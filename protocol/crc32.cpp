@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "protocol/byte_order.h"
 #include "protocol/crc32_engine.h"
 
 namespace brelmox {
@@ -54,11 +55,6 @@ inline std::uint32_t LoadBe32(const std::uint8_t* p) {
          std::uint32_t{p[3]};
 }
 
-inline std::uint32_t LoadLe32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
 crc32_detail::FoldBlocksFn FoldFor(Crc32Engine engine) {
   return engine == Crc32Engine::kCarrylessMultiply ? crc32_detail::CarrylessFold() : nullptr;
 }
@@ -105,7 +101,7 @@ std::uint32_t Crc32WordsLeWith(Crc32Engine engine, const std::uint8_t* bytes,
   }
   const std::uint8_t* rest = bytes + 4 * done;
   return FeedLoaded(reg, wordCount - done,
-                    [rest](std::size_t i) { return LoadLe32(rest + 4 * i); });
+                    [rest](std::size_t i) { return ReadLe32(rest + 4 * i); });
 }
 
 std::uint32_t Crc32WordsWith(Crc32Engine engine, const std::uint32_t* words, std::uint32_t count) {

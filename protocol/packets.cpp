@@ -2,29 +2,14 @@
 
 #include <algorithm>
 
+#include "protocol/byte_order.h"
 #include "protocol/crc32.h"
 
 namespace brelmox {
 namespace {
 
-void StoreLe16(std::uint8_t* p, std::uint16_t value) {
-  p[0] = static_cast<std::uint8_t>(value);
-  p[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void StoreLe32(std::uint8_t* p, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  }
-}
-
-std::uint32_t LoadLe32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-
 void Seal(UpdatePacket& packet, std::uint32_t crc) {
-  StoreLe32(packet.data() + kPacketCrcOffset, crc);
+  WriteLe32(packet.data() + kPacketCrcOffset, crc);
 }
 
 }  // namespace
@@ -42,10 +27,10 @@ void PacketBuffers::BuildHeaderPacket(ProtocolMode mode, std::uint16_t totalPack
   std::uint8_t* p = packetBuffer.data();
   p[0] = kHeaderCommand;
   p[1] = static_cast<std::uint8_t>(mode);
-  StoreLe16(p + 2, totalPackets);
-  StoreLe32(p + 4, payloadSize);
-  StoreLe16(p + 8, pageSize);
-  StoreLe16(p + 10, packetsPerPage);
+  WriteLe16(p + 2, totalPackets);
+  WriteLe32(p + 4, payloadSize);
+  WriteLe16(p + 8, pageSize);
+  WriteLe16(p + 10, packetsPerPage);
 }
 
 void PacketBuffers::BuildDataPacket(const std::uint8_t* payload, std::uint32_t payloadLength,
@@ -53,7 +38,7 @@ void PacketBuffers::BuildDataPacket(const std::uint8_t* payload, std::uint32_t p
                                     std::uint16_t packetIndex, std::uint16_t& pageOffset) {
   std::uint8_t* p = packetBuffer.data();
   p[0] = kDataCommand;
-  StoreLe16(p + 2, packetIndex);
+  WriteLe16(p + 2, packetIndex);
   if (pageSize == 0 || packetsPerPage == 0) {
     return;  // no page to take data from
   }
@@ -86,7 +71,7 @@ void PacketBuffers::SendResetPacket(std::uint8_t command, const ReportWriter& wr
 bool PacketBuffers::AcceptReply(std::span<const std::uint8_t, kReportSize> report,
                                 ProtocolMode mode) {
   std::copy(report.begin() + 1, report.end(), packetBuffer.begin());
-  return PacketCrc(packetBuffer, mode) == LoadLe32(packetBuffer.data() + kPacketCrcOffset);
+  return PacketCrc(packetBuffer, mode) == ReadLe32(packetBuffer.data() + kPacketCrcOffset);
 }
 
 void PacketBuffers::FrameAndWrite(const ReportWriter& write) {

@@ -4,10 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "ui/status_texts.h"
+
 namespace brelmox {
 namespace {
 
-constexpr std::string_view kUpdatingText = "Updating....";
 constexpr std::uint32_t kWatchdogLimit = 100;  // ticks without movement before giving up
 
 }  // namespace
@@ -36,8 +37,9 @@ bool UpdateTransfer::OnStartClicked() {
   state_.phase = TransferPhase::kHeader;
   state_.packetIndex = 0;
   state_.pageOffset = 0;
+  state_.outcome = TransferOutcome::kRunning;
   Advance(true);
-  ShowStatus(std::string(kUpdatingText) + "0%");
+  ShowStatus(std::string(status_text::kUpdating) + "0%");
   state_.watchdogArmed = true;
   state_.watchdogTicks = 0;
   context_.refreshButtons->Set();
@@ -98,11 +100,12 @@ void UpdateTransfer::CompleteTransfer() {
   context_.refreshButtons->Set();
   if (context_.product() == kAgencyProduct) {
     state_.stage = TransferStage::kIdle;
-    ShowStatus("Updated successfully.");
+    state_.outcome = TransferOutcome::kSucceeded;
+    ShowStatus(status_text::kUpdated);
     return;
   }
   state_.stage = TransferStage::kResetSent;
-  ShowStatus("RESET DEVICE");
+  ShowStatus(status_text::kResetDevice);
   state_.phase = TransferPhase::kReset;
   buffers_.SendResetPacket(kResetCommand, context_.write);
 }
@@ -110,7 +113,8 @@ void UpdateTransfer::CompleteTransfer() {
 void UpdateTransfer::OnReply(std::span<const std::uint8_t, kReportSize> report) {
   if (!state_.active) return;
   if (!buffers_.AcceptReply(report, context_.mode())) {
-    ShowStatus("Err-1");
+    if (state_.outcome == TransferOutcome::kRunning) state_.outcome = TransferOutcome::kErrorAnswer;
+    ShowStatus(status_text::kErrorAnswer);
     return;
   }
   switch (state_.stage) {
@@ -123,7 +127,8 @@ void UpdateTransfer::OnReply(std::span<const std::uint8_t, kReportSize> report) 
       }
       return;
     case TransferStage::kResetSent:
-      ShowStatus("Updated successfully.");
+      state_.outcome = TransferOutcome::kSucceeded;
+      ShowStatus(status_text::kUpdated);
       state_.stage = TransferStage::kResetAcknowledged;
       return;
     default:
@@ -150,7 +155,7 @@ void UpdateTransfer::ProgressTick() {
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.1f",
                 state_.packetIndex * 100.0 / static_cast<double>(image.totalPackets));
-  ShowStatus(std::string(kUpdatingText) + percent + "%");
+  ShowStatus(std::string(status_text::kUpdating) + percent + "%");
 }
 
 bool UpdateTransfer::WatchdogTick() {
@@ -161,7 +166,8 @@ bool UpdateTransfer::WatchdogTick() {
   // The bar now reads 0; a redraw still due would turn it into a full bar, as if the update had
   // ended well.
   state_.progressDirty = false;
-  ShowStatus("Time out.");
+  state_.outcome = TransferOutcome::kTimedOut;
+  ShowStatus(status_text::kTimeOut);
   context_.window->SetProgress(0);
   return true;
 }

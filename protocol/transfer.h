@@ -30,6 +30,16 @@ namespace brelmox {
 enum class TransferStage : std::uint8_t { kIdle, kSending, kResetSent, kResetAcknowledged };
 enum class TransferPhase : std::uint8_t { kHeader, kData, kReset };
 
+// How the last transfer stands, as its status texts tell it.
+enum class TransferOutcome : std::uint8_t {
+  kNone,         // no transfer has begun
+  kRunning,      // begun, and not ended yet (the reset packet may be out)
+  kSucceeded,    // "Updated successfully."
+  kTimedOut,     // "Time out.": the watchdog gave up
+  kDeviceGone,   // the device was removed while the transfer ran; the watchdog will give up
+  kErrorAnswer,  // "Err-1": the device answered with an error; the watchdog will give up
+};
+
 // The largest image the transfer carries: 1724 pages, 32,756 data packets.
 inline constexpr std::uint16_t kMaxTransferPages = 1724;
 inline constexpr std::uint16_t kMaxTransferPackets = kMaxTransferPages * kPacketsPerPage;
@@ -47,6 +57,7 @@ struct TransferState {
   std::uint32_t watchdogTicks = 0;
   std::uint16_t packetIndex = 0;  // data packets built so far
   std::uint16_t pageOffset = 0;   // next byte within the current page
+  TransferOutcome outcome = TransferOutcome::kNone;
 };
 
 // The image as the transfer reads it: the page-filled payload and its counts.
@@ -95,6 +106,10 @@ class UpdateTransfer {
   // The dialog's initialisation clears `active` and reads the progress bar's range.
   void ClearActive() { state_.active = false; }
   void SetProgressRange(int range) { context_.progressRange = range; }
+  // The link closed under a running transfer because its device went away.
+  void MarkDeviceGone() {
+    if (state_.outcome == TransferOutcome::kRunning) state_.outcome = TransferOutcome::kDeviceGone;
+  }
 
   const TransferState& State() const { return state_; }
   const PacketBuffers& Buffers() const { return buffers_; }

@@ -11,6 +11,7 @@
 #include "image/firmware_image.h"
 #include "protocol/transfer.h"
 #include "res/maker.h"
+#include "ui/status_texts.h"
 
 namespace brelmox {
 namespace {
@@ -51,6 +52,22 @@ class DeferredMessageWindow final : public WindowPort {
 
 }  // namespace
 
+void ShowLoadVerdict(const LoadVerdict& verdict, const FirmwareImage& image, WindowPort& window,
+                     RefreshRequest& refreshButtons) {
+  switch (verdict.kind) {
+    case LoadVerdict::Kind::kUnopened:
+      return;
+    case LoadVerdict::Kind::kRefused:
+      window.ShowMessage(verdict.refusal);
+      return;
+    case LoadVerdict::Kind::kLoaded:
+      window.SetControlText(control::kFirmwareText, verdict.firmwareText);
+      window.SetControlText(control::kPathBox, image.path);
+      refreshButtons.Set();
+      return;
+  }
+}
+
 class MainDialogLogic::Impl {
  public:
   Impl(HidPlatform& platform, WindowPort& window, DeviceNoticeReceiver& notices,
@@ -81,7 +98,7 @@ class MainDialogLogic::Impl {
   void OnInitDialog(int progressRange) {
     const std::pair<int, std::string_view> texts[] = {
         {control::kDeviceLabel, "Device Infor:"},
-        {control::kDeviceText, DevicePresence::kDisconnectText},
+        {control::kDeviceText, status_text::kDisconnect},
         {control::kFirmwareLabel, "Firmware Infor:"},
         {control::kFirmwareText, ""},
         {control::kFileLabel, "Firmware:"},
@@ -156,13 +173,21 @@ class MainDialogLogic::Impl {
       MutexLock lock(mutex_);
       if (transfer_.State().updating) return false;
       const DeviceIdentity device = Identity();
-      brelmox::SelectImageFile(image_, path, LoadContextFor(device));
+      ShowLoadVerdict(brelmox::SelectImageFile(image_, path, LoadContextFor(device)), image_,
+                      deferred_, refresh_);
     }
     ShowDeferredMessages();
     return true;
   }
 
-  void OnDeviceChange(const DeviceNotice& notice) { presence_.OnDeviceChange(notice); }
+  void OnDeviceChange(const DeviceNotice& notice) {
+    const bool wasConnected = link_.connected;
+    presence_.OnDeviceChange(notice);
+    if (wasConnected && !link_.connected) {
+      MutexLock lock(mutex_);
+      transfer_.MarkDeviceGone();
+    }
+  }
 
   void OnClose() { presence_.OnClose(); }
 
@@ -189,6 +214,7 @@ class MainDialogLogic::Impl {
     snap.totalPackets = image_.totalPackets;
     snap.payloadSize = image_.payloadSize;
     snap.protocolMode = mode_;
+    snap.outcome = s.outcome;
     snap.connected = link_.connected;
     snap.product = product_;
     snap.manufacturer = manufacturer_;
@@ -232,7 +258,7 @@ class MainDialogLogic::Impl {
     // The transfer calls these under the lock that guards it.
     c.loadImage = [this]() REQUIRES(mutex_) {
       const DeviceIdentity device = Identity();
-      LoadImageFile(image_, LoadContextFor(device));
+      ShowLoadVerdict(LoadImageFile(image_, LoadContextFor(device)), image_, deferred_, refresh_);
       return image_.compatible;
     };
     c.image = [this]() REQUIRES(mutex_) {
@@ -263,9 +289,7 @@ class MainDialogLogic::Impl {
     return DeviceIdentity{link_.connected.load(), link_.product, link_.modelCode};
   }
 
-  LoadContext LoadContextFor(const DeviceIdentity& device) {
-    return LoadContext{deferred_, refresh_, mode_, device};
-  }
+  LoadContext LoadContextFor(const DeviceIdentity& device) { return LoadContext{mode_, device}; }
 
   // The last step of every device-timer tick.
   void UpdateButtons() {
@@ -278,7 +302,8 @@ class MainDialogLogic::Impl {
       return;
     }
     if (link_.connected) {
-      image_.compatible = MatchImage(image_, Identity(), mode_, window_);
+      image_.compatible = MatchImage(image_, Identity(), mode_);
+      window_.SetControlText(control::kFirmwareText, image_.firmwareText);
       window_.EnableControl(control::kStart, image_.compatible);
     }
     window_.EnableControl(control::kAbout, true);

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "hid/platform/hid_platform.h"
+#include "image/firmware_image.h"
 #include "protocol/protocol_mode.h"
 #include "protocol/transfer.h"
 #include "ui/window_port.h"
@@ -70,6 +71,7 @@ struct MainDialogSnapshot {
   std::uint16_t totalPackets = 0;
   std::uint32_t payloadSize = 0;
   ProtocolMode protocolMode = ProtocolMode::kV;
+  TransferOutcome outcome = TransferOutcome::kNone;  // of the last transfer begun
   // Device link.
   bool connected = false;
   std::string product;       // upper-cased HID product string of the last device opened
@@ -81,6 +83,12 @@ struct MainDialogSnapshot {
   std::uint32_t imageModelCode = 0;
   bool compatible = false;
 };
+
+// The window calls a load verdict makes, in this order: a refusal's message box; or, for a
+// loaded image, the firmware text, the path box and a button refresh. Nothing for a file that
+// could not be opened.
+void ShowLoadVerdict(const LoadVerdict& verdict, const FirmwareImage& image, WindowPort& window,
+                     RefreshRequest& refreshButtons);
 
 class MainDialogLogic {
  public:

@@ -19,6 +19,7 @@
 
 #include "protocol/transfer.h"
 #include "tests/e2e/sim_rig.h"
+#include "ui/status_texts.h"
 
 namespace brelmox {
 namespace {
@@ -99,12 +100,11 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
                                    [](const Timer& a, const Timer& b) { return a.next < b.next; });
     const auto wait =
         std::chrono::duration_cast<std::chrono::milliseconds>(due.next - Clock::now());
-    if (window.WaitForStatus("Updated successfully.",
-                             std::max(wait, std::chrono::milliseconds(0)))) {
+    if (window.WaitForStatus(status_text::kUpdated, std::max(wait, std::chrono::milliseconds(0)))) {
       run.succeeded = true;
       break;
     }
-    if (window.LastText(control::kStatusLine) == "Time out.") break;
+    if (window.LastText(control::kStatusLine) == status_text::kTimeOut) break;
     logic.OnTimer(due.id);
     due.next += due.period;
   }

@@ -8,29 +8,26 @@
 
 #include "image/firmware_image.h"
 #include "protocol/crc32.h"
-#include "tests/support/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brelmox;
-  RecordingWindow window;
-  RefreshRequest refresh;
   ProtocolMode mode = ProtocolMode::kV;
   // Half the inputs see a connected device, so the step after the match runs too.
   const DeviceIdentity device{
       .connected = size % 2 == 0, .product = "KV874C DFU", .modelCode = 0x3920};
   FirmwareImage image;
-  LoadImageBytes(image, std::span(data, size), {window, refresh, mode, device});
+  const LoadVerdict verdict = LoadImageBytes(image, std::span(data, size), {mode, device});
 
-  if (window.Messages().empty()) {
-    // Loaded: the payload is whole pages, the counts match it, and the refresh was asked for.
+  if (verdict.kind == LoadVerdict::Kind::kLoaded) {
+    // Loaded: the payload is whole pages and the counts match it.
     if (!image.payload || image.payload->size() % image.pageSize != 0 ||
         image.payload->size() < image.payloadSize ||
         image.payload->size() - image.payloadSize >= image.pageSize ||
         image.totalPackets != image.payload->size() / image.pageSize * image.packetsPerPage ||
-        image.payloadSize + image.headerLength != size || !refresh.IsSet()) {
+        image.payloadSize + image.headerLength != size) {
       __builtin_trap();
     }
-  } else if (image.compatible || refresh.IsSet()) {
+  } else if (image.compatible) {
     __builtin_trap();  // a refused file can never start a transfer
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "hid/platform/sim/device/update_device_model.h"
+#include "protocol/byte_order.h"
 
 namespace brelmox::test {
 namespace {
@@ -33,9 +34,7 @@ struct Host {
 };
 
 bool AnswerCrcRight(const UpdatePacket& answer, ProtocolMode mode) {
-  const std::uint32_t stored = answer[60] | answer[61] << 8 | answer[62] << 16 |
-                               static_cast<std::uint32_t>(answer[63]) << 24;
-  return PacketCrc(answer, mode) == stored;
+  return PacketCrc(answer, mode) == ReadLe32(answer.data() + kPacketCrcOffset);
 }
 
 TEST(DeviceModel, RefusesWhatADeviceRefuses) {

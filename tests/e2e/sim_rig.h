@@ -20,6 +20,7 @@
 #include "image/image_writer.h"
 #include "tests/support/recording_window.h"
 #include "ui/main_dialog_logic.h"
+#include "ui/status_texts.h"
 
 namespace brelmox::test {
 
@@ -173,7 +174,7 @@ class SimRig {
   bool TickUntilTimeOut() {
     for (int i = 0; i < 100000; ++i) {
       Tick(MainDialogLogic::kWatchdogTimer);
-      if (window.LastText(control::kStatusLine) == "Time out.") return true;
+      if (window.LastText(control::kStatusLine) == status_text::kTimeOut) return true;
     }
     return false;
   }

@@ -14,6 +14,7 @@
 #include "protocol/crc32.h"
 #include "tests/image/fifo.h"
 #include "tests/support/recording_window.h"
+#include "ui/main_dialog_logic.h"
 
 namespace brelmox {
 namespace {
@@ -45,8 +46,11 @@ class ImageLoad : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
     return path.string();
   }
-  void Select(const std::string& path) { SelectImageFile(image_, path, Context()); }
-  LoadContext Context() { return {window_, refresh_, mode_, device_}; }
+  // Loads as the dialog does, showing the verdict in the recording window.
+  void Select(const std::string& path) { Show(SelectImageFile(image_, path, Context())); }
+  void Reload() { Show(LoadImageFile(image_, Context())); }
+  void Show(const LoadVerdict& verdict) { ShowLoadVerdict(verdict, image_, window_, refresh_); }
+  LoadContext Context() { return {mode_, device_}; }
   void Connect(std::string product, ModelCode code) {
     device_ = {.connected = true, .product = std::move(product), .modelCode = code};
   }
@@ -323,7 +327,7 @@ TEST_F(ImageLoad, ReloadReadsTheFileAgain) {
   Bytes changed = Image("0.2", "KV442II", "V1.0", 8);
   changed.back() ^= 0xFF;
   Write("image.dfu", changed);
-  LoadImageFile(image_, Context());
+  Reload();
   EXPECT_EQ(window_.Messages(), std::vector<std::string>{"unsupport file-4."});
   EXPECT_FALSE(image_.compatible);
 }

@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/recording_window.h"
-
 namespace brelmox {
 namespace {
 
@@ -81,7 +79,6 @@ TEST(ModelTable, MatchesImageAndDevice) {
     const ModelCode deviceCode = ModelCodeForDevice(c.product, c.manufacturer);
     EXPECT_EQ(deviceCode, c.deviceCode);
 
-    RecordingWindow window;
     // Whatever a previous match left is overwritten.
     MatchOutput out{
         .name = "OLD", .modelCode = 0x1234, .mode = ProtocolMode::kU, .firmwareText = "OLD"};
@@ -91,14 +88,12 @@ TEST(ModelTable, MatchesImageAndDevice) {
                                   .versionSlot = versionSlot,
                                   .deviceProduct = c.product,
                                   .deviceModelCode = deviceCode},
-                                 out, window);
+                                 out);
     EXPECT_EQ(fits, c.fits);
     EXPECT_EQ(out.name, c.upperName);
     EXPECT_EQ(out.modelCode, c.imageCode);
     EXPECT_EQ(out.mode, c.mode);
     EXPECT_EQ(out.firmwareText, c.firmwareText);
-    EXPECT_EQ(window.TextsOf(control::kFirmwareText),
-              std::vector<std::string>{std::string(c.firmwareText)});
   }
 }
 
@@ -123,7 +118,6 @@ TEST(ModelTable, AndRuleOverBothTables) {
   const std::set<std::pair<ModelCode, ModelCode>> fitting = {
       {0x4606, 0x4606}, {0x0908, 0x0908}, {0xC206, 0xC206}, {0x0E1E, 0x0E1E},
       {0x0C1E, 0x0C1E}, {0x0C1E, 0x0E1E}, {0x3920, 0x3920}};
-  RecordingWindow window;
   for (const auto& [name, imageCode] : images) {
     for (const Device& device : devices) {
       ASSERT_EQ(ModelCodeForDevice(device.product, device.manufacturer), device.code);
@@ -134,7 +128,7 @@ TEST(ModelTable, AndRuleOverBothTables) {
                             .versionSlot = Slot(""),
                             .deviceProduct = device.product,
                             .deviceModelCode = device.code},
-                           out, window),
+                           out),
                 expected)
           << name << " with " << device.product << " / " << device.manufacturer;
       EXPECT_EQ(out.modelCode, imageCode);

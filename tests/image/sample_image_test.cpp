@@ -9,7 +9,6 @@
 #include "image/device_table.h"
 #include "image/firmware_image.h"
 #include "image/model_table.h"
-#include "tests/support/recording_window.h"
 
 namespace brelmox {
 namespace {
@@ -20,14 +19,13 @@ TEST(SampleImage, FitsEverySimulatedDevice) {
     if (row.simulate.empty()) continue;
     SCOPED_TRACE(row.product);
     const SampleImage sample = MakeSampleImage(row.product);
-    RecordingWindow window;
-    RefreshRequest refresh;
     ProtocolMode mode = ProtocolMode::kV;
     const DeviceIdentity device{.connected = true,
                                 .product = std::string(row.product),
                                 .modelCode = ModelCodeForDevice(row.product, row.manufacturer)};
     FirmwareImage image;
-    LoadImageBytes(image, sample.bytes, {window, refresh, mode, device});
+    const LoadVerdict verdict = LoadImageBytes(image, sample.bytes, {mode, device});
+    EXPECT_EQ(verdict.kind, LoadVerdict::Kind::kLoaded);
     EXPECT_TRUE(image.compatible);
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "protocol/byte_order.h"
 #include "protocol/crc32.h"
 
 namespace brelmox {
@@ -31,11 +32,6 @@ struct CapturingWriter {
     };
   }
 };
-
-std::uint32_t ReadLe32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
 
 // An input report: report id, then a packet of `fill` bytes with `command` first, sealed by `crc`
 // of its bytes 0 to 59 (plus `crcDelta` to spoil it).

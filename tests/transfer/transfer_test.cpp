@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/byte_order.h"
 #include "tests/transfer/transfer_harness.h"
 
 namespace brelmox::test {
@@ -165,8 +166,7 @@ TEST(TransferReplies, ModeChoosesTheCrcForm) {
     h.transfer.OnReply(MakeReply(mode));
     EXPECT_EQ(h.sent.size(), 2u);
     EXPECT_EQ(PacketCrc(h.transfer.Buffers().packetBuffer, mode),
-              h.sent.back()[61] | h.sent.back()[62] << 8 | h.sent.back()[63] << 16 |
-                  static_cast<std::uint32_t>(h.sent.back()[64]) << 24);
+              ReadLe32(h.sent.back().data() + 61));
   }
 }
 

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 
 #include "ui/qt/about_update.h"
 #include "ui/qt/dialog_controls.h"
@@ -22,7 +21,13 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       browseDirectory_(options.browseDirectory),
-      logic_(platform, *this, *this, std::move(options.logic)) {
+      posted_(
+          screen_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
+          [this] {
+            QMetaObject::invokeMethod(this, [this] { posted_.ApplyQueued(); },
+                                      Qt::QueuedConnection);
+          }),
+      logic_(platform, posted_, posted_, std::move(options.logic)) {
   setObjectName(QStringLiteral("CQuorlanDlg"));
   setWindowIcon(AppIcon());
   CreateControls();
@@ -84,7 +89,7 @@ void CQuorlanDlg::StartTimers() {
 }
 
 void CQuorlanDlg::OnTimer(int timerId) {
-  ApplyQueued();
+  posted_.ApplyQueued();
   logic_.OnTimer(timerId);
 }
 
@@ -110,63 +115,39 @@ void CQuorlanDlg::OnAboutClicked() {
 }
 
 void CQuorlanDlg::SetControlText(int controlId, std::string_view text) {
-  ApplyOnWindowThread([this, controlId, copy = std::string(text)] {
-    if (QWidget* widget = ControlById(this, controlId)) brelmox::SetControlText(widget, copy);
-  });
+  posted_.SetControlText(controlId, text);
 }
 
 void CQuorlanDlg::EnableControl(int controlId, bool enabled) {
-  ApplyOnWindowThread([this, controlId, enabled] {
-    if (QWidget* widget = ControlById(this, controlId)) widget->setEnabled(enabled);
-  });
+  posted_.EnableControl(controlId, enabled);
 }
 
-void CQuorlanDlg::SetProgress(int position) {
-  ApplyOnWindowThread([this, position] {
-    static_cast<QProgressBar*>(ControlById(this, control::kProgressBar))->setValue(position);
-  });
-}
+void CQuorlanDlg::SetProgress(int position) { posted_.SetProgress(position); }
 
-void CQuorlanDlg::ShowMessage(std::string_view text) {
-  ApplyQueued();
-  QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                  QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
-}
+void CQuorlanDlg::ShowMessage(std::string_view text) { posted_.ShowMessage(text); }
 
 void CQuorlanDlg::PostDeviceNotice(DeviceNotice notice) {
-  ApplyOnWindowThread([this, notice = std::move(notice)] { logic_.OnDeviceChange(notice); });
+  posted_.PostDeviceNotice(std::move(notice));
 }
 
-void CQuorlanDlg::ApplyOnWindowThread(std::function<void()> change) {
-  if (QThread::currentThread() == thread()) {
-    ApplyQueued();
-    change();
-    return;
-  }
-  bool wasEmpty = false;
-  {
-    std::lock_guard lock(queueLock_);
-    wasEmpty = queued_.empty();
-    queued_.push_back(std::move(change));
-  }
-  // One invocation drains everything queued up to when it runs.
-  if (wasEmpty) QMetaObject::invokeMethod(this, &CQuorlanDlg::ApplyQueued, Qt::QueuedConnection);
+void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
+  if (QWidget* widget = ControlById(&dialog_, controlId)) brelmox::SetControlText(widget, text);
 }
 
-void CQuorlanDlg::ApplyQueued() {
-  for (;;) {
-    std::function<void()> change;
-    {
-      std::lock_guard lock(queueLock_);
-      if (queued_.empty()) return;
-      change = std::move(queued_.front());
-      queued_.pop_front();
-    }
-    change();
-  }
+void CQuorlanDlg::Screen::EnableControl(int controlId, bool enabled) {
+  if (QWidget* widget = ControlById(&dialog_, controlId)) widget->setEnabled(enabled);
+}
+
+void CQuorlanDlg::Screen::SetProgress(int position) {
+  static_cast<QProgressBar*>(ControlById(&dialog_, control::kProgressBar))->setValue(position);
+}
+
+void CQuorlanDlg::Screen::ShowMessage(std::string_view text) {
+  QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                  QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
+                  QMessageBox::Ok, &dialog_);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void CQuorlanDlg::closeEvent(QCloseEvent* event) {

@@ -3,20 +3,16 @@
 // DeviceNoticeReceiver over MainDialogLogic, runs the three timers and forwards the clicks.
 // The behaviour itself lives in MainDialogLogic; this class only draws and forwards.
 //
-// Threads. The window's own thread applies WindowPort calls at once. Calls made on the link's
-// workers (status text, progress) and device notices from any thread are queued and handed to
-// the window thread with a queued invocation; the caller never waits for the window thread.
-// The queue keeps the order in which the logic made its calls: a call on the window thread
-// first applies whatever is still queued.
+// Threads. WindowPort calls and device notices go through a PostedWindow: made on the window
+// thread they apply at once, made on any other thread they are queued, in order, and applied on
+// the window thread after a queued Qt invocation; the caller never waits for the window thread.
 
 #include <QDialog>
 #include <QTimer>
-#include <deque>
-#include <functional>
-#include <mutex>
 
 #include "hid/platform/hid_platform.h"
 #include "ui/main_dialog_logic.h"
+#include "ui/posted_window.h"
 #include "ui/window_port.h"
 
 namespace brelmox {
@@ -37,7 +33,7 @@ class CQuorlanDlg : public QDialog, public WindowPort, public DeviceNoticeReceiv
   // The link is closed and its workers have ended before any widget goes away.
   ~CQuorlanDlg() override;
 
-  // WindowPort.
+  // WindowPort: any thread, through the PostedWindow.
   void SetControlText(int controlId, std::string_view text) override;
   void EnableControl(int controlId, bool enabled) override;
   void SetProgress(int position) override;
@@ -66,14 +62,22 @@ class CQuorlanDlg : public QDialog, public WindowPort, public DeviceNoticeReceiv
   void StartTimers();
   void OnBrowseClicked();
   void OnAboutClicked();
-  // Runs `change` now on the window thread (after anything queued before it), or queues it
-  // for the window thread from any other thread.
-  void ApplyOnWindowThread(std::function<void()> change);
-  void ApplyQueued();
+  // The controls themselves, drawn at once; the PostedWindow calls them on the window thread.
+  class Screen final : public WindowPort {
+   public:
+    explicit Screen(CQuorlanDlg& dialog) : dialog_(dialog) {}
+    void SetControlText(int controlId, std::string_view text) override;
+    void EnableControl(int controlId, bool enabled) override;
+    void SetProgress(int position) override;
+    void ShowMessage(std::string_view text) override;
+
+   private:
+    CQuorlanDlg& dialog_;
+  };
 
   const QString browseDirectory_;
-  std::mutex queueLock_;
-  std::deque<std::function<void()>> queued_;  // guarded by queueLock_
+  Screen screen_{*this};
+  PostedWindow posted_;
 
   QTimer progressTimer_;
   QTimer watchdogTimer_;

@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
+#include "protocol/byte_order.h"
+
 namespace brelmox {
 namespace {
-
-std::uint16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
 
 bool KnownMode(std::uint8_t byte) {
   return byte == static_cast<std::uint8_t>(ProtocolMode::kU) ||
@@ -21,7 +14,7 @@ bool KnownMode(std::uint8_t byte) {
 }
 
 bool CrcRight(const UpdatePacket& packet, ProtocolMode mode) {
-  return PacketCrc(packet, mode) == Le32(packet.data() + kPacketCrcOffset);
+  return PacketCrc(packet, mode) == ReadLe32(packet.data() + kPacketCrcOffset);
 }
 
 }  // namespace
@@ -54,10 +47,10 @@ std::optional<UpdatePacket> UpdateDeviceModel::OnHeader(const UpdatePacket& pack
   Session s;
   s.mode = static_cast<ProtocolMode>(packet[1]);
   if (!CrcRight(packet, s.mode)) return Reject("header CRC wrong");
-  s.totalPackets = Le16(packet.data() + 2);
-  s.payloadSize = Le32(packet.data() + 4);
-  s.pageSize = Le16(packet.data() + 8);
-  s.packetsPerPage = Le16(packet.data() + 10);
+  s.totalPackets = ReadLe16(packet.data() + 2);
+  s.payloadSize = ReadLe32(packet.data() + 4);
+  s.pageSize = ReadLe16(packet.data() + 8);
+  s.packetsPerPage = ReadLe16(packet.data() + 10);
   const std::uint32_t pages = s.totalPackets / kPacketsPerPage;
   if (s.pageSize != kPageSize || s.packetsPerPage != kPacketsPerPage ||
       s.totalPackets % kPacketsPerPage != 0 || s.payloadSize > pages * kPageSize ||
@@ -75,7 +68,7 @@ std::optional<UpdatePacket> UpdateDeviceModel::OnHeader(const UpdatePacket& pack
 std::optional<UpdatePacket> UpdateDeviceModel::OnData(const UpdatePacket& packet) {
   if (!session_) return Reject("data packet before any header");
   if (!CrcRight(packet, session_->mode)) return Reject("data packet CRC wrong");
-  const std::uint16_t index = Le16(packet.data() + 2);
+  const std::uint16_t index = ReadLe16(packet.data() + 2);
   if (index != nextIndex_ || index >= session_->totalPackets) {
     return Reject("data packet " + std::to_string(index) + " where " + std::to_string(nextIndex_) +
                   " was due");

@@ -1,0 +1,64 @@
+#include "ui/posted_window.h"
+
+#include <string>
+#include <utility>
+
+namespace brelmox {
+
+PostedWindow::PostedWindow(WindowPort& window, std::function<void(const DeviceNotice&)> onNotice,
+                           std::function<void()> wake)
+    : window_(window),
+      onNotice_(std::move(onNotice)),
+      wake_(std::move(wake)),
+      windowThread_(std::this_thread::get_id()) {}
+
+void PostedWindow::SetControlText(int controlId, std::string_view text) {
+  Apply([this, controlId, copy = std::string(text)] { window_.SetControlText(controlId, copy); });
+}
+
+void PostedWindow::EnableControl(int controlId, bool enabled) {
+  Apply([this, controlId, enabled] { window_.EnableControl(controlId, enabled); });
+}
+
+void PostedWindow::SetProgress(int position) {
+  Apply([this, position] { window_.SetProgress(position); });
+}
+
+void PostedWindow::ShowMessage(std::string_view text) {
+  Apply([this, copy = std::string(text)] { window_.ShowMessage(copy); });
+}
+
+void PostedWindow::PostDeviceNotice(DeviceNotice notice) {
+  Apply([this, notice = std::move(notice)] { onNotice_(notice); });
+}
+
+void PostedWindow::Apply(std::function<void()> change) {
+  if (OnWindowThread()) {
+    ApplyQueued();
+    change();
+    return;
+  }
+  bool wasEmpty = false;
+  {
+    std::lock_guard lock(mutex_);
+    wasEmpty = queued_.empty();
+    queued_.push_back(std::move(change));
+  }
+  // One wake-up drains everything queued up to when it is answered.
+  if (wasEmpty) wake_();
+}
+
+void PostedWindow::ApplyQueued() {
+  for (;;) {
+    std::function<void()> change;
+    {
+      std::lock_guard lock(mutex_);
+      if (queued_.empty()) return;
+      change = std::move(queued_.front());
+      queued_.pop_front();
+    }
+    change();
+  }
+}
+
+}  // namespace brelmox
