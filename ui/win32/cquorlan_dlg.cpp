@@ -102,10 +102,12 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
     : DialogBase(IDD_MAIN_WINDOW),
       options_(std::move(options)),
       appIcon_(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP_ICON))),
-      posted_([this] {
-        if (HWND window = postTarget_.load()) PostMessageA(window, kPostedCallsMessage, 0, 0);
-      }),
-      logic_(platform, *this, *this, options_.logic) {}
+      posted_(
+          screen_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
+          [this] {
+            if (HWND window = postTarget_.load()) PostMessageA(window, kPostedCallsMessage, 0, 0);
+          }),
+      logic_(platform, posted_, posted_, options_.logic) {}
 
 CQuorlanDlg::~CQuorlanDlg() {
   logic_.EndDialog();
@@ -169,32 +171,37 @@ void CQuorlanDlg::EndDialog(INT_PTR result) {
 // --- WindowPort ---
 
 void CQuorlanDlg::SetControlText(int controlId, std::string_view text) {
-  posted_.Apply([this, controlId, copy = std::string(text)] {
-    SetDlgItemTextA(Window(), controlId, copy.c_str());
-  });
+  posted_.SetControlText(controlId, text);
 }
 
 void CQuorlanDlg::EnableControl(int controlId, bool enabled) {
-  posted_.Apply([this, controlId, enabled] {
-    EnableWindow(GetDlgItem(Window(), controlId), enabled ? TRUE : FALSE);
-  });
+  posted_.EnableControl(controlId, enabled);
 }
 
-void CQuorlanDlg::SetProgress(int position) {
-  posted_.Apply([this, position] {
-    SendDlgItemMessageA(Window(), control::kProgressBar, PBM_SETPOS, static_cast<WPARAM>(position),
-                        0);
-  });
-}
+void CQuorlanDlg::SetProgress(int position) { posted_.SetProgress(position); }
 
-void CQuorlanDlg::ShowMessage(std::string_view text) {
-  posted_.ApplyQueued();
-  const std::string copy(text);
-  MessageBoxA(Window(), copy.c_str(), ProgramName().c_str(), MB_OK | MB_ICONEXCLAMATION);
-}
+void CQuorlanDlg::ShowMessage(std::string_view text) { posted_.ShowMessage(text); }
 
 void CQuorlanDlg::PostDeviceNotice(DeviceNotice notice) {
-  posted_.Apply([this, notice = std::move(notice)] { logic_.OnDeviceChange(notice); });
+  posted_.PostDeviceNotice(std::move(notice));
+}
+
+void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
+  SetDlgItemTextA(dialog_.Window(), controlId, std::string(text).c_str());
+}
+
+void CQuorlanDlg::Screen::EnableControl(int controlId, bool enabled) {
+  EnableWindow(GetDlgItem(dialog_.Window(), controlId), enabled ? TRUE : FALSE);
+}
+
+void CQuorlanDlg::Screen::SetProgress(int position) {
+  SendDlgItemMessageA(dialog_.Window(), control::kProgressBar, PBM_SETPOS,
+                      static_cast<WPARAM>(position), 0);
+}
+
+void CQuorlanDlg::Screen::ShowMessage(std::string_view text) {
+  MessageBoxA(dialog_.Window(), std::string(text).c_str(), ProgramName().c_str(),
+              MB_OK | MB_ICONEXCLAMATION);
 }
 
 // --- Message handlers ---
@@ -222,8 +229,7 @@ MessageResult CQuorlanDlg::OnQueryDragIcon(WPARAM, LPARAM) {
 }
 
 MessageResult CQuorlanDlg::OnDeviceChange(WPARAM wParam, LPARAM lParam) {
-  posted_.ApplyQueued();
-  logic_.OnDeviceChange(NoticeFrom(wParam, lParam));
+  posted_.PostDeviceNotice(NoticeFrom(wParam, lParam));
   return Handled(TRUE);
 }
 

@@ -3,9 +3,10 @@
 // implements WindowPort and DeviceNoticeReceiver, runs the three timers, forwards clicks and
 // device notices, and keeps the look the template and the layout steps give it.
 //
-// Threads. The window thread applies WindowPort calls at once. Calls from the link's workers
-// (status text, progress) and device notices from any thread are queued and handed to the
-// window thread by a posted message; the caller never waits for the window thread.
+// Threads. WindowPort calls and device notices go through a PostedWindow: made on the window
+// thread they apply at once; made on the link's workers (status text, progress) or any other
+// thread they are queued and handed to the window thread by a posted message, and the caller
+// never waits for the window thread.
 
 #include <windows.h>
 
@@ -16,8 +17,8 @@
 
 #include "hid/platform/hid_platform.h"
 #include "ui/main_dialog_logic.h"
+#include "ui/posted_window.h"
 #include "ui/win32/dialog_base.h"
-#include "ui/win32/posted_calls.h"
 #include "ui/window_port.h"
 
 namespace brelmox::win32 {
@@ -75,11 +76,25 @@ class CQuorlanDlg : public DialogBase, public WindowPort, public DeviceNoticeRec
 
   std::optional<std::string> ChooseFileWithDialog();
 
+  // The controls themselves, changed at once; the PostedWindow calls them on the window thread.
+  class Screen final : public WindowPort {
+   public:
+    explicit Screen(CQuorlanDlg& dialog) : dialog_(dialog) {}
+    void SetControlText(int controlId, std::string_view text) override;
+    void EnableControl(int controlId, bool enabled) override;
+    void SetProgress(int position) override;
+    void ShowMessage(std::string_view text) override;
+
+   private:
+    CQuorlanDlg& dialog_;
+  };
+
   const MainWindowOptions options_;
   HICON appIcon_;
   HCURSOR handCursor_ = nullptr;
   std::atomic<HWND> postTarget_{nullptr};  // the window while it lives, for other threads
-  PostedCalls posted_;
+  Screen screen_{*this};
+  PostedWindow posted_;
   MainDialogLogic logic_;  // last: it goes first, and it may call into the above
 };
 
