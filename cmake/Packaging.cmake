@@ -1,3 +1,4 @@
+# The Windows installer and zip: see PackagingWindows.cmake.
 # The Debian package: `cpack` in a build tree (after the build) makes brelmox-updater_*.deb with
 # the dialog, the command-line tool, the desktop entry, the icon and the udev rule.
 
@@ -5,6 +6,11 @@
 include(${PROJECT_SOURCE_DIR}/res/maker.cmake)
 set(maker_name "${BRELMOX_MAKER_NAME}")
 set(maker_url "${BRELMOX_MAKER_WEB_URL}")
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/PackagingWindows.cmake)
+  return()
+endif()
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${maker_name} <updater@example.com>")
 

@@ -1,0 +1,177 @@
+#pragma once
+// What the Windows dialog tests share: the main window run modally on a thread of its own (as
+// the program's main thread runs it) over a simulated bus, with its timers running for real,
+// and the ordinary window calls a test reads and drives it with from the test's thread.
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "hid/platform/sim/sim_bus.h"
+#include "image/image_writer.h"
+#include "ui/win32/cquorlan_dlg.h"
+
+namespace brelmox::test {
+
+// Polls until `done` holds. No time limit: ctest's own time-out ends a hung run.
+inline void WaitUntil(const std::function<bool()>& done) {
+  while (!done()) Sleep(5);
+}
+
+// The text of any window, read with the ordinary call (a message to its thread).
+inline std::string WindowText(HWND window) {
+  char text[2048] = {};
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+inline std::string ClassOf(HWND window) {
+  char name[80] = {};
+  GetClassNameA(window, name, sizeof name);
+  return name;
+}
+
+// The top-level windows a thread owns, in the system's order.
+inline std::vector<HWND> WindowsOfThread(DWORD threadId) {
+  std::vector<HWND> windows;
+  EnumThreadWindows(
+      threadId,
+      [](HWND window, LPARAM list) {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+// The threads of this process.
+inline int ThreadCount() {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  int count = 0;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
+// The main window over its own simulated bus, running on its own thread until it ends.
+class MainWindowRunner {
+ public:
+  MainWindowRunner() {
+    INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&classes);
+  }
+  ~MainWindowRunner() {
+    if (thread_.joinable()) {
+      // A box still open over the window (About, a message) first, then the window.
+      for (HWND other : WindowsOfThread(ThreadId())) {
+        if (other != Window() && IsWindowVisible(other)) PostMessageA(other, WM_CLOSE, 0, 0);
+      }
+      if (HWND window = window_.load()) PostMessageA(window, WM_CLOSE, 0, 0);
+      thread_.join();
+    }
+    if (device) device->Stop();
+  }
+
+  // Plugs a simulated KV874C flash unit.
+  void Plug(SimUpdateDeviceFaults faults = {}) {
+    device = std::make_shared<SimUpdateDevice>();
+    device->SetFaults(std::move(faults));
+    deviceId = bus.Plug({}, device);
+  }
+
+  // Opens the window; Browse then "chooses" whatever `chosenFile` holds (nothing: cancelled).
+  void Start() {
+    thread_ = std::thread([this] {
+      threadId_ = GetCurrentThreadId();
+      win32::MainWindowOptions options;
+      options.chooseFile = [this] { return chosenFile; };
+      win32::CQuorlanDlg dialog(bus, std::move(options));
+      dialog_ = &dialog;
+      dialog.DoModal(nullptr);
+      dialog_ = nullptr;
+      window_ = nullptr;
+      ended_ = true;
+    });
+    WaitUntil([this] {
+      for (HWND window : WindowsOfThread(threadId_.load())) {
+        if (WindowText(window) == "Brelmox Updater") window_ = window;
+      }
+      return window_.load() != nullptr;
+    });
+  }
+  // Waits until the window has ended and its thread is gone.
+  void Join() {
+    WaitUntil([this] { return ended_.load(); });
+    thread_.join();
+  }
+
+  HWND Window() const { return window_.load(); }
+  DWORD ThreadId() const { return threadId_.load(); }
+  HWND Item(int id) const { return GetDlgItem(Window(), id); }
+  std::string Text(int id) const { return WindowText(Item(id)); }
+  bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+  int Bar() const {
+    return static_cast<int>(SendMessageA(Item(1007), PBM_GETPOS, 0, 0));
+  }
+  // A click as the keyboard or mouse makes it; posted, so a modal box it opens cannot block
+  // the test.
+  void Click(int id) const { PostMessageA(Item(id), BM_CLICK, 0, 0); }
+  MainDialogSnapshot Snapshot() const { return dialog_.load()->Snapshot(); }
+  // A window of the dialog's thread other than the main window, once one has opened.
+  HWND WaitForOtherWindow() const {
+    HWND found = nullptr;
+    WaitUntil([&] {
+      for (HWND window : WindowsOfThread(ThreadId())) {
+        if (window != Window() && IsWindowVisible(window)) found = window;
+      }
+      return found != nullptr;
+    });
+    return found;
+  }
+
+  SimBus bus;
+  std::shared_ptr<SimUpdateDevice> device;
+  SimDeviceId deviceId = kNoDevice;
+  std::optional<std::string> chosenFile;
+
+ private:
+  std::thread thread_;
+  std::atomic<DWORD> threadId_{0};
+  std::atomic<HWND> window_{nullptr};
+  std::atomic<win32::CQuorlanDlg*> dialog_{nullptr};
+  std::atomic<bool> ended_{false};
+};
+
+// Writes an image file for model `name` with `pages` pages of payload into the temporary
+// folder; `corrupt` flips one payload byte after the CRC was stored.
+inline std::string WriteImage(const char* fileName, std::string_view name, int pages,
+                              bool corrupt = false) {
+  std::vector<std::uint8_t> payload(static_cast<std::size_t>(pages) * 1024);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  std::vector<std::uint8_t> file =
+      BuildImageFile({.formatTag = "1.0", .name = name, .version = "2.00", .payload = payload});
+  if (corrupt) file.back() ^= 0x01;
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     (std::to_string(GetCurrentProcessId()) + "-" + fileName);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return path.string();
+}
+
+}  // namespace brelmox::test

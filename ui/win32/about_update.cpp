@@ -1,0 +1,90 @@
+#include "ui/win32/about_update.h"
+
+#include <array>
+#include <string>
+#include <utility>
+
+#include "res/maker.h"
+#include "res/win/resource_ids.h"
+#include "ui/win32/link_text.h"
+#include "ui/win32/transparent_bitmap.h"
+
+namespace brelmox::win32 {
+
+struct AboutBoxTable {
+  using D = AboutUpdate;
+  static constexpr std::array<MessageEntry<D>, 5> kEntries{{
+      OnClick<D>(IDC_ABOUT_WEB_LINK, &D::OnLinkClicked),
+      OnMessage<D>(WM_CTLCOLORSTATIC, &D::OnCtlColor),
+      OnMessage<D>(WM_PAINT, &D::OnPaint),
+      OnClick<D>(IDC_ABOUT_OK, &D::OnOkClicked),
+      OnMessage<D>(WM_SETCURSOR, &D::OnSetCursor),
+  }};
+};
+
+AboutUpdate::AboutUpdate() : DialogBase(IDD_ABOUT_BOX) {}
+
+MessageResult AboutUpdate::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
+  return DispatchByTable(*this, AboutBoxTable::kEntries, message, wParam, lParam);
+}
+
+BOOL AboutUpdate::OnInitDialog() {
+  // The company name's control, wider on both sides around the same centre.
+  HWND company = GetDlgItem(Window(), IDC_ABOUT_COMPANY);
+  RECT rect{};
+  GetWindowRect(company, &rect);
+  MapWindowPoints(HWND_DESKTOP, Window(), reinterpret_cast<POINT*>(&rect), 2);
+  rect.left -= kCompanyGrowth;
+  rect.right += kCompanyGrowth;
+  MoveWindow(company, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+
+  SetDlgItemTextA(Window(), IDC_ABOUT_WEB_LINK, std::string(maker::kWebAddress).c_str());
+  SetDlgItemTextA(Window(), IDC_ABOUT_COMPANY, std::string(maker::kCompanyName).c_str());
+  SetDlgItemTextA(Window(), IDC_ABOUT_OK, "OK");
+  SetWindowTextA(Window(), "ABOUT");
+  SetDlgItemTextA(Window(), IDC_ABOUT_VERSION,
+                  (std::string("Brelmox Updater  ") + "Version:1.34").c_str());
+  handCursor_ = LoadHandCursor();
+  return TRUE;
+}
+
+MessageResult AboutUpdate::OnLinkClicked(WPARAM, LPARAM) {
+  OpenMakerWebPage();
+  return Handled(0);
+}
+
+MessageResult AboutUpdate::OnCtlColor(WPARAM deviceContext, LPARAM control) {
+  const INT_PTR brush = ColorStatic(Window(), deviceContext, control, IDC_ABOUT_WEB_LINK);
+  // The texts marked transparent leave the box's own painting beneath them, so that where a
+  // larger dialog font (or a higher DPI) lets them reach into a picture, they do not cut it.
+  // Their texts are set once, before the first paint, so nothing needs erasing.
+  if (GetWindowLongA(reinterpret_cast<HWND>(control), GWL_EXSTYLE) & WS_EX_TRANSPARENT) {
+    SetBkMode(reinterpret_cast<HDC>(deviceContext), TRANSPARENT);
+    return Handled(reinterpret_cast<INT_PTR>(GetStockObject(NULL_BRUSH)));
+  }
+  return Handled(brush);
+}
+
+MessageResult AboutUpdate::OnPaint(WPARAM, LPARAM) {
+  PAINTSTRUCT paint;
+  HDC surface = BeginPaint(Window(), &paint);
+  for (const auto& [bitmapId, at] : {std::pair{IDB_MAKER_LOGO, kLogoAt},
+                                     std::pair{IDB_FLASH_UNIT, kFlashUnitAt}}) {
+    const SIZE size = BitmapSize(bitmapId);
+    DrawTransparentBitmap(surface, bitmapId, {at.x, at.y, at.x + size.cx, at.y + size.cy},
+                          RGB(255, 255, 255));
+  }
+  EndPaint(Window(), &paint);
+  return Handled(0);
+}
+
+MessageResult AboutUpdate::OnOkClicked(WPARAM, LPARAM) {
+  EndDialog(0);
+  return Handled(0);
+}
+
+MessageResult AboutUpdate::OnSetCursor(WPARAM windowUnderMouse, LPARAM) {
+  return SetHandOverStatic(windowUnderMouse, handCursor_) ? Handled(TRUE) : kNotHandled;
+}
+
+}  // namespace brelmox::win32

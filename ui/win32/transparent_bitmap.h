@@ -1,0 +1,16 @@
+#pragma once
+// Draws a bitmap of the program's resources so that its pixels of one colour leave the
+// destination as it was: a monochrome mask made from the picture, then three raster
+// operations. The destination must have its default colours (black text, white background).
+
+#include <windows.h>
+
+namespace brelmox::win32 {
+
+void DrawTransparentBitmap(HDC destination, int bitmapId, const RECT& where,
+                           COLORREF transparent);
+
+// The size of a bitmap resource in pixels; {0, 0} when it cannot be loaded.
+SIZE BitmapSize(int bitmapId);
+
+}  // namespace brelmox::win32
