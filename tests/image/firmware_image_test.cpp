@@ -63,7 +63,7 @@ class ImageLoad : public ::testing::Test {
   FirmwareImage image_;
 };
 
-TEST_F(ImageLoad, LoadsTheWorkedExample) {
+TEST_F(ImageLoad, LoadsA28ByteHeaderWithFourPayloadBytesIntoOnePage) {
   Connect("KV442LX-II DFU", 0x0908);
   const std::string path = Write("example.dfu", Image("0.2", "KV442II", "V1.0", 4));
   Select(path);
