@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "cli/exit_codes.h"
-#include "tests/cli/cli_fixture.h"
+#include "tests/support/cli_fixture.h"
 
 namespace brelmox::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "res/maker.h"
-#include "tests/gui/gui_harness.h"
+#include "tests/support/gui_harness.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"
 

@@ -13,6 +13,7 @@
 
 #include "image/image_writer.h"
 #include "protocol/crc32.h"
+#include "tests/support/image_files.h"
 #include "tests/support/recording_window.h"
 #include "ui/main_dialog_logic.h"
 
@@ -41,9 +42,7 @@ class ImageLoad : public ::testing::Test {
 
   std::string Write(std::string_view fileName, const Bytes& bytes) {
     const fs::path path = dir_ / fileName;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    test::WriteBytes(path, bytes);
     return path.string();
   }
   // Loads as the dialog does, showing the verdict in the recording window.
