@@ -2,6 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <ostream>
 
 #include "cli/cli_error.h"
@@ -25,7 +28,8 @@ struct SimulateOption {
     option = command.add_flag("--simulate{" + std::string(kDefaultSimulatedModel) + "}", model,
                               std::string(kSimulateHelp) + " (" + SimulatedModelChoices() +
                                   "); several devices joined by commas, each with :FAULT to "
-                                  "fail mid-way (" + SimulatedFaultChoices() + ")");
+                                  "fail mid-way (" +
+                                  SimulatedFaultChoices() + ")");
   }
 
   // The devices to simulate; none without --simulate.
@@ -34,8 +38,10 @@ struct SimulateOption {
     std::optional<std::vector<SimulatedDevice>> parsed = ParseSimulatedDevices(model);
     if (!parsed) {
       throw CliError(kExitUsage, "--simulate: \"" + model + "\" names no device; choose from " +
-                                     SimulatedModelChoices() + ", several joined by commas, each "
-                                     "with :FAULT (" + SimulatedFaultChoices() + ") if you like");
+                                     SimulatedModelChoices() +
+                                     ", several joined by commas, each "
+                                     "with :FAULT (" +
+                                     SimulatedFaultChoices() + ") if you like");
     }
     return *parsed;
   }
@@ -66,6 +72,135 @@ void ReportError(const CliError& error, bool json, CliIo& io) {
   }
 }
 
+// Opens the real bus, or the simulated one --simulate asked for.
+std::unique_ptr<PlatformSession> OpenPlatform(const std::vector<SimulatedDevice>& simulated,
+                                              const PlatformFactory& platforms) {
+  try {
+    return platforms(simulated);
+  } catch (const PlatformError& error) {
+    throw CliError(kExitNoDevice, error.what());
+  }
+}
+
+// One registered subcommand: what it runs once parsed, and whether its errors are also
+// reported as JSON. The options it parses into live in the closures.
+struct Subcommand {
+  CLI::App* command = nullptr;
+  std::function<bool()> json;
+  std::function<int(CliIo&, const PlatformFactory&)> run;
+};
+
+Subcommand AddList(CLI::App& app) {
+  struct State {
+    ListOptions options;
+    SimulateOption simulate;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* list =
+      app.add_subcommand("list", "List the present devices with the updater's USB identifiers (" +
+                                     UpdaterIdsText() + ")");
+  list->add_flag("--json", state->options.json, "One JSON object per device, one per line");
+  state->simulate.AddTo(*list);
+  return {list, [state] { return state->options.json; },
+          [state](CliIo& io, const PlatformFactory& platforms) {
+            const std::unique_ptr<PlatformSession> session =
+                OpenPlatform(state->simulate.Requested(), platforms);
+            return RunList(state->options, io, session->Platform());
+          }};
+}
+
+Subcommand AddInfo(CLI::App& app) {
+  auto options = std::make_shared<InfoOptions>();
+  CLI::App* info = app.add_subcommand("info", "Check an image file and show what it holds");
+  info->add_option("FILE", options->file, "The image file")->required();
+  info->add_flag("--json", options->json, "One JSON object");
+  return {info, [options] { return options->json; },
+          [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); }};
+}
+
+Subcommand AddPack(CLI::App& app) {
+  auto options = std::make_shared<PackOptions>();
+  CLI::App* pack = app.add_subcommand("pack", "Make an image file from a firmware payload");
+  pack->add_option("--model", options->model, "Model name in the header (e.g. KV874C)")->required();
+  pack->add_option("--version", options->version, "Version text in the header")->required();
+  pack->add_option("--format", options->format, "Header layout: 0.2, 0.3 or wide")
+      ->check(CLI::IsMember({"0.2", "0.3", "wide"}))
+      ->capture_default_str();
+  pack->add_option("PAYLOAD", options->payload, "The firmware payload")->required();
+  pack->add_option("OUT", options->out, "The image file to write")->required();
+  pack->add_flag("--force", options->force, "Overwrite OUT if it exists");
+  return {pack, [] { return false; },
+          [options](CliIo& io, const PlatformFactory&) { return RunPack(*options, io); }};
+}
+
+Subcommand AddDoctor(CLI::App& app) {
+  auto simulate = std::make_shared<SimulateOption>();
+  CLI::App* doctor = app.add_subcommand(
+      "doctor", "Tell why no device can be updated: none present, no permission, unknown model");
+  simulate->AddTo(*doctor);
+  return {doctor, [] { return false; },
+          [simulate](CliIo& io, const PlatformFactory& platforms) {
+            const std::unique_ptr<PlatformSession> session =
+                OpenPlatform(simulate->Requested(), platforms);
+            return RunDoctor(io, session->Platform());
+          }};
+}
+
+Subcommand AddUpdate(CLI::App& app) {
+  struct State {
+    UpdateOptions options;
+    SimulateOption simulate;
+    std::string waitText;
+    std::string tracePath;
+    int waitFor = 0;
+    CLI::Option* waitForOption = nullptr;
+    CLI::Option* waitOption = nullptr;
+    CLI::Option* traceOption = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* update = app.add_subcommand("update", "Write an image file into the device");
+  update->add_option("FILE", state->options.file, "The image file")->required();
+  update
+      ->add_option("--device", state->options.devices,
+                   "The device at this interface path or place on the bus (see `list`); give "
+                   "it several times to update several devices together")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  update->add_flag("--all", state->options.all,
+                   "Update every present device that the image fits, all at the same time");
+  state->waitForOption =
+      update
+          ->add_option("--wait-for", state->waitFor,
+                       "Wait until N devices that the image fits are present, then update them "
+                       "together")
+          ->check(CLI::Range(1, 1000));
+  state->waitOption =
+      update->add_flag("--wait{}", state->waitText,
+                       "Wait for the device to appear: without limit, or --wait=SECONDS at most");
+  update->add_flag("--yes,-y", state->options.yes, "Do not ask for confirmation");
+  update->add_flag("--json", state->options.json, "One JSON object per event, one per line");
+  state->traceOption = update->add_option(
+      "--trace", state->tracePath,
+      "Record every report sent and received in FILE (JSON lines); with several devices one "
+      "file per device, its place added to the name");
+  state->simulate.AddTo(*update);
+  state->waitForOption->excludes("--all");
+  return {update, [state] { return state->options.json; },
+          [state](CliIo& io, const PlatformFactory& platforms) {
+            UpdateOptions& options = state->options;
+            // --simulate is checked before --wait, so a bad model is the error shown first.
+            const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
+            if (state->traceOption->count() > 0) options.trace = state->tracePath;
+            if (state->waitForOption->count() > 0) options.waitFor = state->waitFor;
+            if (state->waitOption->count() > 0) {
+              options.wait = true;
+              options.waitSeconds = ParseWaitSeconds(state->waitText);
+            }
+            const std::unique_ptr<PlatformSession> session = OpenPlatform(simulated, platforms);
+            return RunUpdate(options, io, session->Platform());
+          }};
+}
+
 }  // namespace
 
 int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFactory& platforms) {
@@ -77,67 +212,8 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   app.set_version_flag("--version", "brelmox " BRELMOX_VERSION);
   app.require_subcommand(1);
   app.footer(kExitCodeHelp);
-
-  ListOptions listOptions;
-  SimulateOption listSimulate;
-  CLI::App* list =
-      app.add_subcommand("list", "List the present devices with the updater's USB identifiers (" +
-                                     UpdaterIdsText() + ")");
-  list->add_flag("--json", listOptions.json, "One JSON object per device, one per line");
-  listSimulate.AddTo(*list);
-
-  InfoOptions infoOptions;
-  CLI::App* info = app.add_subcommand("info", "Check an image file and show what it holds");
-  info->add_option("FILE", infoOptions.file, "The image file")->required();
-  info->add_flag("--json", infoOptions.json, "One JSON object");
-
-  PackOptions packOptions;
-  CLI::App* pack = app.add_subcommand("pack", "Make an image file from a firmware payload");
-  pack->add_option("--model", packOptions.model, "Model name in the header (e.g. KV874C)")
-      ->required();
-  pack->add_option("--version", packOptions.version, "Version text in the header")->required();
-  pack->add_option("--format", packOptions.format, "Header layout: 0.2, 0.3 or wide")
-      ->check(CLI::IsMember({"0.2", "0.3", "wide"}))
-      ->capture_default_str();
-  pack->add_option("PAYLOAD", packOptions.payload, "The firmware payload")->required();
-  pack->add_option("OUT", packOptions.out, "The image file to write")->required();
-  pack->add_flag("--force", packOptions.force, "Overwrite OUT if it exists");
-
-  SimulateOption doctorSimulate;
-  CLI::App* doctor = app.add_subcommand(
-      "doctor", "Tell why no device can be updated: none present, no permission, unknown model");
-  doctorSimulate.AddTo(*doctor);
-
-  UpdateOptions updateOptions;
-  SimulateOption updateSimulate;
-  std::string waitText;
-  std::string tracePath;
-  int waitFor = 0;
-  CLI::App* update = app.add_subcommand("update", "Write an image file into the device");
-  update->add_option("FILE", updateOptions.file, "The image file")->required();
-  update->add_option("--device", updateOptions.devices,
-                     "The device at this interface path or place on the bus (see `list`); give "
-                     "it several times to update several devices together")
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  update->add_flag("--all", updateOptions.all,
-                   "Update every present device that the image fits, all at the same time");
-  CLI::Option* waitForOption =
-      update->add_option("--wait-for", waitFor,
-                         "Wait until N devices that the image fits are present, then update them "
-                         "together")
-          ->check(CLI::Range(1, 1000));
-  CLI::Option* waitOption =
-      update->add_flag("--wait{}", waitText,
-                       "Wait for the device to appear: without limit, or --wait=SECONDS at most");
-  update->add_flag("--yes,-y", updateOptions.yes, "Do not ask for confirmation");
-  update->add_flag("--json", updateOptions.json, "One JSON object per event, one per line");
-  CLI::Option* traceOption = update->add_option(
-      "--trace", tracePath,
-      "Record every report sent and received in FILE (JSON lines); with several devices one "
-      "file per device, its place added to the name");
-  updateSimulate.AddTo(*update);
-  waitForOption->excludes("--all");
+  const Subcommand subcommands[] = {AddList(app), AddInfo(app), AddPack(app), AddDoctor(app),
+                                    AddUpdate(app)};
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -147,33 +223,12 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 
-  const bool json = (list->parsed() && listOptions.json) || (info->parsed() && infoOptions.json) ||
-                    (update->parsed() && updateOptions.json);
+  const auto chosen = std::find_if(std::begin(subcommands), std::end(subcommands),
+                                   [](const Subcommand& s) { return s.command->parsed(); });
+  // require_subcommand(1) lets no parse through without one.
+  const bool json = chosen->json();
   try {
-    if (info->parsed()) return RunInfo(infoOptions, io);
-    if (pack->parsed()) return RunPack(packOptions, io);
-
-    SimulateOption& simulate =
-        list->parsed() ? listSimulate : (doctor->parsed() ? doctorSimulate : updateSimulate);
-    const std::vector<SimulatedDevice> simulated = simulate.Requested();
-    if (update->parsed()) {
-      if (traceOption->count() > 0) updateOptions.trace = tracePath;
-      if (waitForOption->count() > 0) updateOptions.waitFor = waitFor;
-      if (waitOption->count() > 0) {
-        updateOptions.wait = true;
-        updateOptions.waitSeconds = ParseWaitSeconds(waitText);
-      }
-    }
-    std::unique_ptr<PlatformSession> session;
-    try {
-      session = platforms(simulated);
-    } catch (const PlatformError& error) {
-      throw CliError(kExitNoDevice, error.what());
-    }
-    HidPlatform& platform = session->Platform();
-    if (list->parsed()) return RunList(listOptions, io, platform);
-    if (doctor->parsed()) return RunDoctor(io, platform);
-    return RunUpdate(updateOptions, io, platform);
+    return chosen->run(io, platforms);
   } catch (const CliError& error) {
     ReportError(error, json, io);
     return error.code();

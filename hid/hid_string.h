@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace brelmox {
+#include "hid/platform/hid_platform.h"
 
-// The longest HID string kept, in UTF-16 code units (the system fills at most 260 bytes).
-inline constexpr std::size_t kHidStringMaxUnits = 130;
+namespace brelmox {
 
 // Converts to 8-bit text in the Latin-1 code page: code points below 0x100 stay as they are,
 // every other character (a surrogate pair counts as one) becomes '?'. The text ends at the

@@ -114,11 +114,11 @@ void CUsbHidDevice::ReaderLoop() {
       continue;
     }
     // A read that cannot start leaves the worker in the wait until Close signals the event.
-    platform_.StartRead(handle, inputReport_.data(), inputReportLength, readEvent_);
+    platform_.StartRead(handle, inputReport_.data(), kReportSize, readEvent_);
     platform_.WaitEvent(readEvent_);
     const std::size_t count = platform_.GetReadResult(handle, readEvent_);
     platform_.ResetEvent(readEvent_);
-    if (count == inputReportLength && onRead != nullptr && running) {
+    if (count == kReportSize && onRead != nullptr && running) {
       onRead(inputReport_.data(), user);
     }
   }

@@ -32,6 +32,7 @@
 #include "hid/platform/hid_platform.h"
 #include "hid/thread_safety.h"
 #include "image/model_table.h"
+#include "protocol/report.h"
 
 namespace brelmox {
 
@@ -42,8 +43,6 @@ using WriteCompleteCallback = void (*)(void* user);
 
 class CUsbHidDevice {
  public:
-  static constexpr std::uint8_t kReportLength = 65;  // report id 0x00, then 64 bytes
-
   explicit CUsbHidDevice(HidPlatform& platform);
   // Closes the link if its owner has not, so no worker outlives the object.
   virtual ~CUsbHidDevice();
@@ -84,7 +83,6 @@ class CUsbHidDevice {
   // --- What to look for; set while closed ---
   std::uint16_t productId = kUpdaterProductId;
   std::uint16_t vendorId = kUpdaterVendorId;
-  static constexpr std::uint8_t inputReportLength = kReportLength;
 
   // --- Callbacks; set while closed. A callback that is null is skipped ---
   ReadCallback onRead = nullptr;
@@ -105,7 +103,7 @@ class CUsbHidDevice {
 
   HidPlatform& platform_;
   PlatformEvent readEvent_ = kNoEvent;  // made by StartWorkers, given back by Close
-  std::array<std::uint8_t, kReportLength> inputReport_{};  // the reader worker's own
+  std::array<std::uint8_t, kReportSize> inputReport_{};  // the reader worker's own
   std::thread readerThread_;
   std::thread writeThread_;
 

@@ -19,11 +19,10 @@
 #include <span>
 
 #include "protocol/protocol_mode.h"
+#include "protocol/report.h"
 
 namespace brelmox {
 
-inline constexpr std::size_t kPacketSize = 64;
-inline constexpr std::size_t kReportSize = 65;
 inline constexpr std::size_t kPacketCrcOffset = 60;
 inline constexpr std::uint16_t kPageSize = 1024;
 inline constexpr std::uint16_t kPacketsPerPage = 19;

@@ -9,7 +9,7 @@
 
 #include "protocol/crc32.h"
 #include "protocol/crc32_engine.h"
-#include "tests/protocol/crc32_reference.h"
+#include "tests/support/crc32_reference.h"
 
 namespace brelmox {
 namespace {

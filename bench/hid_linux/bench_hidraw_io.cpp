@@ -9,6 +9,7 @@
 #include <array>
 
 #include "hid/platform/linux/linux_hidraw.h"
+#include "protocol/report.h"
 
 namespace brelmox {
 namespace {
@@ -35,7 +36,7 @@ void BM_WriteCompletion(benchmark::State& state) {
   LinuxHidraw platform([&](const std::string&, int) { return ::dup(node.layer); });
   const PlatformHandle handle = platform.OpenForWrite("stand-in");
   const PlatformEvent done = platform.CreateEvent();
-  std::array<std::uint8_t, 65> report{};
+  std::array<std::uint8_t, kReportSize> report{};
   std::array<std::uint8_t, 128> received{};
   for (auto _ : state) {
     platform.StartWrite(handle, report.data(), report.size(), done);
@@ -55,7 +56,7 @@ void BM_ReadReport(benchmark::State& state) {
   const PlatformHandle handle = platform.OpenForRead("stand-in");
   const PlatformEvent done = platform.CreateEvent();
   const std::array<std::uint8_t, 64> sent{};
-  std::array<std::uint8_t, 65> buffer{};
+  std::array<std::uint8_t, kReportSize> buffer{};
   for (auto _ : state) {
     benchmark::DoNotOptimize(::send(node.peer, sent.data(), sent.size(), 0));
     platform.StartRead(handle, buffer.data(), buffer.size(), done);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "protocol/transfer.h"
-#include "tests/e2e/sim_rig.h"
+#include "tests/support/sim_rig.h"
 #include "ui/status_texts.h"
 
 namespace brelmox {

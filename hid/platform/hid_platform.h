@@ -16,6 +16,10 @@
 
 namespace brelmox {
 
+// The longest HID string a system layer hands over, in UTF-16 code units (the system fills at
+// most 260 bytes).
+inline constexpr std::size_t kHidStringMaxUnits = 130;
+
 using PlatformHandle = std::intptr_t;
 inline constexpr PlatformHandle kNoHandle = -1;
 
@@ -74,8 +78,8 @@ class HidPlatform {
   // are independent: a read and a write may be under way at once. kNoHandle on failure.
   virtual PlatformHandle OpenForRead(const std::string& path) = 0;
   virtual PlatformHandle OpenForWrite(const std::string& path) = 0;
-  // The device's manufacturer and product strings as UTF-16, at most 130 code units (the
-  // system fills at most 260 bytes); nullopt when the string cannot be read.
+  // The device's manufacturer and product strings as UTF-16, at most kHidStringMaxUnits code
+  // units; nullopt when the string cannot be read.
   virtual std::optional<std::u16string> GetManufacturerString(PlatformHandle handle) = 0;
   virtual std::optional<std::u16string> GetProductString(PlatformHandle handle) = 0;
   // Closes a handle. Ends any read or write under way on it: a read so ended delivers no

@@ -4,7 +4,7 @@
 
 #include "cli/access_advice.h"
 #include "cli/exit_codes.h"
-#include "tests/cli/cli_fixture.h"
+#include "tests/support/cli_fixture.h"
 
 namespace brelmox::cli {
 namespace {

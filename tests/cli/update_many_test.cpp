@@ -7,7 +7,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/forwarding_platform.h"
-#include "tests/cli/cli_fixture.h"
+#include "tests/support/cli_fixture.h"
 
 namespace brelmox::cli {
 namespace {

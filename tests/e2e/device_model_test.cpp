@@ -9,6 +9,7 @@
 
 #include "hid/platform/sim/device/update_device_model.h"
 #include "protocol/byte_order.h"
+#include "tests/support/replies.h"
 
 namespace brelmox::test {
 namespace {
@@ -82,8 +83,7 @@ TEST(DeviceModel, RefusesWhatADeviceRefuses) {
        [&](UpdateDeviceModel& m, Host& h) {
          h.buffers.SendResetPacket(kResetCommand, nullptr);
          UpdatePacket p = h.buffers.packetBuffer;
-         const std::uint32_t crc = PacketCrc(p, ProtocolMode::kV);
-         for (int i = 0; i < 4; ++i) p[60 + i] = static_cast<std::uint8_t>(crc >> 8 * i);
+         SealPacket(p, ProtocolMode::kV);
          m.OnPacket(p);
        }},
       {"report of 64 bytes",

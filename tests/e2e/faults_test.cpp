@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/e2e/sim_rig.h"
+#include "tests/support/sim_rig.h"
 
 namespace brelmox::test {
 namespace {

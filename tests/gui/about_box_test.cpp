@@ -37,13 +37,17 @@ class AboutBoxTest : public QObject {
     about.show();
     QVERIFY(QTest::qWaitForWindowActive(&about));
     QCOMPARE(about.windowTitle(), QStringLiteral("ABOUT"));
-    QCOMPARE(ControlText(ControlById(&about, 1027)), QByteArray("Brelmox Updater  Version:1.34"));
-    QCOMPARE(static_cast<QLabel*>(ControlById(&about, 1027))->text(),
+    QCOMPARE(ControlText(ControlById(&about, about_control::kVersionText)),
+             QByteArray("Brelmox Updater  Version:1.34"));
+    QCOMPARE(static_cast<QLabel*>(ControlById(&about, about_control::kVersionText))->text(),
              QStringLiteral("Brelmox Updater  Version:1.34"));
-    QCOMPARE(ControlText(ControlById(&about, 1025)).toStdString(), maker::kCompanyName);
-    QCOMPARE(ControlText(ControlById(&about, 1024)).toStdString(), maker::kWebAddress);
-    QCOMPARE(static_cast<QPushButton*>(ControlById(&about, 1031))->text(), QStringLiteral("OK"));
-    QCOMPARE(QApplication::focusWidget(), ControlById(&about, 1031));
+    QCOMPARE(ControlText(ControlById(&about, about_control::kCompanyName)).toStdString(),
+             maker::kCompanyName);
+    QCOMPARE(ControlText(ControlById(&about, about_control::kWebLink)).toStdString(),
+             maker::kWebAddress);
+    QCOMPARE(static_cast<QPushButton*>(ControlById(&about, about_control::kOk))->text(),
+             QStringLiteral("OK"));
+    QCOMPARE(QApplication::focusWidget(), ControlById(&about, about_control::kOk));
     // The box keeps its template size.
     const DialogBaseUnits units = MeasureBaseUnits(about.font());
     QCOMPARE(about.size(), QSize(DluToPixelsX(218, units), DluToPixelsY(142, units)));
@@ -53,7 +57,7 @@ class AboutBoxTest : public QObject {
   void CompanyControlIsEightyPixelsWiderOnTheSameCentre() {
     AboutUpdate about;
     const QRect inTemplate = DluToPixels({50, 81, 123, 11}, MeasureBaseUnits(about.font()));
-    const QRect company = ControlById(&about, 1025)->geometry();
+    const QRect company = ControlById(&about, about_control::kCompanyName)->geometry();
     QCOMPARE(company.width(), inTemplate.width() + 80);
     QCOMPARE(company.left(), inTemplate.left() - 40);
     QCOMPARE(company.top(), inTemplate.top());
@@ -66,10 +70,10 @@ class AboutBoxTest : public QObject {
     AboutUpdate about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QWidget* link = ControlById(&about, 1024);
+    QWidget* link = ControlById(&about, about_control::kWebLink);
     QCOMPARE(link->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(link->cursor().shape(), Qt::BitmapCursor);
-    QCOMPARE(ControlById(&about, 1025)->cursor().shape(), Qt::ArrowCursor);
+    QCOMPARE(ControlById(&about, about_control::kCompanyName)->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(about.cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseClick(link, Qt::LeftButton);
@@ -129,7 +133,7 @@ class AboutBoxTest : public QObject {
     QTimer::singleShot(0, &about, [&] {
       switch (way) {
         case 0:
-          QTest::mouseClick(ControlById(&about, 1031), Qt::LeftButton);
+          QTest::mouseClick(ControlById(&about, about_control::kOk), Qt::LeftButton);
           break;
         case 1:
           QTest::keyClick(&about, Qt::Key_Escape);

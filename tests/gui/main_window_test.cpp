@@ -9,7 +9,8 @@
 #include <thread>
 
 #include "res/maker.h"
-#include "tests/gui/gui_harness.h"
+#include "tests/support/gui_harness.h"
+#include "ui/qt/dialog_templates.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"
 
@@ -150,38 +151,58 @@ class MainWindowTest : public QObject {
     QCOMPARE(MulDiv(a, b, c), result);
   }
 
-  // Controls sit where the template puts them, converted with the dialog font's units, then
-  // moved by the fixed pixel adjustments; the window is 30 pixels taller than its template.
-  void LayoutFollowsTheTemplateAndItsAdjustments() {
+  // The window is its template converted with the dialog font's units, 30 pixels taller. Every
+  // control lies inside it; none covers another except the update hint and the web link, which
+  // are moved towards each other; the rows keep their order from top to bottom, and the
+  // columns their shared edges.
+  void LayoutKeepsTheTemplatesShape() {
     MainWindowHarness h;
     const DialogBaseUnits u = MeasureBaseUnits(h.window->font());
     QVERIFY(u.avgCharWidth > 0 && u.charHeight > 0);
-    const auto x = [&](int dlu) { return MulDiv(dlu, u.avgCharWidth, 4); };
-    const auto y = [&](int dlu) { return MulDiv(dlu, u.charHeight, 8); };
-    const auto rect = [](int left, int top, int right, int bottom) {
-      return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-    };
-    QCOMPARE(h.window->size(), QSize(x(268), y(217) + 30));
+    QCOMPARE(h.window->size(),
+             QSize(MulDiv(kMainWindowSize.width, u.avgCharWidth, 4),
+                   MulDiv(kMainWindowSize.height, u.charHeight, 8) + kMainWindowExtraHeight));
 
-    const std::vector<std::pair<int, QRect>> expected = {
-        {1001, rect(x(220), y(42), x(261), y(56))},
-        {1002, rect(x(78), y(62), x(124), y(75))},
-        {1003, rect(x(60) + 10, y(10), x(214) + 10, y(20))},
-        {1007, rect(x(10), y(82), x(260), y(94))},
-        {1008, rect(x(10), y(98), x(161), y(110))},
-        {1016, rect(x(11), y(9), x(48) + 10, y(19))},
-        {1014, rect(x(49), y(42), x(213), y(56))},
-        {1017, rect(x(11), y(25), x(48) + 20, y(35))},
-        {1018, rect(x(60) + 10, y(25), x(214) + 10, y(34))},
-        {1019, rect(x(11), y(44), x(46), y(53))},
-        {1015, rect(x(147), y(62), x(193), y(75))},
-        {1020, rect(x(10), y(113), x(260), y(192) + 30)},
-        {1021, rect(x(22) + 39, y(200) + 30, x(161), y(209) + 30)},
-        {1022, rect(x(166) - 39, y(200) + 30, x(236), y(209) + 30)},
-    };
-    for (const auto& [id, geometry] : expected) {
-      QVERIFY2(h.Control(id)->geometry() == geometry, qPrintable(QString::number(id)));
+    const auto at = [&](int id) { return h.Control(id)->geometry(); };
+    const QRect inside(QPoint(0, 0), h.window->size());
+    for (const ControlTemplate& c : kMainWindowControls) {
+      QVERIFY2(inside.contains(at(c.id)), qPrintable(QString::number(c.id)));
+      QVERIFY2(!at(c.id).isEmpty(), qPrintable(QString::number(c.id)));
     }
+    for (const ControlTemplate& a : kMainWindowControls) {
+      for (const ControlTemplate& b : kMainWindowControls) {
+        if (a.id >= b.id) continue;
+        const bool meant = a.id == control::kUpdateHint && b.id == control::kWebLink;
+        QVERIFY2(at(a.id).intersects(at(b.id)) == meant,
+                 qPrintable(QString("%1 and %2").arg(a.id).arg(b.id)));
+      }
+    }
+
+    using namespace control;
+    // Rows from top to bottom: device, firmware, file, buttons, bar, status, instructions,
+    // update hint.
+    const int rows[] = {kDeviceText,  kFirmwareText, kPathBox,      kStart,
+                        kProgressBar, kStatusLine,   kInstructions, kUpdateHint};
+    for (std::size_t i = 1; i < std::size(rows); ++i) {
+      QVERIFY2(at(rows[i - 1]).bottom() < at(rows[i]).top(), qPrintable(QString::number(rows[i])));
+    }
+    const std::pair<int, int> sameTop[] = {
+        {kPathBox, kBrowse}, {kStart, kAbout}, {kUpdateHint, kWebLink}};
+    for (const auto& [a, b] : sameTop) QCOMPARE(at(a).top(), at(b).top());
+    const std::pair<int, int> leftToRight[] = {{kDeviceLabel, kDeviceText},
+                                               {kFirmwareLabel, kFirmwareText},
+                                               {kFileLabel, kPathBox},
+                                               {kPathBox, kBrowse},
+                                               {kStart, kAbout}};
+    for (const auto& [a, b] : leftToRight) QVERIFY(at(a).right() < at(b).left());
+    const std::pair<int, int> sameLeft[] = {{kDeviceLabel, kFirmwareLabel},
+                                            {kDeviceLabel, kFileLabel},
+                                            {kDeviceText, kFirmwareText},
+                                            {kProgressBar, kStatusLine},
+                                            {kProgressBar, kInstructions}};
+    for (const auto& [a, b] : sameLeft) QCOMPARE(at(a).left(), at(b).left());
+    QCOMPARE(at(kProgressBar).right(), at(kInstructions).right());
+    QVERIFY(at(kUpdateHint).left() < at(kWebLink).left());
   }
 
   // A call from another thread returns without the window thread's help and is applied

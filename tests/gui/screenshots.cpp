@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "tests/gui/gui_harness.h"
+#include "tests/support/gui_harness.h"
 #include "ui/qt/about_update.h"
 #include "ui/qt/resources.h"
 

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "res/maker.h"
-#include "tests/gui/gui_harness.h"
+#include "tests/support/gui_harness.h"
 #include "ui/qt/resources.h"
 
 namespace brelmox {

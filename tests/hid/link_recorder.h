@@ -62,7 +62,7 @@ class LinkRecorder {
     }
     {
       std::lock_guard lock(self->mutex_);
-      self->reads_.emplace_back(report, report + CUsbHidDevice::kReportLength);
+      self->reads_.emplace_back(report, report + kReportSize);
     }
     self->changed_.notify_all();
   }
@@ -102,7 +102,7 @@ class NoticeCollector : public DeviceNoticeReceiver {
 
 // A 65-byte output report: report id 0, then `fill` in every data byte.
 inline std::vector<std::uint8_t> ReportFilledWith(std::uint8_t fill) {
-  std::vector<std::uint8_t> report(CUsbHidDevice::kReportLength, fill);
+  std::vector<std::uint8_t> report(kReportSize, fill);
   report[0] = 0x00;
   return report;
 }

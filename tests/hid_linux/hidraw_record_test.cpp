@@ -92,7 +92,7 @@ TEST(EntryFromRecord, MissingPartsStayUnknown) {
 
   HidrawRecord longName;
   longName.product = std::string(200, 'x');
-  EXPECT_EQ(EntryFromRecord(longName).product->size(), kMaxHidStringUnits);
+  EXPECT_EQ(EntryFromRecord(longName).product->size(), kHidStringMaxUnits);
 }
 
 TEST(Utf8ToUtf16, DecodesWellFormedTextAndReplacesEachBadByte) {

@@ -13,6 +13,7 @@
 #include "image/image_writer.h"
 #include "protocol/crc32.h"
 #include "tests/image/fifo.h"
+#include "tests/support/image_files.h"
 #include "tests/support/recording_window.h"
 #include "ui/main_dialog_logic.h"
 
@@ -41,9 +42,7 @@ class ImageLoad : public ::testing::Test {
 
   std::string Write(std::string_view fileName, const Bytes& bytes) {
     const fs::path path = dir_ / fileName;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    test::WriteBytes(path, bytes);
     return path.string();
   }
   // Loads as the dialog does, showing the verdict in the recording window.
@@ -63,7 +62,7 @@ class ImageLoad : public ::testing::Test {
   FirmwareImage image_;
 };
 
-TEST_F(ImageLoad, LoadsTheWorkedExample) {
+TEST_F(ImageLoad, LoadsA28ByteHeaderWithFourPayloadBytesIntoOnePage) {
   Connect("KV442LX-II DFU", 0x0908);
   const std::string path = Write("example.dfu", Image("0.2", "KV442II", "V1.0", 4));
   Select(path);

@@ -9,7 +9,7 @@
 namespace brelmox {
 namespace {
 
-TEST(ImageWriter, BuildsTheWorkedExampleByteForByte) {
+TEST(ImageWriter, WritesTheCrcTagNameVersionAndPayloadOfA02Header) {
   const std::vector<std::uint8_t> payload(4, 0);
   const std::vector<std::uint8_t> expected = {
       0xC2, 0x01, 0xC9, 0xB0,                    // stored CRC 0xB0C901C2

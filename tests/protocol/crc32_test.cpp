@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "protocol/crc32_engine.h"
-#include "tests/protocol/crc32_reference.h"
+#include "tests/support/crc32_reference.h"
 
 namespace brelmox {
 namespace {

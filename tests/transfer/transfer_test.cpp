@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/byte_order.h"
-#include "tests/transfer/transfer_harness.h"
+#include "tests/support/transfer_harness.h"
 
 namespace brelmox::test {
 namespace {

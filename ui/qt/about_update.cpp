@@ -5,6 +5,7 @@
 
 #include "res/maker.h"
 #include "ui/qt/dialog_controls.h"
+#include "ui/qt/dialog_templates.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/resources.h"
 
@@ -22,19 +23,19 @@ AboutUpdate::AboutUpdate(QWidget* parent)
   for (const ControlTemplate& control : kAboutBoxControls) CreateControl(control, this, units);
 
   // The company name's control is wider than its template, centred on the same point.
-  QWidget* company = ControlById(this, 1025);
+  QWidget* company = ControlById(this, about_control::kCompanyName);
   company->setGeometry(
       company->geometry().adjusted(-kAboutCompanyGrowth, 0, kAboutCompanyGrowth, 0));
 
-  SetControlText(ControlById(this, 1024), maker::kWebAddress);
+  SetControlText(ControlById(this, about_control::kWebLink), maker::kWebAddress);
   SetControlText(company, maker::kCompanyName);
-  SetControlText(ControlById(this, 1031), "OK");
+  SetControlText(ControlById(this, about_control::kOk), "OK");
   setWindowTitle(QStringLiteral("ABOUT"));
-  SetControlText(ControlById(this, 1027), "Brelmox Updater  Version:1.34");
+  SetControlText(ControlById(this, about_control::kVersionText), "Brelmox Updater  Version:1.34");
 
-  connect(static_cast<LinkLabel*>(ControlById(this, 1024)), &LinkLabel::clicked, this,
-          &OpenMakerWebPage);
-  auto* ok = static_cast<QPushButton*>(ControlById(this, 1031));
+  connect(static_cast<LinkLabel*>(ControlById(this, about_control::kWebLink)), &LinkLabel::clicked,
+          this, &OpenMakerWebPage);
+  auto* ok = static_cast<QPushButton*>(ControlById(this, about_control::kOk));
   connect(ok, &QPushButton::clicked, this, &AboutUpdate::OnOkClicked);
   ok->setDefault(true);
   ok->setFocus();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "ui/qt/dialog_units.h"
+#include "ui/window_port.h"
 
 namespace brelmox {
 
@@ -36,20 +37,20 @@ inline constexpr TemplateSize kMainWindowSize{268, 217};
 inline constexpr int kMainWindowExtraHeight = 30;
 
 inline constexpr std::array<ControlTemplate, 14> kMainWindowControls{{
-    {1001, ControlKind::kPushButton, {220, 42, 41, 14}},
-    {1002, ControlKind::kPushButton, {78, 62, 46, 13}},
-    {1003, ControlKind::kStatic, {60, 10, 154, 10}},
-    {1007, ControlKind::kProgressBar, {10, 82, 250, 12}},
-    {1008, ControlKind::kStatic, {10, 98, 151, 12}},
-    {1016, ControlKind::kStatic, {11, 9, 37, 10}},
-    {1014, ControlKind::kPathBox, {49, 42, 164, 14}},
-    {1017, ControlKind::kStatic, {11, 25, 37, 10}},
-    {1018, ControlKind::kStatic, {60, 25, 154, 9}},
-    {1019, ControlKind::kStatic, {11, 44, 35, 9}},
-    {1015, ControlKind::kPushButton, {147, 62, 46, 13}},
-    {1020, ControlKind::kFramedStatic, {10, 113, 250, 79}},
-    {1021, ControlKind::kStatic, {22, 200, 139, 9}},
-    {1022, ControlKind::kLink, {166, 200, 70, 9}},
+    {control::kBrowse, ControlKind::kPushButton, {220, 42, 41, 14}},
+    {control::kStart, ControlKind::kPushButton, {78, 62, 46, 13}},
+    {control::kDeviceText, ControlKind::kStatic, {60, 10, 154, 10}},
+    {control::kProgressBar, ControlKind::kProgressBar, {10, 82, 250, 12}},
+    {control::kStatusLine, ControlKind::kStatic, {10, 98, 151, 12}},
+    {control::kDeviceLabel, ControlKind::kStatic, {11, 9, 37, 10}},
+    {control::kPathBox, ControlKind::kPathBox, {49, 42, 164, 14}},
+    {control::kFirmwareLabel, ControlKind::kStatic, {11, 25, 37, 10}},
+    {control::kFirmwareText, ControlKind::kStatic, {60, 25, 154, 9}},
+    {control::kFileLabel, ControlKind::kStatic, {11, 44, 35, 9}},
+    {control::kAbout, ControlKind::kPushButton, {147, 62, 46, 13}},
+    {control::kInstructions, ControlKind::kFramedStatic, {10, 113, 250, 79}},
+    {control::kUpdateHint, ControlKind::kStatic, {22, 200, 139, 9}},
+    {control::kWebLink, ControlKind::kLink, {166, 200, 70, 9}},
 }};
 
 // A pixel adjustment of one control's edges; later steps start from earlier ones' result.
@@ -62,26 +63,33 @@ struct LayoutStep {
 };
 
 inline constexpr std::array<LayoutStep, 9> kMainWindowLayoutSteps{{
-    {1016, 0, 0, 10, 0},   // label 10 pixels wider
-    {1017, 0, 0, 20, 0},   // label 20 pixels wider
-    {1003, 10, 0, 10, 0},  // device text 10 pixels to the right
-    {1018, 10, 0, 10, 0},  // firmware text 10 pixels to the right
-    {1020, 0, 0, 0, 30},   // instruction text 30 pixels taller
-    {1021, 0, 30, 0, 30},  // label 30 pixels lower
-    {1022, 0, 30, 0, 30},  // web link 30 pixels lower
-    {1021, 39, 0, 0, 0},   // label loses 39 pixels on its left
-    {1022, -39, 0, 0, 0},  // web link gains 39 pixels on its left
+    {control::kDeviceLabel, 0, 0, 10, 0},    // label 10 pixels wider
+    {control::kFirmwareLabel, 0, 0, 20, 0},  // label 20 pixels wider
+    {control::kDeviceText, 10, 0, 10, 0},    // device text 10 pixels to the right
+    {control::kFirmwareText, 10, 0, 10, 0},  // firmware text 10 pixels to the right
+    {control::kInstructions, 0, 0, 0, 30},   // instruction text 30 pixels taller
+    {control::kUpdateHint, 0, 30, 0, 30},    // label 30 pixels lower
+    {control::kWebLink, 0, 30, 0, 30},       // web link 30 pixels lower
+    {control::kUpdateHint, 39, 0, 0, 0},     // label loses 39 pixels on its left
+    {control::kWebLink, -39, 0, 0, 0},       // web link gains 39 pixels on its left
 }};
 
 // --- The About box ---
 
+namespace about_control {
+inline constexpr int kWebLink = 1024;
+inline constexpr int kCompanyName = 1025;
+inline constexpr int kVersionText = 1027;
+inline constexpr int kOk = 1031;
+}  // namespace about_control
+
 inline constexpr TemplateSize kAboutBoxSize{218, 142};
 
 inline constexpr std::array<ControlTemplate, 4> kAboutBoxControls{{
-    {1024, ControlKind::kLink, {73, 97, 71, 11}},
-    {1025, ControlKind::kStatic, {50, 81, 123, 11}},
-    {1027, ControlKind::kStatic, {18, 63, 128, 8}},
-    {1031, ControlKind::kPushButton, {79, 113, 48, 14}},
+    {about_control::kWebLink, ControlKind::kLink, {73, 97, 71, 11}},
+    {about_control::kCompanyName, ControlKind::kStatic, {50, 81, 123, 11}},
+    {about_control::kVersionText, ControlKind::kStatic, {18, 63, 128, 8}},
+    {about_control::kOk, ControlKind::kPushButton, {79, 113, 48, 14}},
 }};
 
 // The company name's control grows by this many pixels on each side.

@@ -61,7 +61,7 @@ class HidrawWriteChannel {
   std::condition_variable wake_;
   bool closed_ GUARDED_BY(mutex_) = false;
   bool busy_ GUARDED_BY(mutex_) = false;
-  std::array<std::uint8_t, kHidrawReportLength> report_ GUARDED_BY(mutex_){};
+  std::array<std::uint8_t, kReportSize> report_ GUARDED_BY(mutex_){};
   std::shared_ptr<EventFd> done_ GUARDED_BY(mutex_);
 };
 

@@ -21,7 +21,7 @@ std::optional<std::uint16_t> ParseHex16(std::string_view field) {
 std::optional<std::u16string> HidString(const std::optional<std::string>& utf8) {
   if (!utf8) return std::nullopt;
   std::u16string text = Utf8ToUtf16(*utf8);
-  TruncateUtf16(text, kMaxHidStringUnits);
+  TruncateUtf16(text, kHidStringMaxUnits);
   return text;
 }
 

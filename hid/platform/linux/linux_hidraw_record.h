@@ -37,9 +37,6 @@ struct HidId {
   std::uint16_t productId = 0;
 };
 
-// The string the link can be given holds at most 130 UTF-16 code units (260 bytes).
-inline constexpr std::size_t kMaxHidStringUnits = 130;
-
 // Parses "BBBB:VVVVVVVV:PPPPPPPP" (hex). An id that does not fit in 16 bits is refused rather
 // than cut, so that a foreign id can never pass for the wanted one.
 std::optional<HidId> ParseHidId(std::string_view text);

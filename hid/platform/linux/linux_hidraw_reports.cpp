@@ -12,7 +12,7 @@ std::size_t FrameInputReport(std::span<const std::uint8_t> raw, std::span<std::u
 }
 
 bool IsWholeOutputReport(const std::uint8_t* data, std::size_t length) {
-  return data != nullptr && length == kHidrawReportLength && data[0] == 0x00;
+  return data != nullptr && length == kReportSize && data[0] == 0x00;
 }
 
 }  // namespace brelmox

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-namespace brelmox {
+#include "protocol/report.h"
 
-inline constexpr std::size_t kHidrawReportLength = 65;
+namespace brelmox {
 
 // Puts report id 0x00 in front of the bytes a read gave. Returns the framed length, or 0 (and
 // writes nothing) when the framed report would not fit into `out`.

@@ -3,12 +3,8 @@
 // drives it: timers ticked by hand, device notices handed over on the test's thread, sleeps
 // recorded instead of slept.
 
-#include <unistd.h>
-
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,7 +13,7 @@
 
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
-#include "image/image_writer.h"
+#include "tests/support/image_files.h"
 #include "tests/support/recording_window.h"
 #include "ui/main_dialog_logic.h"
 #include "ui/status_texts.h"
@@ -92,26 +88,12 @@ struct ImageShape {
 
 // Writes an image file into a fresh temporary folder and keeps its payload.
 class TempImage {
+  TempFolder folder_{"brelmox-e2e"};  // declared first: it holds the file written below
+
  public:
-  explicit TempImage(const ImageShape& shape) {
-    payload.resize(shape.payloadBytes);
-    for (std::size_t i = 0; i < payload.size(); ++i) {
-      payload[i] = static_cast<std::uint8_t>(i * 131 + i / 1024);
-    }
-    const std::vector<std::uint8_t> file = BuildImageFile({"0.3", shape.name, "V1.0", payload});
-    static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("brelmox-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
-    path = (dir_ / "image.dfu").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()),
-               static_cast<std::streamsize>(file.size()));
-  }
-  ~TempImage() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
+  explicit TempImage(const ImageShape& shape)
+      : payload(PositionalPayload(shape.payloadBytes)),
+        path(WriteImageFile(folder_ / "image.dfu", {"0.3", shape.name, "V1.0", payload})) {}
   // The payload as the device must hold it: filled to whole pages with 0xFF.
   std::vector<std::uint8_t> PageFilled() const {
     std::vector<std::uint8_t> filled = payload;
@@ -121,9 +103,6 @@ class TempImage {
 
   std::vector<std::uint8_t> payload;
   std::string path;
-
- private:
-  std::filesystem::path dir_;
 };
 
 struct DeviceStrings {

@@ -9,23 +9,9 @@
 #include "protocol/packets.h"
 #include "protocol/transfer.h"
 #include "tests/support/recording_window.h"
+#include "tests/support/replies.h"
 
 namespace brelmox::test {
-
-// A 65-byte input report whose packet carries `fill` in bytes 0 to 59 and the right CRC for
-// `mode` (or a wrong one).
-inline std::array<std::uint8_t, kReportSize> MakeReply(ProtocolMode mode, bool rightCrc = true,
-                                                       std::uint8_t fill = 0xA5) {
-  UpdatePacket packet{};
-  packet.fill(fill);
-  std::uint32_t crc = PacketCrc(packet, mode);
-  if (!rightCrc) crc ^= 1u;
-  for (int i = 0; i < 4; ++i)
-    packet[kPacketCrcOffset + i] = static_cast<std::uint8_t>(crc >> 8 * i);
-  std::array<std::uint8_t, kReportSize> report{};
-  std::copy(packet.begin(), packet.end(), report.begin() + 1);
-  return report;
-}
 
 struct TransferHarness {
   explicit TransferHarness(std::uint16_t pages, ProtocolMode m = ProtocolMode::kW,

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
 #include "tests/cli/typed_input.h"
+#include "tests/support/image_files.h"
 
 namespace brelmox::cli {
 
@@ -82,27 +82,20 @@ class CliTest : public ::testing::Test {
     return device;
   }
 
-  // A payload whose every byte tells where it lies, so a misplaced byte shows.
   static std::vector<std::uint8_t> Payload(std::size_t size) {
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
-    return bytes;
+    return test::PositionalPayload(size);
   }
 
   std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    return path;
+    test::WriteBytes(dir_ / name, bytes);
+    return (dir_ / name).string();
   }
 
   std::string WriteImage(const std::string& name, std::string_view model, std::size_t payloadSize,
                          std::string_view tag = "0.3") {
     const std::vector<std::uint8_t> payload = Payload(payloadSize);
-    return WriteFile(
-        name,
-        BuildImageFile({.formatTag = tag, .name = model, .version = "V1.0", .payload = payload}));
+    return test::WriteImageFile(
+        dir_ / name, {.formatTag = tag, .name = model, .version = "V1.0", .payload = payload});
   }
 
   // Every line of standard output parsed as JSON.

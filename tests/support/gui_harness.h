@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -16,6 +15,7 @@
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
+#include "tests/support/image_files.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/dialog_controls.h"
 
@@ -51,7 +51,7 @@ struct MainWindowHarness {
   QWidget* Control(int id) const { return ControlById(window.get(), id); }
   QByteArray Text(int id) const { return ControlText(Control(id)); }
   bool Enabled(int id) const { return Control(id)->isEnabled(); }
-  int Bar() const { return static_cast<QProgressBar*>(Control(1007))->value(); }
+  int Bar() const { return static_cast<QProgressBar*>(Control(control::kProgressBar))->value(); }
 
   SimBus bus;
   std::shared_ptr<SimUpdateDevice> device;
@@ -64,15 +64,13 @@ struct MainWindowHarness {
 // payload byte after the CRC was stored.
 inline QString WriteImage(const QDir& folder, const char* fileName, std::string_view name,
                           int pages, bool corrupt = false) {
-  std::vector<std::uint8_t> payload(static_cast<std::size_t>(pages) * 1024);
-  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
+  const std::vector<std::uint8_t> payload =
+      PositionalPayload(static_cast<std::size_t>(pages) * 1024);
   std::vector<std::uint8_t> file =
       BuildImageFile({.formatTag = "1.0", .name = name, .version = "2.00", .payload = payload});
   if (corrupt) file.back() ^= 0x01;
   const QString path = folder.filePath(QString::fromLatin1(fileName));
-  QFile out(path);
-  if (!out.open(QIODevice::WriteOnly)) return {};
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<qint64>(file.size()));
+  if (!WriteBytes(path.toStdString(), file)) return {};
   return path;
 }
 
