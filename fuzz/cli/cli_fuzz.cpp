@@ -41,7 +41,8 @@ const std::filesystem::path& Scratch() {
 }
 
 void WriteFile(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string WithoutSlashes(std::string text) {
@@ -52,11 +53,21 @@ std::string WithoutSlashes(std::string text) {
 // Stands for a text from the input in the word list.
 constexpr std::string_view kFree = "\x01";
 
-constexpr std::array<std::string_view, 29> kWords{
-    "list",    "info",     "update",    "pack",       "doctor",    "--json",      "--yes",
-    "--force", "--device", "--trace",   "--model",    "--version", "--format",    "--wait=0",
-    "--simulate", "--help", "image.dfu", "payload.bin", "out.dfu", "trace.jsonl", "0.2",
-    "0.3",     "wide",     "KV874C",    "sim://hid/0", "--simulate=trigger", "-y", kFree, kFree};
+constexpr std::array<std::string_view, 29> kWords{"list",        "info",
+                                                  "update",      "pack",
+                                                  "doctor",      "--json",
+                                                  "--yes",       "--force",
+                                                  "--device",    "--trace",
+                                                  "--model",     "--version",
+                                                  "--format",    "--wait=0",
+                                                  "--simulate",  "--help",
+                                                  "image.dfu",   "payload.bin",
+                                                  "out.dfu",     "trace.jsonl",
+                                                  "0.2",         "0.3",
+                                                  "wide",        "KV874C",
+                                                  "sim://hid/0", "--simulate=trigger",
+                                                  "-y",          kFree,
+                                                  kFree};
 
 // Allowed: printable bytes, newline, carriage return, bytes of UTF-8 above U+009F, and "\x1b[K".
 void CheckNoStrayControl(const std::string& text) {
@@ -88,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> args;
   const int count = input.ConsumeIntegralInRange(0, 8);
   for (int i = 0; i < count; ++i) {
-    const std::string_view word = kWords[input.ConsumeIntegralInRange<std::size_t>(0, kWords.size() - 1)];
+    const std::string_view word =
+        kWords[input.ConsumeIntegralInRange<std::size_t>(0, kWords.size() - 1)];
     args.push_back(word == kFree ? WithoutSlashes(input.ConsumeRandomLengthString(40))
                                  : std::string(word));
   }

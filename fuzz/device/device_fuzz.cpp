@@ -26,7 +26,8 @@ std::uint32_t StoredCrc(const UpdatePacket& packet) {
 
 void Seal(UpdatePacket& packet, ProtocolMode mode) {
   const std::uint32_t crc = PacketCrc(packet, mode);
-  for (int i = 0; i < 4; ++i) packet[kPacketCrcOffset + i] = static_cast<std::uint8_t>(crc >> 8 * i);
+  for (int i = 0; i < 4; ++i)
+    packet[kPacketCrcOffset + i] = static_cast<std::uint8_t>(crc >> 8 * i);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ bool WellFormed(const std::u16string& text) {
   return true;
 }
 
-void CheckString(const std::optional<std::string>& given, const std::optional<std::u16string>& got) {
+void CheckString(const std::optional<std::string>& given,
+                 const std::optional<std::u16string>& got) {
   if (given.has_value() != got.has_value()) std::abort();
   if (got && (got->size() > brelmox::kMaxHidStringUnits || !WellFormed(*got))) std::abort();
   // Plain ASCII comes through unit for unit.
