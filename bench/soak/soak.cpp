@@ -63,8 +63,9 @@ int main(int argc, char** argv) {
   const auto began = std::chrono::steady_clock::now();
   for (std::uint64_t i = 0; i < options.runs; ++i) {
     const Choice choice = Choose(options.seed + i, options.jitterUs);
-    if (options.replay) std::printf("seed %llu: %s\n", static_cast<unsigned long long>(choice.seed),
-                                    Describe(choice).c_str());
+    if (options.replay)
+      std::printf("seed %llu: %s\n", static_cast<unsigned long long>(choice.seed),
+                  Describe(choice).c_str());
     const RunResult result = RunOne(choice);
     const auto fault = static_cast<std::size_t>(choice.fault);
     ++ends[fault][static_cast<std::size_t>(result.outcome)];
@@ -82,18 +83,20 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
   std::printf("%-15s %6s", "fault", "runs");
-  for (int o = 0; o < kOutcomeKinds; ++o) std::printf(" %12s", OutcomeName(static_cast<Outcome>(o)));
+  for (int o = 0; o < kOutcomeKinds; ++o)
+    std::printf(" %12s", OutcomeName(static_cast<Outcome>(o)));
   std::printf(" %8s\n", "failed");
   for (int f = 0; f < kFaultKinds; ++f) {
     std::uint64_t runs = 0;
     for (std::uint64_t n : ends[f]) runs += n;
-    std::printf("%-15s %6llu", FaultName(static_cast<Fault>(f)), static_cast<unsigned long long>(runs));
+    std::printf("%-15s %6llu", FaultName(static_cast<Fault>(f)),
+                static_cast<unsigned long long>(runs));
     for (std::uint64_t n : ends[f]) std::printf(" %12llu", static_cast<unsigned long long>(n));
     std::printf(" %8llu\n", static_cast<unsigned long long>(failures[f]));
   }
   std::printf("soak: %llu runs from seed %llu, %llu failed, %.1f s\n",
               static_cast<unsigned long long>(options.runs),
-              static_cast<unsigned long long>(options.seed), static_cast<unsigned long long>(failed),
-              seconds);
+              static_cast<unsigned long long>(options.seed),
+              static_cast<unsigned long long>(failed), seconds);
   return failed == 0 ? 0 : 1;
 }

@@ -42,8 +42,10 @@ constexpr Model kModels[] = {
 constexpr auto kSilence = std::chrono::milliseconds(20);
 // Watchdog ticks past its 101 after which an update still running is a hang.
 constexpr int kWatchdogBound = 101 + 10;
-// Quiet watchdog ticks after which a run without a final status has settled.
+// Quiet watchdog ticks, and a silence longer than the latest answer, after which a run without
+// a final status has settled.
 constexpr int kSettled = 300;
+constexpr auto kSettledSilence = std::chrono::milliseconds(1000);
 // Hang protection only.
 constexpr auto kRunBound = std::chrono::minutes(10);
 
@@ -82,7 +84,9 @@ std::set<Outcome> Expected(const Choice& c) {
       return reset ? std::set{kResetUnanswered} : std::set{kTimedOut};
     case Fault::kEndlessWrite:
       if (!answered) return {kTimedOut};
-      return reset ? std::set{kSucceeded, kResetUnanswered} : std::set{kSucceeded, kTimedOut};
+      // The reset packet waits for the end of the last page's last write.
+      if (reset || (!c.agency && c.at == c.pages * 19)) return {kSucceeded, kResetUnanswered};
+      return {kSucceeded, kTimedOut};
     case Fault::kUnplug:
       return {kDeviceGone};
     case Fault::kWindowClosed:
@@ -168,7 +172,9 @@ class Driver {
       if (status == "Updated successfully.") return Stop::kSucceeded;
       if (status == "Time out.") return Stop::kTimedOut;
       if (quiet > kWatchdogBound && rig_.logic->Snapshot().updating) return Stop::kHang;
-      if (quiet >= kSettled || now - began > kRunBound) return Stop::kSettled;
+      if ((quiet >= kSettled && now - lastMove >= kSettledSilence) || now - began > kRunBound) {
+        return Stop::kSettled;
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   }
@@ -181,12 +187,12 @@ class Driver {
   Clock::time_point nextDeviceTick_{};
 };
 
-#define SOAK_CHECK(condition, text)                    \
-  do {                                                 \
-    if (!(condition)) {                                \
-      result.failure = std::string(text);              \
-      return result;                                   \
-    }                                                  \
+#define SOAK_CHECK(condition, text)       \
+  do {                                    \
+    if (!(condition)) {                   \
+      result.failure = std::string(text); \
+      return result;                      \
+    }                                     \
   } while (false)
 
 // The buttons as the device timer's refresh leaves them with a device connected and no update.
@@ -208,7 +214,13 @@ bool PagesAreAPrefix(SimRig& rig, const TempImage& image) {
 // After a success: the device holds the payload byte for byte, and the window is idle.
 std::optional<std::string> CheckSuccess(SimRig& rig, const Choice& c, const TempImage& image) {
   const UpdateDeviceModel model = rig.device->Model();
-  if (model.Payload() != image.payload) return "success, but the device holds another payload";
+  if (model.Payload() != image.payload) {
+    const std::vector<std::uint8_t> held = model.Payload();
+    const auto differ =
+        std::mismatch(held.begin(), held.end(), image.payload.begin(), image.payload.end());
+    return "success, but the device holds another payload (" + std::to_string(held.size()) +
+           " bytes, the first wrong at " + std::to_string(differ.first - held.begin()) + ")";
+  }
   if (!c.agency && !model.ResetReceived()) return "success without the reset packet";
   const MainDialogSnapshot snap = rig.logic->Snapshot();
   if (snap.updating || !snap.connected) return "success, but still updating or not connected";
@@ -218,6 +230,10 @@ std::optional<std::string> CheckSuccess(SimRig& rig, const Choice& c, const Temp
 
 // Start again with a well-behaved device: it must update whole.
 std::optional<std::string> Retry(SimRig& rig, const Choice& c, const TempImage& image) {
+  // A late answer still on its way would pass for the new header's answer: the user presses
+  // Start once the device has said what it had to say.
+  if (c.fault == Fault::kLateAnswer)
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.lateByMs));
   Choice calm = c;
   calm.fault = Fault::kNone;
   rig.device->SetFaults(FaultsFor(calm));
@@ -226,6 +242,18 @@ std::optional<std::string> Retry(SimRig& rig, const Choice& c, const TempImage& 
   if (Driver(rig).Run() != Driver::Stop::kSucceeded) return "Start after the fault did not update";
   if (auto wrong = CheckSuccess(rig, c, image)) return "after the fault: " + *wrong;
   return std::nullopt;
+}
+
+// The device vanished: the window says so; plugged back, it is reopened and Start updates it.
+std::optional<std::string> AfterUnplug(SimRig& rig, const Choice& c, const TempImage& image) {
+  if (rig.window.LastText(control::kDeviceText) != "disconnect") {
+    return "the device is gone but the window does not say so";
+  }
+  if (!c.replug) return std::nullopt;
+  rig.Plug();
+  rig.Tick(MainDialogLogic::kDeviceTimer);
+  if (!rig.logic->Snapshot().connected) return "the device came back but was not reopened";
+  return Retry(rig, c, image);
 }
 
 RunResult RunInRig(const Choice& c) {
@@ -278,19 +306,22 @@ RunResult RunInRig(const Choice& c) {
     SOAK_CHECK(rig.window.LastProgress() == 0, "Time out., but the bar is not at 0");
     SOAK_CHECK(PagesAreAPrefix(rig, image), "the device holds a damaged page");
     if (result.outcome == Outcome::kDeviceGone) {
-      SOAK_CHECK(rig.window.LastText(control::kDeviceText) == "disconnect",
-                 "the device is gone but the window does not say so");
-      if (!c.replug) return result;
-      rig.Plug();
-      rig.Tick(MainDialogLogic::kDeviceTimer);
-      SOAK_CHECK(rig.logic->Snapshot().connected, "the device came back but was not reopened");
-    } else {
-      SOAK_CHECK(rig.sleeps.size() == 1, "Time out. without one close, wait and reopen");
+      result.failure = AfterUnplug(rig, c, image);
+      return result;
     }
+    SOAK_CHECK(rig.sleeps.size() == 1, "Time out. without one close, wait and reopen");
     result.failure = Retry(rig, c, image);
     return result;
   }
-  // Settled without a final status: the reset went unanswered after the whole image arrived.
+  // Settled without a final status: the reset went unanswered after the whole image arrived,
+  // or the device vanished when the reset came.
+  if (!snap.connected) {
+    result.outcome = Outcome::kDeviceGone;
+    SOAK_CHECK(rig.device->Model().Payload() == image.payload,
+               "reset sent, but the device holds another payload");
+    result.failure = AfterUnplug(rig, c, image);
+    return result;
+  }
   result.outcome = Outcome::kResetUnanswered;
   SOAK_CHECK(snap.stage == TransferStage::kResetSent, "the link went quiet in mid-update");
   SOAK_CHECK(status == "RESET DEVICE" || status == "Err-1", "the reset's status text is missing");
@@ -303,8 +334,8 @@ RunResult RunInRig(const Choice& c) {
 
 const char* FaultName(Fault fault) {
   constexpr const char* kNames[kFaultKinds] = {
-      "none",          "late answer",  "missing answer", "doubled answer", "wrong CRC",
-      "refused write", "endless write", "unplug",        "window closed",  "Start again"};
+      "none",          "late answer",   "missing answer", "doubled answer", "wrong CRC",
+      "refused write", "endless write", "unplug",         "window closed",  "Start again"};
   return kNames[static_cast<int>(fault)];
 }
 

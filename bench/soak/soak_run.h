@@ -29,17 +29,17 @@ const char* OutcomeName(Outcome outcome);
 
 struct Choice {
   std::uint64_t seed = 0;
-  std::string imageName;      // the model named in the image header
-  std::u16string product;     // the device's HID strings
+  std::string imageName;   // the model named in the image header
+  std::u16string product;  // the device's HID strings
   std::u16string manufacturer;
-  bool agency = false;        // the trigger: no reset packet at the end
-  std::uint32_t pages = 0;    // 1 to 1724
+  bool agency = false;      // the trigger: no reset packet at the end
+  std::uint32_t pages = 0;  // 1 to 1724
   std::uint32_t payloadBytes = 0;
   std::uint32_t writeJitterUs = 0;
   std::uint32_t answerJitterUs = 0;
   std::uint32_t jitterOneIn = 1;  // the share of reports the jitter delays
   Fault fault = Fault::kNone;
-  std::size_t at = 0;         // the report the fault applies to (0 is the header)
+  std::size_t at = 0;  // the report the fault applies to (0 is the header)
   std::uint32_t lateByMs = 0;
   bool replug = false;
 };

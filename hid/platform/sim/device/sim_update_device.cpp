@@ -120,7 +120,8 @@ SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
                  [this, &bus, device, a = *answer] { SendAnswer(bus, device, a); });
       }
     }
-    if (writeAfter.count() > 0) Schedule(now + writeAfter, [&bus, device] { bus.EndWrite(device); });
+    if (writeAfter.count() > 0)
+      Schedule(now + writeAfter, [&bus, device] { bus.EndWrite(device); });
     const int atOnce = answerAfter.count() > 0 ? 0 : copies;
     lock.unlock();
     for (int i = 0; i < atOnce; ++i) SendAnswer(bus, device, *answer);
