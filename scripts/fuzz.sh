@@ -24,6 +24,6 @@ for target in "${targets[@]}"; do
     echo "fuzz_$target failed; the input is build/fuzz-found/$target-crash-* (or -timeout-, -oom-)"
     exit 1
   fi
-  grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units' "$log"
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::number_of_executed_units' "$log"
 done
 echo "fuzz: no crash"

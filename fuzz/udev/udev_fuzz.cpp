@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "hid/platform/linux_hidraw_record.h"
+#include "hid/platform/linux/linux_hidraw_record.h"
 
 namespace {
 

@@ -123,7 +123,7 @@ SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
     if (writeAfter.count() > 0)
       Schedule(now + writeAfter, [&bus, device] { bus.EndWrite(device); });
     const int atOnce = answerAfter.count() > 0 ? 0 : copies;
-    lock.unlock();
+    lock.Unlock();
     for (int i = 0; i < atOnce; ++i) SendAnswer(bus, device, *answer);
     return neverEnd || writeAfter.count() > 0 ? SimWriteEnd::kLater : SimWriteEnd::kAtOnce;
   }
