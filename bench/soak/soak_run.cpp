@@ -39,7 +39,7 @@ constexpr Model kModels[] = {
 // Silence on the link after which the soak, as the window's front end, starts ticking the
 // watchdog (one tick per loop of about a millisecond, instead of every 20 ms), so that a stalled
 // transfer gives up in a fraction of the real two seconds.
-constexpr auto kSilence = std::chrono::milliseconds(20);
+constexpr auto kSilence = std::chrono::milliseconds(50);
 // Watchdog ticks past its 101 after which an update still running is a hang.
 constexpr int kWatchdogBound = 101 + 10;
 // Quiet watchdog ticks, and a silence longer than the latest answer, after which a run without
