@@ -21,15 +21,6 @@
 namespace brelmox::cli {
 namespace {
 
-class LentPlatform final : public PlatformSession {
- public:
-  explicit LentPlatform(HidPlatform& platform) : platform_(platform) {}
-  HidPlatform& Platform() override { return platform_; }
-
- private:
-  HidPlatform& platform_;
-};
-
 // The scratch folder, made once and made the working folder.
 const std::filesystem::path& Scratch() {
   static const std::filesystem::path dir = [] {
