@@ -6,7 +6,9 @@
 //   soak --replay SEED [--jitter-us MAX]               one run, described
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,6 +26,12 @@ struct Options {
   std::uint32_t jitterUs = 200;
   bool replay = false;
 };
+
+// Ctrl-C or a TERM signal ends the soak after the run under way, with the figures so far.
+std::atomic<bool> stopAsked{false};
+extern "C" void AskToStop(int) {
+  stopAsked = true;
+}
 
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -62,7 +70,10 @@ int main(int argc, char** argv) {
   std::uint64_t failed = 0;
   std::uint64_t unreproduced = 0;
   const auto began = std::chrono::steady_clock::now();
-  for (std::uint64_t i = 0; i < options.runs; ++i) {
+  std::signal(SIGINT, AskToStop);
+  std::signal(SIGTERM, AskToStop);
+  std::uint64_t done = 0;
+  for (std::uint64_t i = 0; i < options.runs && !stopAsked; ++i, ++done) {
     const Choice choice = Choose(options.seed + i, options.jitterUs);
     if (options.replay)
       std::printf("seed %llu: %s\n", static_cast<unsigned long long>(choice.seed),
@@ -107,8 +118,7 @@ int main(int argc, char** argv) {
     std::printf(" %8llu\n", static_cast<unsigned long long>(failures[f]));
   }
   std::printf("soak: %llu runs from seed %llu, %llu failed, %llu more failed once only, %.1f s\n",
-              static_cast<unsigned long long>(options.runs),
-              static_cast<unsigned long long>(options.seed),
+              static_cast<unsigned long long>(done), static_cast<unsigned long long>(options.seed),
               static_cast<unsigned long long>(failed),
               static_cast<unsigned long long>(unreproduced), seconds);
   return failed == 0 ? 0 : 1;
