@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tests/e2e/sim_rig.h"
+#include "ui/status_texts.h"
 
 namespace brelmox::soak {
 namespace {
@@ -168,10 +169,10 @@ class Driver {
         rig_.Tick(MainDialogLogic::kDeviceTimer);
         nextDeviceTick_ = now + MainDialogLogic::kDevicePeriod;
       }
-      const std::optional<std::string> status = rig_.window.LastText(control::kStatusLine);
-      if (status == "Updated successfully.") return Stop::kSucceeded;
-      if (status == "Time out.") return Stop::kTimedOut;
-      if (quiet > kWatchdogBound && rig_.logic->Snapshot().updating) return Stop::kHang;
+      const MainDialogSnapshot snap = rig_.logic->Snapshot();
+      if (snap.outcome == TransferOutcome::kSucceeded) return Stop::kSucceeded;
+      if (snap.outcome == TransferOutcome::kTimedOut) return Stop::kTimedOut;
+      if (quiet > kWatchdogBound && snap.updating) return Stop::kHang;
       if ((quiet >= kSettled && now - lastMove >= kSettledSilence) || now - began > kRunBound) {
         return Stop::kSettled;
       }
@@ -246,7 +247,7 @@ std::optional<std::string> Retry(SimRig& rig, const Choice& c, const TempImage& 
 
 // The device vanished: the window says so; plugged back, it is reopened and Start updates it.
 std::optional<std::string> AfterUnplug(SimRig& rig, const Choice& c, const TempImage& image) {
-  if (rig.window.LastText(control::kDeviceText) != "disconnect") {
+  if (rig.window.LastText(control::kDeviceText) != status_text::kDisconnect) {
     return "the device is gone but the window does not say so";
   }
   if (!c.replug) return std::nullopt;
@@ -324,7 +325,8 @@ RunResult RunInRig(const Choice& c) {
   }
   result.outcome = Outcome::kResetUnanswered;
   SOAK_CHECK(snap.stage == TransferStage::kResetSent, "the link went quiet in mid-update");
-  SOAK_CHECK(status == "RESET DEVICE" || status == "Err-1", "the reset's status text is missing");
+  SOAK_CHECK(status == status_text::kResetDevice || status == status_text::kErrorAnswer,
+             "the reset's status text is missing");
   SOAK_CHECK(rig.device->Model().Payload() == image.payload,
              "reset sent, but the device holds another payload");
   return result;
