@@ -26,7 +26,7 @@ root = os.getcwd() + "/"
 groups = ["protocol/", "image/", "hid/platform/sim/", "hid/platform/linux/", "hid/", "ui/"]
 sums = {g: [0, 0, 0, 0] for g in groups}
 for f in json.load(sys.stdin)["data"][0]["files"]:
-    name = f["filename"].removeprefix(root)
+    name = os.path.normpath(f["filename"]).removeprefix(root)
     group = next((g for g in groups if name.startswith(g)), None)
     if group is None:
         continue
@@ -34,7 +34,7 @@ for f in json.load(sys.stdin)["data"][0]["files"]:
     for i, key in enumerate([("lines", "covered"), ("lines", "count"),
                              ("branches", "covered"), ("branches", "count")]):
         sums[group][i] += s[key[0]][key[1]]
-print(f"{\"library\":22} {\"lines\":>15} {\"\":>7} {\"branches\":>15} {\"\":>7}")
+print("%-22s %15s %7s %15s %7s" % ("library", "lines", "", "branches", ""))
 for g, (lc, ln, bc, bn) in sums.items():
     pct = lambda c, n: f"{100 * c / n:6.1f}%" if n else "      -"
     print(f"{g:22} {lc:>7}/{ln:<7} {pct(lc, ln)} {bc:>7}/{bn:<7} {pct(bc, bn)}")
