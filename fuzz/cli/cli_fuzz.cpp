@@ -1,12 +1,12 @@
 // The command-line tool run in-process with arguments drawn from its own words and from the
 // input, an image file and a payload file made of input bytes, and one simulated device whose
-// strings come from the input. Files live in a scratch folder that is also the working folder,
-// and no argument holds a '/', so nothing outside that folder is written. Whatever comes, the
+// strings come from the input. Files live in a scratch folder that is the working folder while
+// the tool runs (libFuzzer reads its corpus between runs, from the folder it was started in), and
+// no argument holds a '/', so nothing outside that folder is written. Whatever comes, the
 // tool must not crash, and no control byte may reach its output other than its own newline,
 // carriage return and the erase-to-end-of-line code of its progress bar.
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdlib>
@@ -21,15 +21,22 @@
 namespace brelmox::cli {
 namespace {
 
-// The scratch folder, made once and made the working folder.
-const std::filesystem::path& Scratch() {
-  static const std::filesystem::path dir = [] {
-    char name[] = "/tmp/brelmox-fuzz-cli-XXXXXX";
-    if (mkdtemp(name) == nullptr || chdir(name) != 0) std::abort();
-    return std::filesystem::path(name);
-  }();
-  return dir;
-}
+// Makes the scratch folder (once) the working folder, until it goes out of scope.
+class InScratch {
+ public:
+  InScratch() : before_(std::filesystem::current_path()) {
+    static const std::filesystem::path dir = [] {
+      char name[] = "/tmp/brelmox-fuzz-cli-XXXXXX";
+      if (mkdtemp(name) == nullptr) std::abort();
+      return std::filesystem::path(name);
+    }();
+    std::filesystem::current_path(dir);
+  }
+  ~InScratch() { std::filesystem::current_path(before_); }
+
+ private:
+  const std::filesystem::path before_;
+};
 
 void WriteFile(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary)
@@ -84,7 +91,7 @@ void CheckNoStrayControl(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brelmox;
   using namespace brelmox::cli;
-  Scratch();
+  const InScratch scratch;
   FuzzedDataProvider input(data, size);
 
   std::vector<std::string> args;
