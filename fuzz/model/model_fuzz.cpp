@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "image/model_table.h"
-#include "tests/support/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brelmox;
@@ -20,13 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ModelCode deviceCode = ModelCodeForDevice(product, manufacturer);
   if (deviceCode == 0) std::abort();
 
-  RecordingWindow window;
   MatchOutput out;
-  const bool fits = MatchImage({nameSlot, versionSlot, product, deviceCode}, out, window);
+  const bool fits = MatchImage({nameSlot, versionSlot, product, deviceCode}, out);
   const std::string_view storedName = std::string_view(nameSlot).substr(0, nameSlot.find('\0'));
   const std::string_view version = std::string_view(versionSlot).substr(0, versionSlot.find('\0'));
   if (out.name != UpperCased(storedName)) std::abort();
-  if (window.LastText(control::kFirmwareText) != out.firmwareText) std::abort();
   // The version is shown whole, at the end of the firmware text.
   if (!out.firmwareText.ends_with(version)) std::abort();
   if (out.modelCode != 0 && fits != CodesFit(out.modelCode, deviceCode)) std::abort();
