@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   std::ostringstream err;
   CliIo io{.out = out, .err = err, .outIsTerminal = outIsTerminal};
-  RunBrelmox(args, io, [&bus](const std::optional<SimulatedModel>&) {
+  RunBrelmox(args, io, [&bus](const auto&) {
     return std::make_unique<LentPlatform>(bus);
   });
   device->Stop();
