@@ -6,11 +6,13 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/device_listing.h"
 #include "cli/json_lines.h"
+#include "cli/terminal_text.h"
 
 namespace brelmox::cli {
 
@@ -64,7 +66,8 @@ std::optional<double> ParseWaitSeconds(const std::string& text) {
 }
 
 void ReportError(const CliError& error, bool json, CliIo& io) {
-  io.err << "brelmox: " << error.what() << '\n' << std::flush;
+  // Messages name files and devices, so they may hold outside text; their line breaks are ours.
+  io.err << "brelmox: " << TerminalText(error.what(), Newlines::kKeep) << '\n' << std::flush;
   if (json) {
     PrintJsonLine(io.out, {{"event", "error"},
                            {"message", error.what()},
@@ -219,7 +222,12 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error, io.out, io.err);
+    // The parser's messages repeat the arguments as given.
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = app.exit(error, out, err);
+    io.out << TerminalText(out.str(), Newlines::kKeep) << std::flush;
+    io.err << TerminalText(err.str(), Newlines::kKeep) << std::flush;
     return code == 0 ? kExitSuccess : kExitUsage;
   }
 

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
+#include "cli/terminal_text.h"
 
 namespace brelmox::cli {
 
@@ -14,11 +15,11 @@ namespace {
 
 std::string Describe(const ListedDevice& device) {
   std::string text = "\"";
-  text += device.manufacturer.value_or("?");
+  text += TerminalText(device.manufacturer.value_or("?"));
   text += "\" \"";
-  text += device.product.value_or("?");
+  text += TerminalText(device.product.value_or("?"));
   text += "\" at ";
-  text += device.path;
+  text += TerminalText(device.path);
   return text;
 }
 
@@ -43,7 +44,8 @@ int RunDoctor(CliIo& io, HidPlatform& platform) {
                << PermissionAdvice(device.path);
         continue;
       case InterfaceAccess::kAbsent:
-        io.out << "The device at " << device.path << " went away while it was being looked at.\n";
+        io.out << "The device at " << TerminalText(device.path)
+               << " went away while it was being looked at.\n";
         continue;
       case InterfaceAccess::kOtherError:
         io.out << "Found " << Describe(device)

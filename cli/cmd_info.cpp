@@ -8,6 +8,7 @@
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/json_lines.h"
+#include "cli/terminal_text.h"
 #include "image/device_table.h"
 
 namespace brelmox::cli {
@@ -32,16 +33,10 @@ std::vector<Fit> FittingDevices(const FirmwareImage& image) {
   return fits;
 }
 
-// A tab shown as \t, as the firmware texts hold one.
-std::string ShowTabs(const std::string& text) {
-  std::string shown;
-  for (char c : text) shown += c == '\t' ? std::string("\\t") : std::string(1, c);
-  return shown;
-}
-
 // The image's model name as it stands in its header, for an image in no row of the table.
 std::string NameRuleHint(const FirmwareImage& image) {
-  return "any device whose product string is \"" + image.name + "\" or \"" + image.name + " DFU\"";
+  const std::string name = TerminalText(image.name);
+  return "any device whose product string is \"" + name + "\" or \"" + name + " DFU\"";
 }
 
 }  // namespace
@@ -78,12 +73,12 @@ int RunInfo(const InfoOptions& options, CliIo& io) {
     return kExitSuccess;
   }
 
-  io.out << options.file << '\n'
-         << "  format tag     \"" << FormatTagOf(image) << "\"\n"
+  io.out << TerminalText(options.file) << '\n'
+         << "  format tag     \"" << TerminalText(FormatTagOf(image)) << "\"\n"
          << "  header length  " << int{image.headerLength} << " bytes\n"
-         << "  model name     \"" << image.name << "\"\n"
-         << "  version text   \"" << VersionTextOf(image) << "\"\n"
-         << "  firmware text  \"" << ShowTabs(checked.firmwareText) << "\"\n"
+         << "  model name     \"" << TerminalText(image.name) << "\"\n"
+         << "  version text   \"" << TerminalText(VersionTextOf(image)) << "\"\n"
+         << "  firmware text  \"" << TerminalText(checked.firmwareText) << "\"\n"
          << "  model code     " << Hex(image.modelCode, 4) << '\n'
          << "  payload        " << image.payloadSize << " bytes\n"
          << "  pages          " << pages << '\n'

@@ -8,6 +8,7 @@
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
 #include "cli/json_lines.h"
+#include "cli/terminal_text.h"
 
 namespace brelmox::cli {
 
@@ -18,7 +19,7 @@ nlohmann::json OptionalText(const std::optional<std::string>& text) {
 }
 
 std::string Quoted(const std::optional<std::string>& text) {
-  return text ? "\"" + *text + "\"" : "(cannot be read)";
+  return text ? "\"" + TerminalText(*text) + "\"" : "(cannot be read)";
 }
 
 }  // namespace
@@ -40,8 +41,8 @@ int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
                              {"access", AccessWord(device.access)}});
       continue;
     }
-    io.out << device.path;
-    if (!device.place.empty()) io.out << "  at " << device.place;
+    io.out << TerminalText(device.path);
+    if (!device.place.empty()) io.out << "  at " << TerminalText(device.place);
     io.out << '\n'
            << "  manufacturer  " << Quoted(device.manufacturer) << '\n'
            << "  product       " << Quoted(device.product) << '\n'

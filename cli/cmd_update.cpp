@@ -20,6 +20,7 @@
 #include "cli/hex_text.h"
 #include "cli/image_check.h"
 #include "cli/path_filter_platform.h"
+#include "cli/terminal_text.h"
 #include "cli/trace_log.h"
 #include "cli/update_reporter.h"
 #include "image/device_table.h"
@@ -143,8 +144,8 @@ void UpdateRun::CheckUnopenableDevices() {
 
 void UpdateRun::Confirm() {
   if (options_.yes) return;
-  AskConfirmation("Write " + options_.file + " (" + imageName_ + ") to " +
-                      DeviceName(device_.Snapshot()) + "? [y/N] ",
+  AskConfirmation("Write " + TerminalText(options_.file) + " (" + TerminalText(imageName_) +
+                      ") to " + DeviceName(device_.Snapshot()) + "? [y/N] ",
                   io_, answers_);
 }
 
@@ -200,7 +201,7 @@ void UpdateRun::Fail(const UpdateEnd& end) {
 }
 
 std::string UpdateRun::DeviceName(const MainDialogSnapshot& snapshot) const {
-  return "\"" + snapshot.product + "\" at " + snapshot.devicePath;
+  return "\"" + TerminalText(snapshot.product) + "\" at " + TerminalText(snapshot.devicePath);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/json_lines.h"
+#include "cli/terminal_text.h"
 
 namespace brelmox::cli {
 
@@ -42,7 +43,8 @@ void UpdateReporter::Image(const std::string& file, const std::string& modelName
                          {"firmwareText", firmwareText}});
     return;
   }
-  out_ << "Image " << file << " for " << (modelName.empty() ? "(no model name)" : modelName) << '\n'
+  out_ << "Image " << TerminalText(file) << " for "
+       << (modelName.empty() ? "(no model name)" : TerminalText(modelName)) << '\n'
        << std::flush;
 }
 
@@ -66,8 +68,8 @@ void UpdateReporter::Connected(const ConnectedDevice& device) {
     return;
   }
   EndProgressLine();
-  out_ << "Device " << device.manufacturer << ' ' << device.product << " (" << device.model
-       << ") at " << device.path << '\n'
+  out_ << "Device " << TerminalText(device.manufacturer) << ' ' << TerminalText(device.product)
+       << " (" << device.model << ") at " << TerminalText(device.path) << '\n'
        << std::flush;
 }
 

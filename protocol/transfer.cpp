@@ -16,6 +16,11 @@ constexpr std::uint32_t kWatchdogLimit = 100;  // ticks without movement before 
 UpdateTransfer::UpdateTransfer(TransferContext context) : context_(std::move(context)) {}
 
 bool UpdateTransfer::OnStartClicked() {
+  // A press that comes before the button refresh has disabled Start: beginning again at the
+  // header would let the first header's answer, still on its way, pass for the second's, and
+  // the device could end with a new, empty session while the status line says it was updated.
+  // Reloading would also replace the payload being sent.
+  if (state_.updating) return false;
   state_.active = false;  // replies are ignored until a transfer has begun
   const bool compatible = context_.loadImage();
   if (!compatible || !context_.connected()) {

@@ -88,9 +88,9 @@ class UpdateTransfer {
  public:
   explicit UpdateTransfer(TransferContext context);
 
-  // Window thread. Reloads the image; begins a transfer (header packet, "Updating....0%",
-  // watchdog armed, buttons refreshed) only when the image fits and the link is connected.
-  // Returns whether a transfer began. An image larger than the transfer carries, or whose
+  // Window thread. Does nothing while a transfer is sending. Otherwise reloads the image; begins
+  // a transfer (header packet, "Updating....0%", watchdog armed, buttons refreshed) only when
+  // the image fits and the link is connected. Returns whether a transfer began. An image larger than the transfer carries, or whose
   // payload is shorter than its packet count says, begins none.
   bool OnStartClicked();
   // Reader worker: one whole 65-byte input report.

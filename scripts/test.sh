@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the Windows cross build with its tests under Wine, the debug
-# build, the ASan+UBSan build and the TSan build; then checks the lock rules with clang, checks
-# the Debian package and fuzzes briefly.
+# Builds and runs every test: the Windows cross build with its tests under Wine, the debug build
+# (with the soak's short form), the ASan+UBSan build and the TSan build; then checks the lock
+# rules with clang, checks the Debian package and fuzzes every target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -39,18 +39,7 @@ cmake --build --preset threadsafety -j "$jobs" --target brelmox_hid brelmox_hid_
 echo "=== package ==="
 bash scripts/test-package.sh
 
-# A short fuzzing run of each parser from its seed corpus (clang, ASan+UBSan). New inputs go to a
-# scratch folder, so the corpus in the tree stays as it is.
+# A short fuzzing run of every target from its seed corpus (clang, ASan+UBSan); new inputs go to
+# build/fuzz-found/, so the corpus in the tree stays as it is.
 echo "=== fuzz ==="
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target fuzz_image fuzz_reply
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-for target in image reply; do
-  mkdir -p "$scratch/$target"
-  seeds=()
-  [[ -d "fuzz/$target/corpus" ]] && seeds=("fuzz/$target/corpus")
-  "build/fuzz/fuzz/$target/fuzz_$target" -max_total_time=30 -print_final_stats=1 \
-    "$scratch/$target" "${seeds[@]}" 2>&1 | tail -n 3
-done
-echo "fuzz: no crash"
+bash scripts/fuzz.sh 8

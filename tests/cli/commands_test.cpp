@@ -193,5 +193,40 @@ TEST_F(CliTest, DoctorTellsTheCasesApart) {
   }
 }
 
+// An image file and a device whose texts hold terminal control sequences: every human-readable
+// line shows them escaped, and JSON keeps them as they are (JSON escapes them itself).
+TEST_F(CliTest, OutsideTextReachesTheTerminalEscaped) {
+  const std::vector<std::uint8_t> payload = Payload(1028);
+  const std::string file = WriteFile("title.dfu", BuildImageFile({.formatTag = "0.3",
+                                                                  .name = "\x1b]0;hi\x07",
+                                                                  .version = "\x1b[2JV1",
+                                                                  .payload = payload}));
+  PlugDevice({.manufacturer = u"\x1b[2J", .product = u"\x1b]0;HI\x07 DFU"});
+  const auto noEscapeByte = [this](const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(out_.str().find('\x1b'), std::string::npos) << out_.str();
+    EXPECT_EQ(err_.str().find('\x1b'), std::string::npos) << err_.str();
+    out_.str("");
+    err_.str("");
+  };
+
+  ASSERT_EQ(Run({"info", file}), kExitSuccess) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("model name     \"\\x1B]0;HI\\x07\""));
+  EXPECT_THAT(out_.str(), HasSubstr("version text   \"\\x1B[2JV1\""));
+  noEscapeByte("info");
+  ASSERT_EQ(Run({"list"}), kExitSuccess);
+  EXPECT_THAT(out_.str(), HasSubstr("manufacturer  \"\\x1B[2J\""));
+  noEscapeByte("list");
+  Run({"doctor"});
+  EXPECT_THAT(out_.str(), HasSubstr("\"\\x1B[2J\" \"\\x1B]0;HI\\x07 DFU\""));
+  noEscapeByte("doctor");
+  ASSERT_EQ(Run({"update", "--yes", file}), kExitSuccess) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("Device \\x1B[2J \\x1B]0;HI\\x07 DFU"));
+  noEscapeByte("update");
+
+  ASSERT_EQ(Run({"info", "--json", file}), kExitSuccess);
+  EXPECT_EQ(JsonLines().at(0)["modelName"], "\x1b]0;HI\x07");
+}
+
 }  // namespace
 }  // namespace brelmox::cli

@@ -242,29 +242,22 @@ TEST(Faults, RepliesOutsideATransferAreIgnored) {
   EXPECT_EQ(rig.device->ReportsReceived(), 0u);
 }
 
-// Start does not look at `updating`: a second press before the buttons are refreshed reloads the
-// image and begins again at the header. The first header's write completion may still be on its
-// way and then releases one packet too many; if the link cannot take it the device refuses the
-// gap and the watchdog ends the transfer, after which Start updates the device whole.
-TEST(Faults, SecondStartBeforeTheHeaderIsAnsweredBeginsAgain) {
+// A second press of Start before the button refresh has disabled it, while the header's write
+// is still under way: beginning again there let the first header's answer pass for the second's,
+// and the device ended with an empty session while the status line said "Updated
+// successfully.". The press is ignored and the update goes on whole, with one header.
+TEST(Faults, SecondStartWhileSendingIsIgnored) {
   SimRig rig;
   TempImage image({"KV874C", kTwoPages});
-  rig.device->SetFaults(Fault(&F::noAnswerAt, 0));
+  rig.device->SetFaults(Fault(&F::neverEndWriteAt, 0));
   rig.ConnectAndLoad(image.path);
   rig.logic->OnStartClicked();
   ASSERT_TRUE(rig.device->WaitForReports(1));
   rig.logic->OnStartClicked();  // within 100 ms: the buttons have not been refreshed yet
-  ASSERT_TRUE(rig.device->WaitForReports(2));
-  EXPECT_EQ(rig.device->Model().CurrentSession()->totalPackets, 38);  // a second header
-
-  const bool succeeded = SucceedsOrIsRefused(rig);
-  if (!succeeded) {
-    ASSERT_TRUE(rig.TickUntilTimeOut());
-    rig.Tick(MainDialogLogic::kDeviceTimer);
-    rig.logic->OnStartClicked();
-    ASSERT_TRUE(rig.window.WaitForStatus("Updated successfully."));
-  }
+  ASSERT_TRUE(rig.bus.EndWrite(rig.deviceId));
+  ASSERT_TRUE(rig.window.WaitForStatus("Updated successfully."));
   EXPECT_EQ(rig.device->Model().Payload(), image.payload);
+  EXPECT_EQ(rig.device->ReportsReceived(), 40u);  // one header, 38 data packets, the reset
 }
 
 }  // namespace

@@ -125,19 +125,23 @@ TEST(TransferStart, LargestImageRunsToTheEndWithoutCounterOverflow) {
             kMaxTransferPackets - 1);
 }
 
-TEST(TransferStart, SecondStartBeginsAgainAtTheHeader) {
+// A second press before the button refresh has disabled Start changes nothing: the transfer
+// goes on where it stood, with the image it loaded.
+TEST(TransferStart, SecondStartWhileSendingIsIgnored) {
   TransferHarness h(2);
   ASSERT_TRUE(h.transfer.OnStartClicked());
   h.Reply();
   h.transfer.OnWriteComplete();
   ASSERT_EQ(h.transfer.State().packetIndex, 2);
-  ASSERT_TRUE(h.transfer.OnStartClicked());  // Start does not look at `updating`
-  EXPECT_EQ(h.loads, 2);
-  EXPECT_EQ(h.LastCommand(), kHeader);
-  EXPECT_EQ(h.transfer.State().packetIndex, 0);
-  EXPECT_EQ(h.transfer.State().phase, TransferPhase::kHeader);
-  h.Reply();
-  EXPECT_EQ(h.LastIndex(), 0);
+  const std::size_t sent = h.sent.size();
+  EXPECT_FALSE(h.transfer.OnStartClicked());
+  EXPECT_EQ(h.loads, 1);
+  EXPECT_EQ(h.sent.size(), sent);
+  EXPECT_EQ(h.transfer.State().packetIndex, 2);
+  EXPECT_EQ(h.transfer.State().phase, TransferPhase::kData);
+  EXPECT_TRUE(h.transfer.State().active);
+  h.transfer.OnWriteComplete();
+  EXPECT_EQ(h.LastIndex(), 2);
 }
 
 TEST(TransferReplies, WrongCrcShowsErr1AndReleasesNothing) {

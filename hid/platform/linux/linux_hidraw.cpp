@@ -32,19 +32,6 @@ int OpenNode(const std::string& path, int flags) {
 
 constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY;
 
-std::optional<HidrawEntry> EntryOfNode(dev_t deviceNumber) {
-  const auto record = LookUpHidraw(deviceNumber);
-  if (!record) return std::nullopt;
-  return EntryFromRecord(*record);
-}
-
-// stat() needs no rights on the node itself.
-std::optional<HidrawEntry> EntryOfPath(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
-  return EntryOfNode(status.st_rdev);
-}
-
 }  // namespace
 
 void LinuxHidraw::CloseChannelOf(const Handle& handle) {
@@ -105,7 +92,7 @@ std::optional<LinuxHidraw::Handle> LinuxHidraw::FindHandle(PlatformHandle handle
 }
 
 std::vector<std::string> LinuxHidraw::EnumeratePresentInterfaces() {
-  return EnumerateHidrawNodes();
+  return nodes_.Nodes();
 }
 
 PlatformHandle LinuxHidraw::OpenQuery(const std::string& path) {
@@ -149,7 +136,7 @@ std::optional<HidrawEntry> LinuxHidraw::EntryOf(PlatformHandle handle) {
       read != nullptr ? (*read)->fd() : std::get<std::shared_ptr<HidrawWriteChannel>>(*found)->fd();
   struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
-  return EntryOfNode(status.st_rdev);
+  return nodes_.Entry(status.st_rdev);
 }
 
 std::optional<std::u16string> LinuxHidraw::GetManufacturerString(PlatformHandle handle) {
@@ -275,6 +262,13 @@ InterfaceAccess LinuxHidraw::ProbeAccess(const std::string& path) {
     default:
       return InterfaceAccess::kOtherError;
   }
+}
+
+std::optional<HidrawEntry> LinuxHidraw::EntryOfPath(const std::string& path) {
+  // stat() needs no rights on the node itself.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
+  return nodes_.Entry(status.st_rdev);
 }
 
 std::string LinuxHidraw::BusPlace(const std::string& path) {

@@ -23,6 +23,7 @@
 #include "hid/platform/hid_platform.h"
 #include "hid/platform/linux/bounded_node_opener.h"
 #include "hid/platform/linux/descriptor_closer.h"
+#include "hid/platform/linux/hidraw_node_cache.h"
 #include "hid/platform/linux/hidraw_notice_monitor.h"
 #include "hid/platform/linux/kernel_write_watch.h"
 #include "hid/platform/linux/linux_hidraw_record.h"
@@ -93,6 +94,8 @@ class LinuxHidraw final : public HidPlatform {
   std::shared_ptr<EventFd> FindEvent(PlatformEvent event) EXCLUDES(mutex_);
   // What udev says of the node behind a handle; nullopt when it names no hidraw node.
   std::optional<HidrawEntry> EntryOf(PlatformHandle handle);
+  // What udev says of the node at `path`; nullopt when it is no hidraw node.
+  std::optional<HidrawEntry> EntryOfPath(const std::string& path);
 
   const std::shared_ptr<KernelWriteWatch> writes_;  // before the closer and opener that use it
   const std::shared_ptr<DescriptorCloser> closer_;
@@ -101,6 +104,7 @@ class LinuxHidraw final : public HidPlatform {
   std::intptr_t nextId_ GUARDED_BY(mutex_) = 1;  // shared by handles and events; never reused
   std::map<PlatformHandle, Handle> handles_ GUARDED_BY(mutex_);
   std::map<PlatformEvent, std::shared_ptr<EventFd>> events_ GUARDED_BY(mutex_);
+  HidrawNodeCache nodes_;
   HidrawNoticeMonitor monitor_;
 };
 

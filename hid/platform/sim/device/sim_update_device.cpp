@@ -14,6 +14,7 @@ SimUpdateDevice::~SimUpdateDevice() {
 void SimUpdateDevice::SetFaults(SimUpdateDeviceFaults faults) {
   MutexLock lock(mutex_);
   faults_ = std::move(faults);
+  jitter_.seed(faults_.jitterSeed);
 }
 
 void SimUpdateDevice::ReleaseHeldAnswers() {
@@ -108,12 +109,23 @@ SimWriteEnd SimUpdateDevice::OnOutputReport(SimBus& bus, SimDeviceId device,
     for (int i = 0; i < copies; ++i) held_.push_back({&bus, {device, *answer}});
     return neverEnd ? SimWriteEnd::kLater : SimWriteEnd::kAtOnce;
   }
-  if (copies > 0 && f.answerDelay.count() > 0) {
-    for (int i = 0; i < copies; ++i) {
-      Schedule(Clock::now() + f.answerDelay,
-               [this, &bus, device, a = *answer] { SendAnswer(bus, device, a); });
+  const auto answerAfter = f.answerDelay + Jitter(f.answerJitter) +
+                           (f.lateAt == n ? f.lateBy : std::chrono::microseconds{0});
+  const auto writeAfter = neverEnd ? std::chrono::microseconds{0} : Jitter(f.writeJitter);
+  if (answerAfter.count() > 0 || writeAfter.count() > 0) {
+    const Clock::time_point now = Clock::now();
+    if (answerAfter.count() > 0) {
+      for (int i = 0; i < copies; ++i) {
+        Schedule(now + answerAfter,
+                 [this, &bus, device, a = *answer] { SendAnswer(bus, device, a); });
+      }
     }
-    return neverEnd ? SimWriteEnd::kLater : SimWriteEnd::kAtOnce;
+    if (writeAfter.count() > 0)
+      Schedule(now + writeAfter, [&bus, device] { bus.EndWrite(device); });
+    const int atOnce = answerAfter.count() > 0 ? 0 : copies;
+    lock.Unlock();
+    for (int i = 0; i < atOnce; ++i) SendAnswer(bus, device, *answer);
+    return neverEnd || writeAfter.count() > 0 ? SimWriteEnd::kLater : SimWriteEnd::kAtOnce;
   }
   const bool early = copies > 0 && f.earlyAnswer && !neverEnd;
   std::function<void()> gate = early ? f.earlyAnswerGate : nullptr;
@@ -143,6 +155,16 @@ void SimUpdateDevice::SendAnswer(SimBus& bus, SimDeviceId device, const UpdatePa
 SimUpdateDevice::Clock::time_point SimUpdateDevice::NextFrameAfter(Clock::time_point t) const {
   const auto frames = (t - frameZero_) / kFrame + 1;
   return frameZero_ + frames * kFrame;
+}
+
+std::chrono::microseconds SimUpdateDevice::Jitter(std::chrono::microseconds bound) {
+  if (bound.count() <= 0) return bound.zero();
+  if (faults_.jitterOneIn > 1 &&
+      std::uniform_int_distribution<std::uint32_t>(1, faults_.jitterOneIn)(jitter_) != 1) {
+    return bound.zero();
+  }
+  return std::chrono::microseconds{
+      std::uniform_int_distribution<std::int64_t>(0, bound.count())(jitter_)};
 }
 
 void SimUpdateDevice::Schedule(Clock::time_point when, std::function<void()> run) {

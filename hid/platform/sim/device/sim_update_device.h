@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,16 @@ struct SimUpdateDeviceFaults {
   bool holdAnswers = false;
   // Answers go out after this delay, from the scheduler thread.
   std::chrono::microseconds answerDelay{0};
+  // The answer to this report goes out `lateBy` after it (on top of any other delay).
+  std::optional<std::size_t> lateAt;
+  std::chrono::microseconds lateBy{0};
+  // Jitter: one in `jitterOneIn` writes ends, and as many answers go out, after an extra delay
+  // drawn between 0 and these bounds, from the scheduler thread. The draws follow `jitterSeed`,
+  // so a run's choices can be made again (the threads' timing still varies).
+  std::chrono::microseconds writeJitter{0};
+  std::chrono::microseconds answerJitter{0};
+  std::uint32_t jitterOneIn = 1;
+  std::uint32_t jitterSeed = 0;
   // Every answer (to the header, a page or the reset) is sent while the report's write is still
   // under way; the write ends afterwards, on the scheduler thread, once `earlyAnswerGate` returns
   // (or at once when no gate is set). A test's gate can wait until the host has handed its
@@ -101,6 +112,7 @@ class SimUpdateDevice final : public SimDeviceBehaviour {
   void SchedulerLoop() EXCLUDES(mutex_);
   void SendAnswer(SimBus& bus, SimDeviceId device, const UpdatePacket& answer) EXCLUDES(mutex_);
   Clock::time_point NextFrameAfter(Clock::time_point t) const REQUIRES(mutex_);
+  std::chrono::microseconds Jitter(std::chrono::microseconds bound) REQUIRES(mutex_);
 
   const Timing timing_;
   mutable Mutex mutex_;
@@ -110,6 +122,7 @@ class SimUpdateDevice final : public SimDeviceBehaviour {
   std::size_t received_ GUARDED_BY(mutex_) = 0;
   std::size_t answersSent_ GUARDED_BY(mutex_) = 0;
   std::vector<std::pair<SimBus*, std::pair<SimDeviceId, UpdatePacket>>> held_ GUARDED_BY(mutex_);
+  std::mt19937 jitter_ GUARDED_BY(mutex_);
 
   // Full-speed timing: the frame clock and when each direction is next free.
   Clock::time_point frameZero_ GUARDED_BY(mutex_){};
