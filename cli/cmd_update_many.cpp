@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/access_advice.h"
 #include "cli/answer_poller.h"
 #include "cli/cli_error.h"
 #include "cli/commands.h"
@@ -22,7 +23,6 @@
 #include "cli/notice_fan_out.h"
 #include "cli/path_filter_platform.h"
 #include "cli/trace_log.h"
-#include "cli/udev_advice.h"
 
 namespace brelmox::cli {
 
@@ -33,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 // How long a chosen device may take to open before it counts as gone: ten device polls.
 constexpr int kOpenTicks = 10;
 constexpr std::chrono::milliseconds kLoopPeriod{50};
-
 
 ChosenDevice RowOf(const ListedDevice& device) {
   return {.path = device.path,
@@ -202,9 +201,9 @@ std::vector<ListedDevice> ManyRun::ChooseDevices() {
     std::vector<ListedDevice> chosen = TryChoose(lastTry);
     if (!chosen.empty()) return chosen;
     if (!announced) {
-      reporter_.Waiting(options_.waitSeconds,
-                        options_.waitFor.value_or(options_.all ? 1 : static_cast<int>(
-                                                                         options_.devices.size())));
+      reporter_.Waiting(
+          options_.waitSeconds,
+          options_.waitFor.value_or(options_.all ? 1 : static_cast<int>(options_.devices.size())));
     }
     announced = true;
     const Clock::time_point next = Clock::now() + MainDialogLogic::kDevicePeriod;
@@ -239,8 +238,8 @@ std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
       leftAlone.emplace_back(device, "it cannot be opened (is another program using it?)");
     } else if (!ImageFitsDevice(checked_.image, UpperCased(device.product.value_or("")),
                                 device.modelCode)) {
-      leftAlone.emplace_back(device, "the image (model \"" + checked_.image.name +
-                                         "\") does not fit it");
+      leftAlone.emplace_back(device,
+                             "the image (model \"" + checked_.image.name + "\") does not fit it");
     } else {
       fitting.push_back(device);
     }
@@ -282,8 +281,8 @@ std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
 void ManyRun::Confirm(const std::vector<ListedDevice>& devices) {
   if (options_.yes) return;
   std::ostringstream question;
-  question << "Write " << options_.file << " (" << checked_.image.name << ") to "
-           << devices.size() << (devices.size() == 1 ? " device" : " devices") << "?\n";
+  question << "Write " << options_.file << " (" << checked_.image.name << ") to " << devices.size()
+           << (devices.size() == 1 ? " device" : " devices") << "?\n";
   for (const ListedDevice& device : devices) {
     const ChosenDevice row = RowOf(device);
     question << "  " << row.Label() << "  \"" << row.product << "\"  " << device.path << '\n';
@@ -338,7 +337,7 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
     failed += (failed.empty() ? "" : ", ") + rows[i].Label() + " (" + end.status + ")";
   }
   const bool interrupted = stop_.load();
-  const int code = interrupted      ? kExitInterrupted
+  const int code = interrupted     ? kExitInterrupted
                    : failures == 0 ? kExitSuccess
                                    : kExitUpdateFailed;
   reporter_.Summary(code);

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "tests/e2e/sim_rig.h"
+#include "tests/support/sim_rig.h"
 #include "ui/status_texts.h"
 
 namespace brelmox::soak {
