@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What to tell a user whose system would not let the tool open the device. Each system has its
 // own advice (access_advice_linux.cpp: the udev rule; access_advice_windows.cpp: another program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The udev rule that grants the user at this computer access, and the exact commands that
 // install it and apply it to a device already plugged in.
 

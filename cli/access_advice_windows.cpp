@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On Windows every user may open a HID device; what stops the tool is another program that
 // holds it.
 

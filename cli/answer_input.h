@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The system's side of AnswerPoller: what has arrived on the input, waiting a little at most.
 

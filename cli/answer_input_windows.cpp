@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows has no poll() for a console or a pipe, so a reader thread reads the input as it comes
 // and Read takes what it has gathered. The thread may block in ReadFile for the life of the
 // process (nobody may type); it owns a copy of the handle and shares its state, so it can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads the user's answer to the Ctrl-C question without stopping the update: each call
 // looks whether a whole line has arrived on the input and returns at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/brelmox_cli.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole command-line tool as a function, so that tests run it without a process: parses
 // the arguments (without the program name), runs the subcommand and returns the exit code.

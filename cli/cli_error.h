@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An error that ends a command: its plain-words message (naming the file or device) and the
 // exit code it ends the program with. RunBrelmox prints it to stderr, or as a JSON object with

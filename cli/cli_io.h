@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a run of the tool talks to: its streams, whether they are terminals, and the interrupt
 // flag that Ctrl-C raises. The real program fills it from the process; tests from strings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The tool's stand-in for the main window. The logic calls it as it would call the dialog,
 // from the window thread (the tool's loop, which constructs it) or from a link worker, through

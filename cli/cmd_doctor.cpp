@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox doctor`: tells in plain words why no update could run, or that all is ready.
 
 #include <ostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox info FILE`: checks an image file as the dialog's loader does and shows its header,
 // sizes, CRCs and the devices it fits.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox list`: the present devices with the updater's identifiers.
 
 #include <ostream>

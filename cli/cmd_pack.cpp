@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox pack`: makes an image file from a payload, with the right stored CRC.
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox update FILE`: the update the dialog performs, through the same logic, watchdog,
 // reconnect and texts. The tool stands in for the window: it runs the three timers, forwards
 // device notices, presses Start once the device is there and the image fits it, and follows

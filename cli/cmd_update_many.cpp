@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox update FILE --all`, `--device A --device B ...`, `--wait-for N`: several devices
 // updated at the same time. Each device gets its own link, dialog logic and transfer, run by a
 // DeviceUpdate on a thread of its own, so a device that fails (time-out, unplugged, error

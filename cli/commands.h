@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The subcommands of `brelmox`. Each takes its parsed options and the run's streams, prints
 // its results, and returns an exit code; errors that end it are thrown as CliError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/confirmation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The questions `update` asks on a terminal: whether to write, and whether to stop after
 // Ctrl-C. Answers are read without blocking, so Ctrl-C and the update go on meanwhile.

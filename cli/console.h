@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The process's standard streams, made ready for the tool: whether input and output are
 // terminals (a terminal gets the progress bar and the questions), and the input to read answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/device_listing.h"
 
 #include "cli/hex_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The present devices with the updater's identifiers, as `list`, `doctor` and `update` report
 // them: path, strings, model and whether this user may open them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/device_update.h"
 
 #include <algorithm>

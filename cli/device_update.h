@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One device's update as the tool drives it: the dialog logic over the device's link, the
 // tool's stand-in window, and the three timers. The caller's thread is the logic's window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The exit codes of `brelmox`, which scripts may rely on. Listed in `--help` and the README.
 

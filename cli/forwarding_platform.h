@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A HidPlatform that hands every operation to another one. The path filter of `--device`
 // derives from it and overrides only what it changes. (`--trace` does not sit here: it observes

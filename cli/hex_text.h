@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Hexadecimal numbers as the tool prints them: "0x3920", "0xB0C901C2".
 

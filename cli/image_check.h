@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Loads an image file the way the dialog's loader does and turns a refusal into an error
 // that names the file and says in plain words what is wrong, with the loader's own text.

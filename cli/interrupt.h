@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Ctrl-C during an update. The signal handler does nothing but count the signal in an atomic
 // flag; the update loop looks at the flag on each tick and does the real work (the question,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One JSON object per line. Flushed at once by default, so that a reader of a pipe sees each
 // event as it happens.

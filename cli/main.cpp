@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brelmox: the command-line updater.
 
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/multi_reporter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What `update` tells its user while it updates several devices at once, in the same three
 // forms as for one device: on a terminal one line per device (place, model, progress or the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Device notices for several links over one platform. Each link registers its own receiver,
 // but a platform keeps only one (a later registration replaces the earlier), so the tool

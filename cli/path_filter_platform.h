@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A HidPlatform that shows only the interface the user named with `--device`, by its path or
 // by its place on the bus, so that the link, which takes the first matching interface, picks

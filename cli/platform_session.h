@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a run of the tool finds its devices. The program and the tests hand RunBrelmox a
 // factory, so that tests can put their own bus (plugged and unplugged as they like) under the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Texts of the update's progress: sizes, speeds, times left and the terminal's progress bar.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text that came from outside (an image file, a device's strings, a file name) made safe to
 // print on a terminal: a control character or a byte that is not UTF-8 could otherwise set the

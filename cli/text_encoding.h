@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Device strings arrive as UTF-16; the tool prints UTF-8 (terminals and JSON want it).
 

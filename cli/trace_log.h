@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `update --trace FILE`: every report sent to and received from the device, one JSON object
 // per line, with the time since the run began and what the tool made of it.

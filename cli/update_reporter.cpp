@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/update_reporter.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What `update` tells its user, in one of three forms: on a terminal with a progress bar
 // redrawn in place, as plain lines for logs and pipes, or as one JSON object per event.

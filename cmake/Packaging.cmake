@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows installer and zip: see PackagingWindows.cmake.
 # The Debian package: `cpack` in a build tree (after the build) makes brelmox-updater_*.deb with
 # the dialog, the command-line tool, the desktop entry, the icon and the udev rule.

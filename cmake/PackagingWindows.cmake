@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows installer and zip: `cpack` in the windows build tree (after the build) makes
 # brelmox-updater-<version>-win64.exe, an NSIS installer with both programs, a Start-menu entry
 # and an uninstaller, and brelmox-updater-<version>-win64.zip with the two static programs.

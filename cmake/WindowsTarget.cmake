@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the cross build for Windows needs besides the toolchain file: the host's header-only
 # libraries made visible to the target compiler, and Wine to run the programs the build makes.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's MinGW-w64 compilers. The posix flavour is the one
 # whose std::thread and std::mutex work. Every program is linked statically against the C++ and
 # GCC runtimes and winpthread, so each .exe runs without extra DLLs beside it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a program of the Windows build under Wine: wine-run.sh PREFIX PROGRAM.exe [ARGS...].
 # The Wine prefix is made on first use (once per build tree; about 15 s) and one wineserver is
 # kept running for a minute past the last program, so each later program starts in a fraction

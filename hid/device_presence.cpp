@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/device_presence.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keeps the main window and its device link in step with the device on the bus: the poll that
 // opens the link while it is closed, the reaction to the device's removal notice, the close

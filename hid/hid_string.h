@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Turns a HID string as the device reports it (UTF-16) into the link's 8-bit, upper-cased text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lock rules the compiler checks. Clang's thread-safety analysis (the `threadsafety` preset
 // builds with -Wthread-safety -Werror) proves that a field GUARDED_BY a mutex is touched only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/usb_hid_device.h"
 
 #include <algorithm>

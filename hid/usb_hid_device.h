@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The link to the one HID device being updated: finds it by vendor and product id, learns its
 // strings and model code, runs a reader worker and a write-completion worker that hand input

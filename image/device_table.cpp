@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/device_table.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The devices the updater knows: one row each, with what the device reports over USB, its model
 // code, the protocol mode its update runs in, what the tool calls it and whether `--simulate`

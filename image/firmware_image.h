@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The firmware image record of the main dialog and its loader: reads an image file whole,
 // checks its length and its stored CRC, keeps header and page-filled payload, counts the data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the fields of an image file's header lie. The format tag at offset 4 chooses one of
 // three layouts; the loader and the writer both take it from here.

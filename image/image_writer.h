@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builds image files: the loader's inverse. The command-line tool packs images with it and
 // the tests make their fixtures with it.

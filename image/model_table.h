@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The model table: which model an image and a device are for, whether they fit, the firmware
 // text shown for a loaded image and the protocol mode of its transfer.

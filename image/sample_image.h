@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sample image of the simulated demonstration: a made-up payload in an image file that fits
 // the simulated device, so that a newcomer can watch a whole update without hardware. The

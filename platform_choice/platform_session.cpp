@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform_choice/platform_session.h"
 
 #include "hid/platform/sim/device/sim_update_device.h"

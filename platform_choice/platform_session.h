@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where a front end finds its devices: the system's HID layer, or with `--simulate` an
 // in-memory bus with one simulated update device plugged in.

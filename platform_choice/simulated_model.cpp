@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform_choice/simulated_model.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device `--simulate[=MODEL]` plugs into the simulated bus, as both front ends take it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two CRC-32 forms over the polynomial 0x04C11DB7, most significant bit first.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "protocol/crc32_engine.h"
 
 namespace brelmox::crc32_detail {

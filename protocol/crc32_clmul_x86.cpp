@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Carry-less multiply folding for the most-significant-bit-first CRC over 0x04C11DB7.
 //
 // Each 16-byte block is loaded as a 128-bit polynomial whose first stream bit is the x^127

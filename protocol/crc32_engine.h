@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The implementations behind the CRC forms of crc32.h: a portable slicing-table path and, on x86
 // processors that have carry-less multiplication, a folding path. The public functions take the

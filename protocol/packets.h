@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The 64-byte update packets and the 65-byte reports that carry them.
 //

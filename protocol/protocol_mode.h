@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The protocol mode a transfer runs in. The header packet carries it; it also chooses the CRC
 // form of header packets, data packets and the device's replies.

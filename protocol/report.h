@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device's reports: report id 0x00, then one 64-byte packet. Every layer that moves
 // reports (the protocol, the link, each system's HID layer, the simulated device) uses these.

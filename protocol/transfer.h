@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The update transfer: streams an image to the device packet by packet and page by page.
 //

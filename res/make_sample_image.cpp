@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brelmox-make-sample PRODUCT FILE: writes the simulated demonstration's sample image for the
 // device with this HID product string. res/sample-kv874c.dfu was made with
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The maker's name and web address, read by the C++ code (res/maker.h, generated from
 # maker.h.in) and by the packaging.
 set(BRELMOX_MAKER_NAME "Brelmox Devices Ltd.")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the tests with clang's source-based coverage, runs them, and prints the line and branch
 # coverage of each library of the core. The full report per file:
 #   llvm-cov report -instr-profile build/coverage/merged.profdata $(cat build/coverage/objects)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the build and the tests need on Debian 12. Idempotent: packages that are
 # already installed are skipped, so a second run installs nothing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs every libFuzzer target from its seed corpus, one after another, and prints its figures.
 #   [FUZZ_TARGETS="a b"] scripts/fuzz.sh [SECONDS [RUNS]]   each target (default: all) for at most SECONDS (default 10) and RUNS
 #                                      executions (default no limit)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The CPU time the dialog uses while it waits: runs the release build under Xvfb for SECONDS
 # (default 60) after a few seconds to settle, and reads its user and system time from /proc.
 #   scripts/idle_cost.sh [SECONDS] [ARGS...]   e.g. scripts/idle_cost.sh 60 --simulate

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the program and starts it: the desktop dialog where a display exists, otherwise a
 # whole update on the simulated device with the command-line tool.
 set -euo pipefail

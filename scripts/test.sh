@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test: the Windows cross build with its tests under Wine, the debug build
 # (with the soak's short form), the ASan+UBSan build and the TSan build; then checks the lock
 # rules with clang, checks the Debian package and fuzzes every target briefly.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the pictures of the Windows dialogs for the README under Wine on a virtual display:
 # builds win32_screenshots in the windows preset, runs it, and turns its BMP files into
 # docs/win32-*.png. Needs the Windows build's packages, xvfb-run and ImageMagick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window's behaviour without a toolkit. It owns the device link, the device presence
 // handling, the firmware image and the update transfer, and reaches the screen only through a

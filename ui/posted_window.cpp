@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/posted_window.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window as every thread may call it. The logic calls WindowPort from the window thread and
 // from the link's workers, and device notices come from any thread; a window may be touched

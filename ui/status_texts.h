@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The texts the window shows for the device and the update: the device text beside "Device:"
 // and the status line under the progress bar. The front ends and the tests compare against

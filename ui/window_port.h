@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window operations that the updater's logic calls. Every front end (the Qt dialog, the
 // command-line tool, the tests' recorder) implements them; the logic never sees a toolkit.

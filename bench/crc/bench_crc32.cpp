@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the CRC forms over a buffer the size of a large firmware image, next to the
 // bit-by-bit definition and a widely used table-driven peer in the same run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the layer adds to each report, measured over a SOCK_SEQPACKET stand-in for the node (the
 // device's side costs next to nothing there). A USB full-speed link carries one 64-byte report
 // per 1 ms frame each way; the layer's share should be far below that.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox update --all` over 1, 2, 4 and 8 simulated flash units, each behind its own USB
 // full-speed link (one 64-byte report per 1 ms frame each way), as the tool runs it: one link,
 // dialog logic and transfer per device, side by side.

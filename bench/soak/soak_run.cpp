@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/soak/soak_run.h"
 
 #include <dirent.h>

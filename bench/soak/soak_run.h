@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One soak run: what a seed chooses, and the whole update that follows from it.
 

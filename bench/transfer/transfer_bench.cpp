@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole updates of the largest image the transfer carries (1724 pages), through the main dialog
 // logic, the link and the simulated bus, with the three timers ticking as a front end ticks them.
 //

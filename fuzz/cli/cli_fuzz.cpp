@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line tool run in-process with arguments drawn from its own words and from the
 // input, an image file and a payload file made of input bytes, and one simulated device whose
 // strings come from the input. Files live in a scratch folder that is the working folder while

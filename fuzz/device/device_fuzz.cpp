@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary output reports fed to the device model. Each step takes one control byte and one
 // packet: the control byte may seal the packet with the right CRC and give a data packet the due
 // index, so that the fuzzer gets past the header into pages. Whatever comes, the device answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary bytes as an image file: the loader must refuse or load them without reading
 // outside the file, and a loaded image must hold the counts the transfer relies on.
 

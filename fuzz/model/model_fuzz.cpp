@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary device strings and image header slots through the model table: the device side
 // always names a model, the image side fills every output field, and a fit by code follows the
 // AND rule.

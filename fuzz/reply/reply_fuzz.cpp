@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary 65-byte input reports to AcceptReply in every mode, and checks the CRC engines
 // against each other over the whole input.
 

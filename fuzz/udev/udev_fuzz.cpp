@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arbitrary udev records turned into interface entries: the path is kept as given, an id is
 // taken only when all three fields are plain hex that fits in 16 bits, and each string becomes
 // well-formed UTF-16 of at most the length the link may be given.

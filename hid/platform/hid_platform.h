@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The seam under the device link: the few operating-system operations that CUsbHidDevice
 // needs to find, open, read, write and close a HID device, and to hear of its removal.

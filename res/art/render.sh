@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the SVG sources in this folder to the PNG files the program compiles in (res/*.png)
 # and to the icons the desktop shows (res/icons/).
 # The icon and the cursor keep their alpha; the two pictures are flattened onto white with no

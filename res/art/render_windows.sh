@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Turns the rendered pictures (res/*.png, made by render.sh) into the files the Windows
 # resource script compiles in (res/win/): the icon, the hand cursor and the two bitmaps of the
 # About box. Needs icoutils and ImageMagick. The results are committed, so a build never runs

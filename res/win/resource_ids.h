@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbers of the program's resources and of the About box's controls, shared by the
 // resource script and the code. (The main window's control ids are in ui/window_port.h.)
 #pragma once

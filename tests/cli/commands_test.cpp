@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // list, info, pack and doctor, run as the tool runs them, over a simulated bus.
 
 #include <fstream>

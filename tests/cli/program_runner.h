@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the real program as a user would, with no input, and gathers what it prints. One file per
 // system: program_runner_posix.cpp, program_runner_windows.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program, run as a user runs it: its exit codes and what it prints.
 
 #include <gmock/gmock.h>

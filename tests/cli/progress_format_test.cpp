@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures the progress display shows.
 
 #include "cli/progress_format.h"

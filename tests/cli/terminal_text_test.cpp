@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outside text shown on a terminal: control characters and bytes that are not UTF-8 become
 // visible escapes; everything else stays as it was.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox update` with several devices over a simulated bus: `--all`, several `--device`,
 // `--wait-for`, independent ends, the question, Ctrl-C, the traces and the JSON events.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `brelmox update` over a simulated bus: whole updates, their JSON events and trace, the
 // refusals, the time-out, waiting for a device, the question, --device and Ctrl-C.
 

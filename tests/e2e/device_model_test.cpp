@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated device must refuse what a real one refuses, or the end-to-end tests would pass
 // a broken transfer: packets with a wrong CRC, out of sequence, before a header, or a header
 // whose counts disagree.

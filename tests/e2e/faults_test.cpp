@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A misbehaving device, a vanishing device, a closing window: each fault ends in a known state,
 // and after a time-out the next Start (with the device behaving) updates it whole from the
 // header on.

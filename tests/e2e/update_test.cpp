@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole updates over the simulated bus: the device must end up holding exactly the file's
 // payload, filled to whole pages, in every mode and for every page count that matters.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: its texts, the wider company control, the link, white as the transparent
 // colour of both pictures, and the three ways to close it.
 

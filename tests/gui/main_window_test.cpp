@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window without a device: its state right after start, the controls' kinds, the
 // layout from the template, and WindowPort calls made on other threads.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves pictures of the dialogs for the README: the main window at start, in mid-update with
 // the simulated flash unit, after success, and the About box. Not a test; run it by hand:
 //   xvfb-run -a build/debug/tests/gui/gui_screenshots docs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window over the simulated bus with a simulated flash unit: finding the device,
 // choosing an image, a whole update, time-outs with and without the device, a rejected file,
 // and ending the window in mid-update. Timers are ticked by hand; waits for the link's workers

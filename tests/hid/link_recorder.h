@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Test helpers for the device link: a recorder of the link's callbacks, a collector of device
 // notices, and a bounded wait that only protects a test from hanging.

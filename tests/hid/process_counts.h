@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the process holds now: its threads, and its open descriptors or handles. One file per
 // system: process_counts_linux.cpp (/proc), process_counts_windows.cpp.

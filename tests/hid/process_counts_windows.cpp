@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <windows.h>
 // windows.h first: the tool-help header relies on its types.
 #include <tlhelp32.h>

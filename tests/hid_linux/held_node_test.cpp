@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A node that the kernel holds: while a hidraw write is stuck there, every open and close of a
 // hidraw node waits for it, for seconds. The window thread (and the reader that it joins) must
 // not wait with it. Here stand-in opens and closes wait until the test lets them go.

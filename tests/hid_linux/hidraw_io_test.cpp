@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read and write machinery of the hidraw layer, over stand-in nodes (stand_in_node.h).
 
 #include <fcntl.h>

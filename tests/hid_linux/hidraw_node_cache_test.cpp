@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hidraw node cache asks udev again only when the folder of the device nodes has changed,
 // and every time when that folder cannot be stamped.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens and closes wait while a write is held in the kernel, and only then.
 
 #include "hid/platform/linux/kernel_write_watch.h"

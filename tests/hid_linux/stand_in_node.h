@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Stand-ins for hidraw nodes: a SOCK_SEQPACKET socket keeps report boundaries, blocks a writer
 // while its peer does not read, and tells the peer when the last descriptor of the other end has

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read and write machinery of the Windows layer, over an overlapped named pipe that stands
 // in for the device: the layer opens the pipe by its path as it opens a HID interface, one pipe
 // instance for the read handle and one for the write handle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The search over the HID devices that Wine lists of its own (virtual ones, none of them an
 // updater device): each is described without harm and skipped.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts out of the records Windows fills: HID string buffers and device-notice records.
 
 #include <gtest/gtest.h>

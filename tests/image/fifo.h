@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A FIFO in the file system, where the system has them (fifo_posix.cpp); Windows has none
 // (fifo_windows.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/image/fifo.h"
 
 bool MakeFifo(const std::filesystem::path&) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/firmware_image.h"
 
 #include <gtest/gtest.h>

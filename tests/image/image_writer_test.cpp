@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/image_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/model_table.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/sample_image.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs the tool as a function over a simulated bus that the test owns, with its streams
 // captured, and makes image files with the image writer.

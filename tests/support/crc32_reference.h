@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The CRC word form as defined, bit by bit, and a bitwise byte form: the references that the fast
 // paths are checked and measured against.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A 65-byte output or input report for the HID layers' tests: report id 0x00, then 64 bytes of
 // `fill`.

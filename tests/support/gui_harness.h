@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the dialog tests share: the main window over a simulated bus with its timers ticked by
 // hand, image files made with the image writer, and answers to modal dialogs as they open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Image files for tests: payloads whose bytes tell where they lie, files written with the image
 // writer, and a temporary folder that goes away with the test.

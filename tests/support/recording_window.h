@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A WindowPort for tests: records every call, with control ids and texts, and answers
 // questions about what the window would show now. Worker threads may call it, so every member

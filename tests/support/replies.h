@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Packets sealed as the device seals its replies, and whole input reports carrying them.
 

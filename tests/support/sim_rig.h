@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main dialog logic over the simulated bus with one update device, driven like a front end
 // drives it: timers ticked by hand, device notices handed over on the test's thread, sleeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An UpdateTransfer wired to in-memory collaborators: the reports it writes are recorded, and
 // replies and write completions are handed to it by the test, one at a time.

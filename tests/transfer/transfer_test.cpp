@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The transfer's pacing, texts, progress and watchdog, driven one event at a time.
 
 #include "protocol/transfer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's logic as a front end drives it: initialisation, the button refresh of the
 // device timer, Browse, About, the device text, and message boxes that keep the timers running.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The posted-call window every front end stands behind: calls and notices from any thread reach
 // the window on its own thread, in the order they were made, and no caller waits.
 

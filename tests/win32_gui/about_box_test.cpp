@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows About box opened from the main window: its texts, the wider company name on
 // the same centre, both pictures drawn with white as transparent (read back pixel by pixel
 // over the dialog's background, which is not white), and the ways to close it.

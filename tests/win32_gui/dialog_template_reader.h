@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads an extended dialog template back from the program's resources, so that tests can
 // compare it field by field with what the windows were built from.

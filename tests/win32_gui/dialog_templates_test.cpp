@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two dialog templates as the program's resources hold them, field by field: window
 // styles, font, caption, and every control's id, class, styles, extended styles, dialog-unit
 // rectangle and text, in template order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows main window over the simulated bus, driven by window messages with its timers
 // running: the window as it opens, finding the device, choosing an image, a whole update,
 // time-outs with and without the device, a rejected file, and ending the window mid-update.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves pictures of the Windows dialogs for the README, under Wine: the main window at start,
 // in mid-update with the simulated flash unit, after success, and the About box, each as a
 // 24-bit BMP with its frame (scripts/win32_screenshots.sh turns them into PNG files). Not a test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the Windows dialog tests share: the main window run modally on a thread of its own (as
 // the program's main thread runs it) over a simulated bus, with its timers running for real,

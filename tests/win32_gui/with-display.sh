@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs a command on the display of the session, or when there is none on a virtual X display
 # of 24-bit colour (the pictures are compared pixel by pixel).
 set -euo pipefail

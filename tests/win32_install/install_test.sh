@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Windows installer with CPack, installs it silently under Wine, finds both
 # programs, the uninstaller and the Start-menu entry, runs the installed brelmox.exe --version,
 # uninstalls silently and finds everything gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The About box: the maker's logo and a flash unit (white shows the box's background), the
 // program's name and version, the maker's company name and web address. Changes nothing else.

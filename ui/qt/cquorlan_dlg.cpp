@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/cquorlan_dlg.h"
 
 #include <QCloseEvent>

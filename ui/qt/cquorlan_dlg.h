@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window on Qt: builds the controls of template 102, implements WindowPort and
 // DeviceNoticeReceiver over MainDialogLogic, runs the three timers and forwards the clicks.

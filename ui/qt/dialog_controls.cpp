@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/dialog_controls.h"
 
 #include <QAbstractButton>

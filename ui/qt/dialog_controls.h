@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Builds a dialog's controls from its template and reads and writes them by control id. Each
 // control's objectName is its id ("1001"), so tests and the dialogs find it by number.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two dialog templates as data: each control's id, kind and rectangle in dialog units,
 // in template order (which is also the tab order), and the main window's fixed pixel

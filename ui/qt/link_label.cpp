@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/qt/link_label.h"
 
 #include <QDesktopServices>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brelmox-updater: the desktop dialog. Runs the main window until it closes.
 //
 //   brelmox-updater                   the devices on the USB bus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures compiled into the program (res/brelmox.qrc) and the helpers that load them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The sample image of the simulated demonstration (image/sample_image.h), written to a folder.
 

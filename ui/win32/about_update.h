@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The About box on Win32: dialog template 129 with the maker's logo and a flash unit drawn
 // with white as the transparent colour, the program's name and version, the maker's name on

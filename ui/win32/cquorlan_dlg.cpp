@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/win32/cquorlan_dlg.h"
 
 #include <commctrl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The main window on Win32: dialog template 102 over the toolkit-free MainDialogLogic. It
 // implements WindowPort and DeviceNoticeReceiver, runs the three timers, forwards clicks and

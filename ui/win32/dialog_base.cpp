@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/win32/dialog_base.h"
 
 namespace brelmox::win32 {

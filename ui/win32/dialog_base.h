@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small modal dialog of our own over user32: a window built from a dialog template in the
 // program's resources, whose messages go through one static table per dialog class.

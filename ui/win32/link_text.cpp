@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/win32/link_text.h"
 
 #include <shellapi.h>

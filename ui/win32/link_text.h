@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the main window and the About box share: the red web link with the hand cursor over
 // it, and opening the maker's web page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brelmox-updater.exe: the Windows dialog. Runs the main window until it closes.
 //
 //   brelmox-updater                   the devices on the USB bus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/win32/transparent_bitmap.h"
 
 namespace brelmox::win32 {

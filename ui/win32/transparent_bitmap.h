@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Draws a bitmap of the program's resources so that its pixels of one colour leave the
 // destination as it was: a monochrome mask made from the picture, then three raster

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/bounded_node_opener.h"
 
 #include <cerrno>

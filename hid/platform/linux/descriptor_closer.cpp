@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/descriptor_closer.h"
 
 #include <unistd.h>

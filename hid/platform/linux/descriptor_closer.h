@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Closes descriptors of device nodes off the caller's thread.
 //

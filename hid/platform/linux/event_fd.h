@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A manual-reset event on an eventfd: set while its counter is above zero. Waiting polls the
 // descriptor without consuming it, so any number of waiters see the event stay set until Reset,

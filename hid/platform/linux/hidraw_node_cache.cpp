@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/hidraw_node_cache.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The hidraw nodes present and what udev says of each, asked again only when the folder of the
 // device nodes has changed. The window polls every 100 ms while no device is connected, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/hidraw_notice_monitor.h"
 
 #include <libudev.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Arrival and removal notices of hidraw nodes, from a udev monitor on its own thread.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/hidraw_read_channel.h"
 
 #include <fcntl.h>

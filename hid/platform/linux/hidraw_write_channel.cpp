@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/hidraw_write_channel.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/kernel_write_watch.h"
 
 #include <algorithm>

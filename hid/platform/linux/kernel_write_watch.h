@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Keeps hidraw opens and closes away from a write that the kernel holds.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/linux_hidraw.h"
 
 #include <fcntl.h>

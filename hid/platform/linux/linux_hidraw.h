@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The HID platform on Linux: hidraw nodes found and described through libudev.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What udev tells about one hidraw node, and the pure conversion of that record into what the
 // link asks for: the path, the vendor and product id, and the two strings as UTF-16. Kept free

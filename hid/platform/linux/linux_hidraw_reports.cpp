@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/linux_hidraw_reports.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // How reports cross the hidraw node. The device uses unnumbered reports: a read gives the 64
 // data bytes alone, while the link works with 65 bytes, report id 0x00 first. On the way out

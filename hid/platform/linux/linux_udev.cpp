@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/linux_udev.h"
 
 #include <libudev.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // libudev access for the hidraw layer. Every call makes its own udev context, since a context
 // may not be shared between threads. None of these opens a device node, so devices the user

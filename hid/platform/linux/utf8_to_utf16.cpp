@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/linux/utf8_to_utf16.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // UTF-8 to UTF-16 for the device strings that sysfs holds. Malformed input never fails: each
 // byte that does not start a well-formed sequence becomes U+FFFD.

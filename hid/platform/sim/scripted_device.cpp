@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/sim/scripted_device.h"
 
 namespace brelmox {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A simple simulated device for link tests: it records every output report, ends each write
 // as it is told (at once, when the test calls SimBus::EndWrite, never, or refuses it), and can

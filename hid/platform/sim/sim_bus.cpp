@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/sim/sim_bus.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // An in-memory HID bus that implements HidPlatform, for tests and demonstrations. Devices are
 // plugged and unplugged at any time from any thread; each one has its identifiers, its two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/windows/device_notice_window.h"
 
 #include "hid/platform/windows/win32.h"

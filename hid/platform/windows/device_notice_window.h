@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Device-interface notices of the HID class, heard by a message-only window that runs on a
 // thread of its own, so a program without a window (the command-line tool) hears them too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/windows/hid_interface_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Lists the HID device interfaces present now, through SetupAPI.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/windows/overlapped_channel.h"
 
 #include <algorithm>

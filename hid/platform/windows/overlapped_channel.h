@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One device handle opened for overlapped reading or writing, with the I/O under way on it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/system_platform.h"
 #include "hid/platform/windows/windows_hid.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Windows headers the HID layer needs, included in one place. hidsdi.h declares C functions
 // without a C++ guard, so it is wrapped here. windows.h makes CreateEvent a macro, which would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/windows/win32_texts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Texts out of the records Windows fills: HID strings and the interface name of a device notice.
 

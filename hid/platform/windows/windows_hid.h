@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The HID platform on Windows: SetupAPI lists the interfaces, HID.DLL describes them, and reads
 // and writes are overlapped file I/O on handles opened with CreateFileA.

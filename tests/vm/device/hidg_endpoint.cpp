@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/vm/device/hidg_endpoint.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device's end of a USB HID gadget (/dev/hidgN): 64-byte reports in, 64-byte reports out,
 // with a time-out on every wait. A read blocked on the gadget node is not woken when the gadget

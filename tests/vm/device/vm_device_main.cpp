@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brelmox-vm-device: the device's side of an update, played on the gadget end of a USB HID
 // gadget (/dev/hidgN) inside the test guest. The same protocol model that serves the simulated
 // bus answers the packets; at the end the program compares what arrived with the payload that

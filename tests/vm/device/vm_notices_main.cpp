@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // brelmox-vm-notices: listens to the system HID layer's device notices, as the updater's
 // window does, and prints each one as "NOTICE: <arrival|remove|other> <interface path>".
 // Ends after --count notices, or fails after --seconds.

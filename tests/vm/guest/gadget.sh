@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shell functions that plug and unplug a USB HID gadget on the dummy host controller, so the
 # kernel's own USB HID stack sees it as a device with a vendor-defined 64-byte report each way.
 # Sourced by the cases.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shell functions shared by the update cases: make an image, run the device program on the
 # gadget's end and the updater on the host's end, and judge both. Sourced after gadget.sh.
 #

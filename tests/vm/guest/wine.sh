@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Starts Wine in a guest that runs chrooted into the host's root (brelmox.hostroot). Sourced by
 # the Windows cases.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds what the test guest boots: an uncompressed kernel taken from the installed Debian
 # kernel package, and an initramfs holding busybox, the USB gadget and HID modules, the guest
 # scripts and the programs under test with the shared libraries they load.

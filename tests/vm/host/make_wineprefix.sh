@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prepares the Wine prefix that the guest's Windows cases overlay, once per build tree: the
 # guest then starts from a finished prefix instead of spending minutes of emulated time on it.
 #

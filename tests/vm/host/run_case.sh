@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Boots the test guest on one case and reports the guest's verdict as the exit code:
 # 0 the case passed, 1 it failed (or the guest never gave a verdict), 77 skipped because
 # the packages the guest needs are missing.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Boots the test guest on a case for the Windows build: the guest runs chrooted into the host's
 # root, where Wine is installed, and overlays a Wine prefix prepared here once per build tree.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/sim/device/sim_update_device.h"
 
 #include <algorithm>

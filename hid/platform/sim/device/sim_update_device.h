@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The update device on the simulated bus: an UpdateDeviceModel that answers the host's reports,
 // with knobs that make it misbehave and a timing mode that follows a USB full-speed link.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hid/platform/sim/device/update_device_model.h"
 
 #include <algorithm>

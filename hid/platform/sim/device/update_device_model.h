@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The device's side of the update protocol, as a pure model: it is fed each 64-byte packet the
 // host writes and says what the device answers. It owns no bus, no thread and no clock, so the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A user who may not open the hidraw node (the kernel makes it root's, mode 0600) is told so:
 # `list` still shows the device, marked "no permission", and `update` refuses with exit code 4
 # and the advice about the udev rule. Given the node (as the rule's seat access would), the same

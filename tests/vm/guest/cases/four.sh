@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Four flash units on four dummy controllers, updated together by `update --all`, in one guest:
 #  1. all four take the image, each checked byte for byte by its own device program;
 #  2. one of the four stops reading in the middle of its second page: it ends with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `brelmox list` finds the gadget through the kernel's hidraw and USB devices, with its strings
 # and model, as text and as JSON.
 . /etc/brelmox/gadget.sh

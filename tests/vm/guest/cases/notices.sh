@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The system HID layer's removal and arrival notices name the hidraw node, without a udev
 # daemon: the layer listens to the kernel's own events.
 . /etc/brelmox/gadget.sh

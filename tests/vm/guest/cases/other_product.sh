@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A device with the updater's vendor id but another product id is ignored, even when it
 # enumerates first: `list` does not show it, and the update goes to the right device only.
 . /etc/brelmox/gadget.sh

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The device stops reading in the middle of a page but stays plugged in. The kernel then holds
 # the updater's next hidraw write for about five seconds and cannot be made to give it up; while
 # it holds it, every open and close of a hidraw node waits for it too. The watchdog must still

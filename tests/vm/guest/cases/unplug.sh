@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The device goes away in the middle of a page: the updater shows "disconnect", gives up with
 # "Time out." and its exit code, and does not hang. Plugged in again, the device takes a whole
 # second update from an updater that was started while it was absent.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A whole update through the kernel's USB HID stack.
 #   update <flash|trigger> <model name> <payload bytes>
 # The flash unit ("KV874C DFU") gets the reset packet at the end; the trigger in agency mode

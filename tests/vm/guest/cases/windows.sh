@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Windows build of the updater under Wine, whose HID bus reads the kernel's hidraw nodes:
 # `list --json`, whole updates of a flash unit (1 and 30 pages, reset at the end) and of a
 # trigger (2 pages, no reset), and a device unplugged in the middle of an update. One guest runs
