@@ -10,7 +10,7 @@ struct AnswerPoller::Input::State {
   int fd;
 };
 
-AnswerPoller::Input::Input(int fd) : state_(std::make_shared<State>(fd)) {}
+AnswerPoller::Input::Input(int fd) : state_(std::make_shared<State>(State{fd})) {}
 
 AnswerPoller::Input::~Input() = default;
 

@@ -31,9 +31,9 @@ bool WellFormed(const std::u16string& text) {
 void CheckString(const std::optional<std::string>& given,
                  const std::optional<std::u16string>& got) {
   if (given.has_value() != got.has_value()) std::abort();
-  if (got && (got->size() > brelmox::kMaxHidStringUnits || !WellFormed(*got))) std::abort();
+  if (got && (got->size() > brelmox::kHidStringMaxUnits || !WellFormed(*got))) std::abort();
   // Plain ASCII comes through unit for unit.
-  if (given && given->size() <= brelmox::kMaxHidStringUnits) {
+  if (given && given->size() <= brelmox::kHidStringMaxUnits) {
     bool ascii = true;
     for (char c : *given) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii && *got != std::u16string(given->begin(), given->end())) std::abort();
