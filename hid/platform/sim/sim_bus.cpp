@@ -381,7 +381,7 @@ InterfaceAccess SimBus::ProbeAccess(const std::string& path) {
 }
 
 std::string SimBus::BusPlace(const std::string& path) {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   const SimDeviceId id = FindPresent(path);
   return id == kNoDevice ? std::string() : devices_.at(id)->info.place;
 }
