@@ -229,5 +229,19 @@ TEST_F(CliTest, OutsideTextReachesTheTerminalEscaped) {
   EXPECT_EQ(JsonLines().at(0)["modelName"], "\x1b]0;HI\x07");
 }
 
+// DEL and the C1 controls, which a JSON serialiser may leave raw and some terminals obey, leave
+// as \u escapes: the line holds no such byte and still reads back as the device's own text.
+TEST_F(CliTest, JsonCarriesNoRawDelOrC1Control) {
+  PlugDevice({.manufacturer = u"A\u007fB", .product = u"\u009b2J\u0085 DFU"});
+  ASSERT_EQ(Run({"list", "--json"}), kExitSuccess);
+  const std::string text = out_.str();
+  EXPECT_EQ(text.find('\x7f'), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\xc2\x85"), std::string::npos) << text;
+  const nlohmann::json device = JsonLines().at(0);
+  EXPECT_EQ(device["manufacturer"], "A\x7f" "B");
+  EXPECT_EQ(device["product"], "\xc2\x9b" "2J\xc2\x85 DFU");
+}
+
 }  // namespace
 }  // namespace brelmox::cli
