@@ -63,19 +63,23 @@ LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context) {
   if (!std::filesystem::is_regular_file(path, error)) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
+  return LoadImageStream(image, in, context);
+}
 
+LoadVerdict LoadImageStream(FirmwareImage& image, std::istream& in, const LoadContext& context,
+                            std::pmr::memory_resource* memory) {
+  BeginLoad(image);
   in.seekg(0, std::ios::end);
   const std::streamoff end = in.tellg();
   in.seekg(0, std::ios::beg);
   if (end < 0 || !in) return Refuse(image_message::kReadError);
   if (auto refusal = RefusalForLength(static_cast<std::uint64_t>(end))) return Refuse(*refusal);
   try {
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(end));
+    std::pmr::vector<std::uint8_t> file(static_cast<std::size_t>(end), memory);
     in.read(reinterpret_cast<char*>(file.data()), end);
     if (in.bad()) return Refuse(image_message::kReadError);
     // A file that shrank since its length was taken is loaded as it now is.
     file.resize(static_cast<std::size_t>(in.gcount()));
-    in.close();
     return LoadImageBytes(image, file, context);
   } catch (const std::bad_alloc&) {
     image.compatible = false;

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <istream>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,6 +95,13 @@ LoadVerdict SelectImageFile(FirmwareImage& image, std::string_view path,
 //  - success: kLoaded, every field from the new file. The dialog then shows the firmware text
 //    and the path and asks for a button refresh.
 LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context);
+
+// The load from the point where the file is open: takes its length, reads it whole into memory
+// from `memory` and goes on as LoadImageBytes, with the same outcomes as LoadImageFile. A stream
+// that cannot tell its length or fails a read gives "File read error.", an allocation that
+// fails "Out of memory."; either leaves the record as a refused length does.
+LoadVerdict LoadImageStream(FirmwareImage& image, std::istream& in, const LoadContext& context,
+                            std::pmr::memory_resource* memory = std::pmr::get_default_resource());
 
 // The load from the point where the file has been read whole into `file`, with the same
 // outcomes as LoadImageFile. Never reads outside `file`.

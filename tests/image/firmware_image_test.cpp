@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <istream>
+#include <memory_resource>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,84 @@ TEST_F(ImageLoad, RefusedFilesLeaveTheRecordAsTheySay) {
       EXPECT_EQ(image_.payloadSize, before.payloadSize);
     }
   }
+}
+
+// The bytes of an image file, served by a stream that can fail the way a disk or a network
+// share fails: unable to tell its length, or failing a read part-way.
+class FailingFile : public std::streambuf {
+ public:
+  enum class Fault { kNone, kNoLength, kReadFails };
+  FailingFile(Bytes bytes, Fault fault) : bytes_(std::move(bytes)), fault_(fault) {}
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios::seekdir dir, std::ios::openmode) override {
+    if (fault_ == Fault::kNoLength) return pos_type(off_type(-1));
+    const off_type base = dir == std::ios::end   ? off_type(bytes_.size())
+                          : dir == std::ios::cur ? next_
+                                                 : 0;
+    next_ = base + offset;
+    return pos_type(next_);
+  }
+  pos_type seekpos(pos_type position, std::ios::openmode mode) override {
+    return seekoff(off_type(position), std::ios::beg, mode);
+  }
+  std::streamsize xsgetn(char* out, std::streamsize count) override {
+    if (fault_ == Fault::kReadFails) throw std::ios::failure("the medium went away");
+    const std::streamsize n = std::min<std::streamsize>(count, off_type(bytes_.size()) - next_);
+    std::copy_n(bytes_.begin() + next_, n, out);
+    next_ += n;
+    return n;
+  }
+
+ private:
+  Bytes bytes_;
+  Fault fault_;
+  off_type next_ = 0;
+};
+
+// A failed read or allocation is refused with its message and leaves the record as a refused
+// length does: the earlier image's header kept, its payload released, nothing fits.
+TEST_F(ImageLoad, ReadAndMemoryFailuresAreRefusedWithTheirMessage) {
+  struct Case {
+    std::string label;
+    FailingFile::Fault fault;
+    std::pmr::memory_resource* memory;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"no length", FailingFile::Fault::kNoLength, std::pmr::get_default_resource(),
+       image_message::kReadError},
+      {"read fails", FailingFile::Fault::kReadFails, std::pmr::get_default_resource(),
+       image_message::kReadError},
+      {"no memory", FailingFile::Fault::kNone, std::pmr::null_memory_resource(),
+       image_message::kOutOfMemory},
+  };
+  const Bytes good = Image("1.0", "KV874C", "9.9", 2048);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Connect("KV874C DFU", 0x3920);
+    Select(Write("good.dfu", good));
+    ASSERT_TRUE(image_.compatible);
+    const FirmwareImage before = image_;
+    window_.Clear();
+    refresh_.TakeIfSet();
+
+    FailingFile file(good, c.fault);
+    std::istream in(&file);
+    Show(LoadImageStream(image_, in, Context(), c.memory));
+    EXPECT_EQ(window_.Messages(), std::vector<std::string>{std::string(c.message)});
+    EXPECT_TRUE(window_.TextCalls().empty());
+    EXPECT_FALSE(refresh_.IsSet());
+    EXPECT_FALSE(image_.compatible);
+    EXPECT_FALSE(image_.payload.has_value());
+    EXPECT_EQ(image_.header, before.header);
+    EXPECT_EQ(image_.path, before.path);
+  }
+  // The same stream without a fault loads: the failures above come from the faults alone.
+  FailingFile file(good, FailingFile::Fault::kNone);
+  std::istream in(&file);
+  EXPECT_EQ(LoadImageStream(image_, in, Context()).kind, LoadVerdict::Kind::kLoaded);
+  EXPECT_TRUE(image_.compatible);
 }
 
 // The files are long enough for the widest header, so a changed format tag still parses.
