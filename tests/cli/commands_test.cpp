@@ -239,8 +239,12 @@ TEST_F(CliTest, JsonCarriesNoRawDelOrC1Control) {
   EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
   EXPECT_EQ(text.find("\xc2\x85"), std::string::npos) << text;
   const nlohmann::json device = JsonLines().at(0);
-  EXPECT_EQ(device["manufacturer"], "A\x7f" "B");
-  EXPECT_EQ(device["product"], "\xc2\x9b" "2J\xc2\x85 DFU");
+  EXPECT_EQ(device["manufacturer"],
+            "A\x7f"
+            "B");
+  EXPECT_EQ(device["product"],
+            "\xc2\x9b"
+            "2J\xc2\x85 DFU");
 }
 
 }  // namespace
