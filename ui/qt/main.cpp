@@ -8,17 +8,14 @@
 //                                     that fits it in a temporary folder the file dialog opens in
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform_choice/platform_session.h"
+#include "platform_choice/dialog_platform.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/resources.h"
-#include "ui/qt/sample_image.h"
 
 namespace {
 
@@ -79,36 +76,13 @@ int main(int argc, char** argv) {
   std::optional<std::string> model;
   if (!ReadOptions(argc, argv, model)) return 2;
 
-  std::optional<brelmox::SimulatedModel> simulated;
-  if (model) {
-    simulated = brelmox::ParseSimulatedModel(*model);
-    if (!simulated) {
-      std::fprintf(stderr, "brelmox-updater: --simulate: unknown model \"%s\"; choose one of %s\n",
-                   model->c_str(), brelmox::SimulatedModelChoices().c_str());
-      return 2;
-    }
-  }
-
-  std::unique_ptr<brelmox::PlatformSession> session;
-  try {
-    session = brelmox::MakePlatformSession(simulated);
-  } catch (const brelmox::PlatformError& error) {
-    std::fprintf(stderr, "brelmox-updater: %s\n", error.what());
-    return 1;
-  }
+  brelmox::DialogPlatform platform(model);
+  if (platform.Platform() == nullptr) return platform.ExitCode();
 
   brelmox::MainWindowOptions windowOptions;
-  QTemporaryDir sampleFolder;  // removed with its sample when the program ends
-  if (simulated && sampleFolder.isValid()) {
-    const QString sample = brelmox::WriteSampleImage(sampleFolder.path(), simulated->product);
-    if (!sample.isEmpty()) {
-      windowOptions.browseDirectory = sampleFolder.path();
-      std::fprintf(stderr, "brelmox-updater: simulated device \"%s\"; sample image %s\n",
-                   simulated->product.c_str(), qPrintable(sample));
-    }
-  }
+  windowOptions.browseDirectory = QString::fromStdString(platform.SampleFolder());
 
-  brelmox::CQuorlanDlg window(session->Platform(), std::move(windowOptions));
+  brelmox::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
   window.exec();
   return 0;
 }
