@@ -125,7 +125,7 @@ class MainWindowTest : public QObject {
   // Texts from a device or a path are shown as they are, never as markup.
   void TextsAreShownAsPlainText() {
     MainWindowHarness h;
-    h.window->SetControlText(1003, "QARVELT\t<b>KV</b> &amp;");
+    h.window->Port().SetControlText(1003, "QARVELT\t<b>KV</b> &amp;");
     auto* label = static_cast<QLabel*>(h.Control(1003));
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), QStringLiteral("QARVELT\t<b>KV</b> &amp;"));
@@ -211,8 +211,8 @@ class MainWindowTest : public QObject {
   void CallsFromOtherThreadsArePostedInOrder() {
     MainWindowHarness h;
     std::thread worker([&] {
-      h.window->SetControlText(1008, "Updating....52.6%");
-      h.window->SetProgress(52);
+      h.window->Port().SetControlText(1008, "Updating....52.6%");
+      h.window->Port().SetProgress(52);
     });
     worker.join();  // returned although the window thread processed nothing meanwhile
     QCOMPARE(h.Text(1008), QByteArray());
@@ -221,8 +221,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.Bar(), 52);
 
     // A worker's change still queued is applied before a later one made on the window thread.
-    std::thread([&] { h.window->SetControlText(1008, "Updating....99.9%"); }).join();
-    h.window->SetControlText(1008, "Time out.");
+    std::thread([&] { h.window->Port().SetControlText(1008, "Updating....99.9%"); }).join();
+    h.window->Port().SetControlText(1008, "Time out.");
     QCoreApplication::processEvents();
     QCOMPARE(h.Text(1008), QByteArray("Time out."));
   }

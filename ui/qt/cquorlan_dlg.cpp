@@ -25,8 +25,8 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
       posted_(
           screen_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
           [this] {
-            QMetaObject::invokeMethod(this, [this] { posted_.ApplyQueued(); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { posted_.ApplyQueued(); }, Qt::QueuedConnection);
           }),
       logic_(platform, posted_, posted_, std::move(options.logic)) {
   setObjectName(QStringLiteral("CQuorlanDlg"));
@@ -113,22 +113,6 @@ void CQuorlanDlg::OnAboutClicked() {
   if (!logic_.AboutAllowed()) return;
   AboutUpdate about(this);
   about.exec();
-}
-
-void CQuorlanDlg::SetControlText(int controlId, std::string_view text) {
-  posted_.SetControlText(controlId, text);
-}
-
-void CQuorlanDlg::EnableControl(int controlId, bool enabled) {
-  posted_.EnableControl(controlId, enabled);
-}
-
-void CQuorlanDlg::SetProgress(int position) { posted_.SetProgress(position); }
-
-void CQuorlanDlg::ShowMessage(std::string_view text) { posted_.ShowMessage(text); }
-
-void CQuorlanDlg::PostDeviceNotice(DeviceNotice notice) {
-  posted_.PostDeviceNotice(std::move(notice));
 }
 
 void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {

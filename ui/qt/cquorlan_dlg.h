@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window on Qt: builds the controls of template 102, implements WindowPort and
-// DeviceNoticeReceiver over MainDialogLogic, runs the three timers and forwards the clicks.
+// The main window on Qt: builds the controls of template 102, gives MainDialogLogic the window
+// as WindowPort and DeviceNoticeReceiver, runs the three timers and forwards the clicks.
 // The behaviour itself lives in MainDialogLogic; this class only draws and forwards.
 //
 // Threads. WindowPort calls and device notices go through a PostedWindow: made on the window
@@ -26,7 +26,7 @@ struct MainWindowOptions {
   MainDialogOptions logic;
 };
 
-class CQuorlanDlg : public QDialog, public WindowPort, public DeviceNoticeReceiver {
+class CQuorlanDlg : public QDialog {
   Q_OBJECT
 
  public:
@@ -34,14 +34,8 @@ class CQuorlanDlg : public QDialog, public WindowPort, public DeviceNoticeReceiv
   // The link is closed and its workers have ended before any widget goes away.
   ~CQuorlanDlg() override;
 
-  // WindowPort: any thread, through the PostedWindow.
-  void SetControlText(int controlId, std::string_view text) override;
-  void EnableControl(int controlId, bool enabled) override;
-  void SetProgress(int position) override;
-  void ShowMessage(std::string_view text) override;
-
-  // DeviceNoticeReceiver: any thread.
-  void PostDeviceNotice(DeviceNotice notice) override;
+  // The window as the logic and the link's workers call it, from any thread.
+  WindowPort& Port() { return posted_; }
 
   // One tick of timer 1, 2 or 3.
   void OnTimer(int timerId);

@@ -30,20 +30,19 @@ struct LayoutStep {
 };
 
 constexpr std::array<LayoutStep, 9> kLayoutSteps{{
-    {control::kDeviceLabel, 0, 0, 10, 0},     // label 10 pixels wider
-    {control::kFirmwareLabel, 0, 0, 20, 0},   // label 20 pixels wider
-    {control::kDeviceText, 10, 0, 10, 0},     // device text 10 pixels to the right
-    {control::kFirmwareText, 10, 0, 10, 0},   // firmware text 10 pixels to the right
-    {control::kInstructions, 0, 0, 0, 30},    // instruction text 30 pixels taller
-    {control::kUpdateHint, 0, 30, 0, 30},     // label 30 pixels lower
-    {control::kWebLink, 0, 30, 0, 30},        // web link 30 pixels lower
-    {control::kUpdateHint, 39, 0, 0, 0},      // label loses 39 pixels on its left
-    {control::kWebLink, -39, 0, 0, 0},        // web link gains 39 pixels on its left
+    {control::kDeviceLabel, 0, 0, 10, 0},    // label 10 pixels wider
+    {control::kFirmwareLabel, 0, 0, 20, 0},  // label 20 pixels wider
+    {control::kDeviceText, 10, 0, 10, 0},    // device text 10 pixels to the right
+    {control::kFirmwareText, 10, 0, 10, 0},  // firmware text 10 pixels to the right
+    {control::kInstructions, 0, 0, 0, 30},   // instruction text 30 pixels taller
+    {control::kUpdateHint, 0, 30, 0, 30},    // label 30 pixels lower
+    {control::kWebLink, 0, 30, 0, 30},       // web link 30 pixels lower
+    {control::kUpdateHint, 39, 0, 0, 0},     // label loses 39 pixels on its left
+    {control::kWebLink, -39, 0, 0, 0},       // web link gains 39 pixels on its left
 }};
 
 // The filters of the open-file dialog: pairs of name and pattern, the list ending in two NULs.
-constexpr char kFileFilters[] =
-    " Firmware Files\0*.dfu\0Binary Files\0*.bin\0All Files\0*.*\0";
+constexpr char kFileFilters[] = " Firmware Files\0*.dfu\0Binary Files\0*.bin\0All Files\0*.*\0";
 
 // A control's rectangle in its dialog's client pixels.
 RECT ClientRectOf(HWND dialog, HWND control) {
@@ -72,7 +71,8 @@ DeviceNotice NoticeFrom(WPARAM event, LPARAM record) {
   if (notice.event != DeviceNotice::Event::kOther && header != nullptr &&
       header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE) {
     notice.isDeviceInterface = true;
-    notice.interfaceName = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(record)->dbcc_name;
+    notice.interfaceName =
+        reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(record)->dbcc_name;
   }
   return notice;
 }
@@ -167,24 +167,6 @@ void CQuorlanDlg::EndDialog(INT_PTR result) {
   logic_.EndDialog();
   postTarget_ = nullptr;
   DialogBase::EndDialog(result);
-}
-
-// --- WindowPort ---
-
-void CQuorlanDlg::SetControlText(int controlId, std::string_view text) {
-  posted_.SetControlText(controlId, text);
-}
-
-void CQuorlanDlg::EnableControl(int controlId, bool enabled) {
-  posted_.EnableControl(controlId, enabled);
-}
-
-void CQuorlanDlg::SetProgress(int position) { posted_.SetProgress(position); }
-
-void CQuorlanDlg::ShowMessage(std::string_view text) { posted_.ShowMessage(text); }
-
-void CQuorlanDlg::PostDeviceNotice(DeviceNotice notice) {
-  posted_.PostDeviceNotice(std::move(notice));
 }
 
 void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {

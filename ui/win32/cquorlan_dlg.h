@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window on Win32: dialog template 102 over the toolkit-free MainDialogLogic. It
-// implements WindowPort and DeviceNoticeReceiver, runs the three timers, forwards clicks and
-// device notices, and keeps the look the template and the layout steps give it.
+// The main window on Win32: dialog template 102 over the toolkit-free MainDialogLogic. It gives
+// the logic the window as WindowPort and DeviceNoticeReceiver, runs the three timers, forwards
+// clicks and device notices, and keeps the look the template and the layout steps give it.
 //
 // Threads. WindowPort calls and device notices go through a PostedWindow: made on the window
 // thread they apply at once; made on the link's workers (status text, progress) or any other
@@ -32,20 +32,11 @@ struct MainWindowOptions {
   MainDialogOptions logic;
 };
 
-class CQuorlanDlg : public DialogBase, public WindowPort, public DeviceNoticeReceiver {
+class CQuorlanDlg : public DialogBase {
  public:
   explicit CQuorlanDlg(HidPlatform& platform, MainWindowOptions options = {});
   // The link is closed and its workers have ended before anything else goes away.
   ~CQuorlanDlg() override;
-
-  // WindowPort.
-  void SetControlText(int controlId, std::string_view text) override;
-  void EnableControl(int controlId, bool enabled) override;
-  void SetProgress(int position) override;
-  void ShowMessage(std::string_view text) override;
-
-  // DeviceNoticeReceiver: any thread.
-  void PostDeviceNotice(DeviceNotice notice) override;
 
   MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
 
