@@ -45,17 +45,18 @@ class TemplateCursor {
     at_ += sizeof value;
     return value;
   }
-  // A string of 16-bit characters (ASCII in our templates) or an ordinal (0xFFFF, number).
+  // A string of 16-bit characters (ASCII in our templates) or an ordinal (0xFFFF, number),
+  // given as "#" and the number; a class ordinal names one of the system's predefined classes.
+  std::string ClassName() {
+    const std::string name = NameOrOrdinal();
+    if (name == "#128") return "Button";
+    if (name == "#129") return "Edit";
+    if (name == "#130") return "Static";
+    return name;
+  }
   std::string NameOrOrdinal() {
     const WORD first = Take<WORD>();
-    if (first == 0xFFFF) {
-      switch (const WORD ordinal = Take<WORD>()) {
-        case 0x80: return "Button";
-        case 0x81: return "Edit";
-        case 0x82: return "Static";
-        default: return "#" + std::to_string(ordinal);
-      }
-    }
+    if (first == 0xFFFF) return "#" + std::to_string(Take<WORD>());
     std::string text;
     for (WORD c = first; c != 0; c = Take<WORD>()) text.push_back(static_cast<char>(c));
     return text;
@@ -110,7 +111,7 @@ inline std::optional<DialogTemplate> ReadDialogTemplate(int templateId) {
     item.cx = in.Take<short>();
     item.cy = in.Take<short>();
     item.id = in.Take<DWORD>();
-    item.className = in.NameOrOrdinal();
+    item.className = in.ClassName();
     item.text = in.NameOrOrdinal();
     const WORD extra = in.Take<WORD>();
     for (WORD b = 0; b < extra; ++b) in.Take<BYTE>();
