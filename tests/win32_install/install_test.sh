@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the Windows installer with CPack, installs it silently under Wine, finds both
 # programs, the uninstaller and the Start-menu entry, runs the installed brelmox.exe --version,
-# uninstalls silently and finds everything gone.
+# uninstalls silently and finds everything gone; then packs the zip and finds the two programs
+# in it.
 #   install_test.sh BUILD_DIR WINE_RUN PREFIX VERSION
 set -euo pipefail
 build=$1 wine_run=$2 prefix=$3 version=$4
@@ -25,6 +26,10 @@ target=$prefix/drive_c/$folder
 for file in bin/brelmox.exe bin/brelmox-updater.exe Uninstall.exe; do
   [[ -f $target/$file ]] || { echo "not installed: $file"; exit 1; }
 done
+# The programs alone: nothing a Windows user cannot use (manual pages, bash completion).
+files=$(cd "$target" && find . -type f | sort | tr '\n' ' ')
+[[ $files == "./Uninstall.exe ./bin/brelmox-updater.exe ./bin/brelmox.exe " ]] ||
+  { echo "installed files: $files"; exit 1; }
 shortcut=$(find "$prefix/drive_c" -path '*Start Menu/Programs/Brelmox Updater/Brelmox Updater.lnk')
 [[ -n $shortcut ]] || { echo "no Start-menu entry"; exit 1; }
 echo "installed; Start-menu entry ${shortcut#"$prefix/"}"
@@ -38,3 +43,11 @@ echo "brelmox.exe --version: $reported"
 while [[ -e $target/bin || -e $shortcut ]]; do sleep 0.2; done
 echo "uninstalled"
 rmdir "$target" 2>/dev/null || true
+
+# The zip holds the two static programs and nothing else.
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work" >"$work/cpack-zip.log" ||
+  { cat "$work/cpack-zip.log"; exit 1; }
+zipped=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' \
+  "$work/brelmox-updater-$version-win64.zip")
+echo "zip: $zipped"
+[[ $zipped == "bin/brelmox-updater.exe bin/brelmox.exe" ]] || { echo "expected the two programs in the zip"; exit 1; }
