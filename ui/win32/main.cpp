@@ -7,8 +7,9 @@
 //                                     MODEL names another, or "trigger"), with a sample image
 //                                     that fits it in a temporary folder the file dialog opens in
 
-#include <commctrl.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <commctrl.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
