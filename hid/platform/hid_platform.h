@@ -2,7 +2,7 @@
 #pragma once
 // The seam under the device link: the few operating-system operations that CUsbHidDevice
 // needs to find, open, read, write and close a HID device, and to hear of its removal.
-// One implementation per system (linux_hidraw on Linux), plus the in-memory simulated bus.
+// One implementation per system (linux/, windows/), plus the in-memory simulated bus (sim/).
 // No system type crosses this interface: handles and events are opaque numbers.
 //
 // Threads. The window thread enumerates, opens, closes and registers for notices. The link's

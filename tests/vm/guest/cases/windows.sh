@@ -16,7 +16,7 @@ exe=/tmp/brelmox.exe
 cp "$2" "$exe" || exit 1
 # shellcheck disable=SC2034 # read by update.sh
 UPDATER="wine $exe"
-# A Windows path: the Windows build takes "/..." for an option, as Windows programs do.
+# The image by its Windows path, as a Windows user gives it (Wine maps Z: to the root).
 UPDATER_IMAGE='Z:\tmp\image.dfu'
 # Wine notices an arrival a moment after the kernel does: the updater waits for it.
 wait="--wait=60"
