@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/json_lines.h"
+#include "ui/status_texts.h"
 
 namespace brelmox::cli {
 
@@ -181,7 +182,9 @@ void MultiReporter::Ended(std::size_t index, const UpdateEnd& end, double second
 std::string MultiReporter::Line(const Row& row) const {
   std::string line = Padded(row.device.Label(), 8) + "  " + Padded(row.device.product, 14) + "  ";
   if (row.end) {
-    line += row.end->status + "  " + FormatDuration(row.seconds);
+    // Padded to the longest ending, so the times of the finished rows stand in one column.
+    line += Padded(row.end->status, status_text::kUpdated.size()) + "  " +
+            FormatDuration(row.seconds);
   } else if (row.progress && row.state.starts_with("Updating")) {
     const ProgressFigures& f = *row.progress;
     const int filled =
