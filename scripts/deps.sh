@@ -20,12 +20,11 @@ if [[ "${BRELMOX_VM_DEPS:-1}" == 1 ]]; then
   vm_packages=(qemu-system-x86 linux-image-amd64 busybox-static cpio kmod udev)
 fi
 # The Windows cross build (MinGW-w64 with POSIX threads), Wine to run its programs and tests, and
-# NSIS for its installer, Wine's own fonts (the dialog font's metrics and the caption buttons'
-# symbols, as Windows draws them); optional as well: without them the Windows part of scripts/test.sh
+# NSIS for its installer; optional as well: without them the Windows part of scripts/test.sh
 # reports SKIPPED.
 windows_packages=()
 if [[ "${BRELMOX_WINDOWS_DEPS:-1}" == 1 ]]; then
-  windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis)
+  windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis)
 fi
 
 # Installs those of the given packages that are not installed yet.
