@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libudev-dev qt6-base-dev libcli11-dev nlohmann-json3-dev
   fonts-urw-base35 xvfb xauth
+  # The helpers the bash completion is written against, for its test.
+  bash-completion
   # The Debian package's checks (scripts/test-package.sh); uidmap lets mmdebstrap build its root
   # without root rights.
   lintian appstream desktop-file-utils mmdebstrap uidmap
