@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The two dialog templates as data: each control's id, kind and rectangle in dialog units,
-// in template order (which is also the tab order), and the main window's fixed pixel
-// adjustments applied after the conversion to pixels.
+// in template order (which is also the tab order). The main window's pixel adjustments after
+// the conversion are in ui/main_window_layout.h.
 
 #include <array>
 
+#include "ui/main_window_layout.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/window_port.h"
 
@@ -34,8 +35,6 @@ struct TemplateSize {
 // --- The main window ---
 
 inline constexpr TemplateSize kMainWindowSize{268, 217};
-// The main window is this many pixels taller than its template.
-inline constexpr int kMainWindowExtraHeight = 30;
 
 inline constexpr std::array<ControlTemplate, 14> kMainWindowControls{{
     {control::kBrowse, ControlKind::kPushButton, {220, 42, 41, 14}},
@@ -52,27 +51,6 @@ inline constexpr std::array<ControlTemplate, 14> kMainWindowControls{{
     {control::kInstructions, ControlKind::kFramedStatic, {10, 113, 250, 79}},
     {control::kUpdateHint, ControlKind::kStatic, {22, 200, 139, 9}},
     {control::kWebLink, ControlKind::kLink, {166, 200, 70, 9}},
-}};
-
-// A pixel adjustment of one control's edges; later steps start from earlier ones' result.
-struct LayoutStep {
-  int id;
-  int left;
-  int top;
-  int right;
-  int bottom;
-};
-
-inline constexpr std::array<LayoutStep, 9> kMainWindowLayoutSteps{{
-    {control::kDeviceLabel, 0, 0, 10, 0},    // label 10 pixels wider
-    {control::kFirmwareLabel, 0, 0, 20, 0},  // label 20 pixels wider
-    {control::kDeviceText, 10, 0, 10, 0},    // device text 10 pixels to the right
-    {control::kFirmwareText, 10, 0, 10, 0},  // firmware text 10 pixels to the right
-    {control::kInstructions, 0, 0, 0, 30},   // instruction text 30 pixels taller
-    {control::kUpdateHint, 0, 30, 0, 30},    // label 30 pixels lower
-    {control::kWebLink, 0, 30, 0, 30},       // web link 30 pixels lower
-    {control::kUpdateHint, 39, 0, 0, 0},     // label loses 39 pixels on its left
-    {control::kWebLink, -39, 0, 0, 0},       // web link gains 39 pixels on its left
 }};
 
 // --- The About box ---

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "res/win/resource_ids.h"
+#include "ui/main_window_layout.h"
 #include "ui/win32/about_update.h"
 #include "ui/win32/link_text.h"
 
@@ -16,30 +17,6 @@ namespace {
 
 // The message that hands queued WindowPort calls and device notices to the window thread.
 constexpr UINT kPostedCallsMessage = WM_APP + 1;
-
-// The window is this many pixels taller than its template.
-constexpr int kExtraHeight = 30;
-
-// A pixel adjustment of one control's edges; later steps start from earlier ones' result.
-struct LayoutStep {
-  int id;
-  int left;
-  int top;
-  int right;
-  int bottom;
-};
-
-constexpr std::array<LayoutStep, 9> kLayoutSteps{{
-    {control::kDeviceLabel, 0, 0, 10, 0},    // label 10 pixels wider
-    {control::kFirmwareLabel, 0, 0, 20, 0},  // label 20 pixels wider
-    {control::kDeviceText, 10, 0, 10, 0},    // device text 10 pixels to the right
-    {control::kFirmwareText, 10, 0, 10, 0},  // firmware text 10 pixels to the right
-    {control::kInstructions, 0, 0, 0, 30},   // instruction text 30 pixels taller
-    {control::kUpdateHint, 0, 30, 0, 30},    // label 30 pixels lower
-    {control::kWebLink, 0, 30, 0, 30},       // web link 30 pixels lower
-    {control::kUpdateHint, 39, 0, 0, 0},     // label loses 39 pixels on its left
-    {control::kWebLink, -39, 0, 0, 0},       // web link gains 39 pixels on its left
-}};
 
 // The filters of the open-file dialog: pairs of name and pattern, the list ending in two NULs.
 constexpr char kFileFilters[] = " Firmware Files\0*.dfu\0Binary Files\0*.bin\0All Files\0*.*\0";
@@ -147,8 +124,8 @@ void CQuorlanDlg::LayoutControls() {
   RECT frame{};
   GetWindowRect(Window(), &frame);
   MoveWindow(Window(), frame.left, frame.top, frame.right - frame.left,
-             frame.bottom - frame.top + kExtraHeight, TRUE);
-  for (const LayoutStep& step : kLayoutSteps) {
+             frame.bottom - frame.top + kMainWindowExtraHeight, TRUE);
+  for (const LayoutStep& step : kMainWindowLayoutSteps) {
     HWND item = GetDlgItem(Window(), step.id);
     RECT rect = ClientRectOf(Window(), item);
     rect.left += step.left;
