@@ -116,11 +116,12 @@ void MultiReporter::Image(const std::string& file, const std::string& modelName,
 void MultiReporter::Waiting(std::optional<double> seconds, int wanted) {
   std::lock_guard lock(mutex_);
   if (form_ == Form::kJson) {
-    PrintJsonLine(out_,
-                  {{"event", "waiting"}, {"seconds", OptionalNumber(seconds)}, {"devices", wanted}});
+    PrintJsonLine(
+        out_, {{"event", "waiting"}, {"seconds", OptionalNumber(seconds)}, {"devices", wanted}});
     return;
   }
-  out_ << "Waiting for " << wanted << (wanted == 1 ? " device" : " devices") << " that the image fits";
+  out_ << "Waiting for " << wanted << (wanted == 1 ? " device" : " devices")
+       << " that the image fits";
   if (seconds) out_ << " (at most " << *seconds << " s)";
   out_ << "... (connect them by USB in their update mode)\n" << std::flush;
 }
@@ -183,17 +184,16 @@ std::string MultiReporter::Line(const Row& row) const {
   std::string line = Padded(row.device.Label(), 8) + "  " + Padded(row.device.product, 14) + "  ";
   if (row.end) {
     // Padded to the longest ending, so the times of the finished rows stand in one column.
-    line += Padded(row.end->status, status_text::kUpdated.size()) + "  " +
-            FormatDuration(row.seconds);
+    line +=
+        Padded(row.end->status, status_text::kUpdated.size()) + "  " + FormatDuration(row.seconds);
   } else if (row.progress && row.state.starts_with("Updating")) {
     const ProgressFigures& f = *row.progress;
-    const int filled =
-        std::clamp(static_cast<int>(f.percent / 100.0 * kBarWidth), 0, kBarWidth);
+    const int filled = std::clamp(static_cast<int>(f.percent / 100.0 * kBarWidth), 0, kBarWidth);
     char percent[16];
     std::snprintf(percent, sizeof percent, "%5.1f%%", f.percent);
     line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
-            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " + percent +
-            "  " + FormatSpeed(f.bytesPerSecond) + "  " + FormatDuration(f.secondsLeft) + " left";
+            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " + percent + "  " +
+            FormatSpeed(f.bytesPerSecond) + "  " + FormatDuration(f.secondsLeft) + " left";
   } else {
     line += row.state;
   }
