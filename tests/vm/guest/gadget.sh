@@ -43,12 +43,14 @@ gadget_unplug() {
 }
 
 # wait_for_node <path> [present|absent]: waits up to 10 s.
+# The shell has no local variables: the counter has a name of its own, so that a caller's loop
+# variable is left alone.
 wait_for_node() {
-  i=0
-  while [ $i -lt 200 ]; do
+  node_tries=0
+  while [ $node_tries -lt 200 ]; do
     if [ "${2:-present}" = present ]; then [ -e "$1" ] && return 0; else [ -e "$1" ] || return 0; fi
     sleep 0.05
-    i=$((i + 1))
+    node_tries=$((node_tries + 1))
   done
   echo "timed out waiting for $1 to be ${2:-present}"
   return 1

@@ -25,10 +25,11 @@ start_device() {
   shift 2
   brelmox-vm-device --node "$node" --expect "$image.payload" "$@" >"$image.device" 2>&1 &
   DEVICE_PID=$!
-  i=0
+  # A counter of its own name: the callers loop over `i` (the shell has no local variables).
+  start_tries=0
   until grep -qs '^DEVICE: ready' "$image.device"; do
-    i=$((i + 1))
-    [ $i -lt 200 ] || { echo "the device program did not start"; return 1; }
+    start_tries=$((start_tries + 1))
+    [ $start_tries -lt 200 ] || { echo "the device program did not start"; return 1; }
     sleep 0.05
   done
 }
