@@ -12,7 +12,6 @@
 #include <commctrl.h>
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <optional>
 #include <string>
 
