@@ -12,6 +12,7 @@
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/hex_text.h"
+#include "cli/terminal_text.h"
 #include "image/image_writer.h"
 #include "protocol/byte_order.h"
 
@@ -83,8 +84,9 @@ int RunPack(const PackOptions& options, CliIo& io) {
     throw CliError(kExitUsage, "cannot pack " + options.out + ": " + error.what());
   }
   WriteImage(options.out, file, options.force);
-  io.out << "Wrote " << options.out << ": " << file.size() << " bytes, model \"" << options.model
-         << "\", version \"" << options.version << "\", stored CRC "
+  io.out << "Wrote " << TerminalText(options.out) << ": " << file.size() << " bytes, model \""
+         << TerminalText(options.model) << "\", version \"" << TerminalText(options.version)
+         << "\", stored CRC "
          << Hex(ReadLe32(file.data()), 8) << '\n'
          << std::flush;
   return kExitSuccess;

@@ -13,14 +13,16 @@ targets=(${FUZZ_TARGETS:-image reply model device udev cli})
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
+# Absolute paths: a target may change its working folder while it runs, and a crash is written
+# from inside the run.
 for target in "${targets[@]}"; do
-  found="build/fuzz-found/$target"
+  found="$PWD/build/fuzz-found/$target"
   mkdir -p "$found"
   echo "--- fuzz_$target"
-  log="build/fuzz-found/$target.log"
+  log="$found.log"
   if ! "build/fuzz/fuzz/$target/fuzz_$target" -max_total_time="$seconds" -runs="$runs" \
-    -print_final_stats=1 -artifact_prefix="build/fuzz-found/$target-" "$found" \
-    "fuzz/$target/corpus" >"$log" 2>&1; then
+    -print_final_stats=1 -artifact_prefix="$found-" "$found" \
+    "$PWD/fuzz/$target/corpus" >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzz_$target failed; the input is build/fuzz-found/$target-crash-* (or -timeout-, -oom-)"
     exit 1

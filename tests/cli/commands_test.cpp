@@ -194,8 +194,8 @@ TEST_F(CliTest, DoctorTellsTheCasesApart) {
   }
 }
 
-// An image file and a device whose texts hold terminal control sequences: every human-readable
-// line shows them escaped, and JSON keeps them as they are (JSON escapes them itself).
+// An image file, a device and a version text given to `pack` whose texts hold terminal control
+// sequences: every human-readable line shows them escaped, and JSON keeps them as they are (JSON escapes them itself).
 TEST_F(CliTest, OutsideTextReachesTheTerminalEscaped) {
   const std::vector<std::uint8_t> payload = Payload(1028);
   const std::string file = WriteFile("title.dfu", BuildImageFile({.formatTag = "0.3",
@@ -224,6 +224,13 @@ TEST_F(CliTest, OutsideTextReachesTheTerminalEscaped) {
   ASSERT_EQ(Run({"update", "--yes", file}), kExitSuccess) << err_.str();
   EXPECT_THAT(out_.str(), HasSubstr("Device \\x1B[2J \\x1B]0;HI\\x07 DFU"));
   noEscapeByte("update");
+  const std::string payloadFile = WriteFile("title.bin", payload);
+  ASSERT_EQ(Run({"pack", "--model", "KV874C", "--version", "\x1b[2JV1", payloadFile,
+                 (dir_ / "packed.dfu").string()}),
+            kExitSuccess)
+      << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("version \"\\x1B[2JV1\""));
+  noEscapeByte("pack");
 
   ASSERT_EQ(Run({"info", "--json", file}), kExitSuccess);
   EXPECT_EQ(JsonLines().at(0)["modelName"], "\x1b]0;HI\x07");
