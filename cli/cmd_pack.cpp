@@ -86,8 +86,7 @@ int RunPack(const PackOptions& options, CliIo& io) {
   WriteImage(options.out, file, options.force);
   io.out << "Wrote " << TerminalText(options.out) << ": " << file.size() << " bytes, model \""
          << TerminalText(options.model) << "\", version \"" << TerminalText(options.version)
-         << "\", stored CRC "
-         << Hex(ReadLe32(file.data()), 8) << '\n'
+         << "\", stored CRC " << Hex(ReadLe32(file.data()), 8) << '\n'
          << std::flush;
   return kExitSuccess;
 }

@@ -195,7 +195,8 @@ TEST_F(CliTest, DoctorTellsTheCasesApart) {
 }
 
 // An image file, a device and a version text given to `pack` whose texts hold terminal control
-// sequences: every human-readable line shows them escaped, and JSON keeps them as they are (JSON escapes them itself).
+// sequences: every human-readable line shows them escaped, and JSON keeps them as they are
+// (JSON escapes them itself).
 TEST_F(CliTest, OutsideTextReachesTheTerminalEscaped) {
   const std::vector<std::uint8_t> payload = Payload(1028);
   const std::string file = WriteFile("title.dfu", BuildImageFile({.formatTag = "0.3",
