@@ -3,10 +3,10 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <dbt.h>
 
 #include <array>
 
+#include "hid/platform/windows/win32_texts.h"
 #include "res/win/resource_ids.h"
 #include "ui/main_window_layout.h"
 #include "ui/win32/about_update.h"
@@ -38,20 +38,6 @@ std::string ProgramName() {
   }
   if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
   return name;
-}
-
-DeviceNotice NoticeFrom(WPARAM event, LPARAM record) {
-  DeviceNotice notice;
-  if (event == DBT_DEVICEARRIVAL) notice.event = DeviceNotice::Event::kArrival;
-  if (event == DBT_DEVICEREMOVECOMPLETE) notice.event = DeviceNotice::Event::kRemoveComplete;
-  const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(record);
-  if (notice.event != DeviceNotice::Event::kOther && header != nullptr &&
-      header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE) {
-    notice.isDeviceInterface = true;
-    notice.interfaceName =
-        reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(record)->dbcc_name;
-  }
-  return notice;
 }
 
 }  // namespace
@@ -189,7 +175,10 @@ MessageResult CQuorlanDlg::OnQueryDragIcon(WPARAM, LPARAM) {
 }
 
 MessageResult CQuorlanDlg::OnDeviceChange(WPARAM wParam, LPARAM lParam) {
-  posted_.PostDeviceNotice(NoticeFrom(wParam, lParam));
+  // The same reading as the device layer's own notice window, which trusts the record's name
+  // no further than the record's size.
+  posted_.PostDeviceNotice(
+      NoticeFromBroadcast(wParam, reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)));
   return Handled(TRUE);
 }
 
