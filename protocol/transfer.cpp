@@ -106,11 +106,12 @@ void UpdateTransfer::CompleteTransfer() {
   context_.refreshButtons->Set();
   if (context_.product() == kAgencyProduct) {
     state_.stage = TransferStage::kIdle;
-    state_.outcome = TransferOutcome::kSucceeded;
-    ShowStatus(status_text::kUpdated);
+    ShowSucceeded();
     return;
   }
   state_.stage = TransferStage::kResetSent;
+  state_.resetWritten = false;
+  state_.resetAnswered = false;
   ShowStatus(status_text::kResetDevice);
   state_.phase = TransferPhase::kReset;
   buffers_.SendResetPacket(kResetCommand, context_.write);
@@ -133,9 +134,11 @@ void UpdateTransfer::OnReply(std::span<const std::uint8_t, kReportSize> report) 
       }
       return;
     case TransferStage::kResetSent:
-      state_.outcome = TransferOutcome::kSucceeded;
-      ShowStatus(status_text::kUpdated);
-      state_.stage = TransferStage::kResetAcknowledged;
+      state_.resetAnswered = true;
+      if (state_.resetWritten) {
+        ShowSucceeded();
+        state_.stage = TransferStage::kResetAcknowledged;  // the write's end has come already
+      }
       return;
     default:
       return;
@@ -143,7 +146,23 @@ void UpdateTransfer::OnReply(std::span<const std::uint8_t, kReportSize> report) 
 }
 
 void UpdateTransfer::OnWriteComplete() {
+  // In this stage every reported write end is the reset packet's, or the last page's reported
+  // after the reset packet had started: the link reports no end for a write that a queued one
+  // followed.
+  if (state_.stage == TransferStage::kResetSent) {
+    state_.resetWritten = true;
+    if (state_.resetAnswered) {
+      ShowSucceeded();
+      state_.stage = TransferStage::kIdle;
+    }
+    return;
+  }
   Advance(false);
+}
+
+void UpdateTransfer::ShowSucceeded() {
+  state_.outcome = TransferOutcome::kSucceeded;
+  ShowStatus(status_text::kUpdated);
 }
 
 void UpdateTransfer::ProgressTick() {

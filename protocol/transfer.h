@@ -6,7 +6,9 @@
 // Within a page each ended write releases the next packet; after a page's 19th packet the
 // transfer waits for the device's answer, which releases the next page. The answer to the last
 // page ends the transfer: a trigger in agency mode ("USE CUSTOM HID") is done, any other device
-// gets a reset packet and is done when it answers it. A write completion never sends the header
+// gets a reset packet and is done when it answers it and the reset packet's write has ended
+// (an answer that comes before that end may be a doubled answer to the last page, and the reset
+// packet may still be waiting in the link's queue). A write completion never sends the header
 // packet nor the first packet of a page; only an accepted reply does.
 //
 // Watchdog. While armed, every WatchdogTick (20 ms) without movement counts; the 101st gives
@@ -58,6 +60,9 @@ struct TransferState {
   std::uint32_t watchdogTicks = 0;
   std::uint16_t packetIndex = 0;  // data packets built so far
   std::uint16_t pageOffset = 0;   // next byte within the current page
+  // After the reset packet went out: its write has ended, and an answer has come.
+  bool resetWritten = false;
+  bool resetAnswered = false;
   TransferOutcome outcome = TransferOutcome::kNone;
 };
 
@@ -91,8 +96,8 @@ class UpdateTransfer {
 
   // Window thread. Does nothing while a transfer is sending. Otherwise reloads the image; begins
   // a transfer (header packet, "Updating....0%", watchdog armed, buttons refreshed) only when
-  // the image fits and the link is connected. Returns whether a transfer began. An image larger than the transfer carries, or whose
-  // payload is shorter than its packet count says, begins none.
+  // the image fits and the link is connected. Returns whether a transfer began. An image larger
+  // than the transfer carries, or whose payload is shorter than its packet count says, begins none.
   bool OnStartClicked();
   // Reader worker: one whole 65-byte input report.
   void OnReply(std::span<const std::uint8_t, kReportSize> report);
@@ -120,6 +125,7 @@ class UpdateTransfer {
   void NextDataPacket();
   void CompleteTransfer();
   void ShowStatus(std::string_view text);
+  void ShowSucceeded();
 
   TransferContext context_;
   TransferState state_;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "protocol/byte_order.h"
 #include "tests/support/transfer_harness.h"
 
@@ -54,6 +56,30 @@ TEST(TransferPacing, CompletionsFillAPageAndRepliesTurnIt) {
   h.transfer.OnWriteComplete();  // the next Advance returns to Idle
   EXPECT_EQ(h.transfer.State().stage, TransferStage::kIdle);
   EXPECT_EQ(h.sent.size(), 40u);
+}
+
+// The reset is done when the device has answered it and its write has ended, in either order:
+// an answer that comes first may be a doubled answer to the last page while the reset packet
+// still waits in the link's queue, so it alone does not say "Updated successfully.".
+TEST(TransferPacing, ResetIsDoneWhenAnsweredAndWritten) {
+  for (const bool answerFirst : {false, true}) {
+    SCOPED_TRACE(answerFirst ? "answer first" : "write end first");
+    TransferHarness h(1);
+    ASSERT_TRUE(h.transfer.OnStartClicked());
+    h.Reply();
+    for (int k = 0; k < kPacketsPerPage; ++k) h.transfer.OnWriteComplete();
+    h.Reply();
+    ASSERT_EQ(h.LastCommand(), kResetCommand);
+    const std::function<void()> answer = [&h] { h.Reply(); };
+    const std::function<void()> writeEnd = [&h] { h.transfer.OnWriteComplete(); };
+    (answerFirst ? answer : writeEnd)();
+    EXPECT_EQ(h.window.LastText(control::kStatusLine), "RESET DEVICE");
+    EXPECT_EQ(h.transfer.State().outcome, TransferOutcome::kRunning);
+    (answerFirst ? writeEnd : answer)();
+    EXPECT_EQ(h.window.LastText(control::kStatusLine), "Updated successfully.");
+    EXPECT_EQ(h.transfer.State().outcome, TransferOutcome::kSucceeded);
+    EXPECT_EQ(h.sent.size(), 1u + 19u + 1u);
+  }
 }
 
 TEST(TransferPacing, EmptyImageEndsOnTheHeaderAnswer) {
