@@ -30,9 +30,13 @@ void CliWindow::EnableControl(int controlId, bool enabled) {
   posted_.EnableControl(controlId, enabled);
 }
 
-void CliWindow::SetProgress(int position) { posted_.SetProgress(position); }
+void CliWindow::SetProgress(int position) {
+  posted_.SetProgress(position);
+}
 
-void CliWindow::ShowMessage(std::string_view text) { posted_.ShowMessage(text); }
+void CliWindow::ShowMessage(std::string_view text) {
+  posted_.ShowMessage(text);
+}
 
 void CliWindow::PostDeviceNotice(DeviceNotice notice) {
   posted_.PostDeviceNotice(std::move(notice));

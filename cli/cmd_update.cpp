@@ -32,7 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
 class UpdateRun {
  public:
   UpdateRun(const UpdateOptions& options, CliIo& io, HidPlatform& platform)

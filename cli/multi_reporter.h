@@ -67,7 +67,7 @@ class MultiReporter {
   struct Row;
 
   void Print(std::size_t index, const std::string& text);  // plain form
-  std::string Line(const Row& row) const;                   // terminal form
+  std::string Line(const Row& row) const;                  // terminal form
   void PrintJson(std::size_t index, nlohmann::json object);
 
   std::ostream& out_;

@@ -24,7 +24,8 @@ class PathFilterPlatform final : public ForwardingPlatform {
 
   std::vector<std::string> EnumeratePresentInterfaces() override {
     std::vector<std::string> paths = inner().EnumeratePresentInterfaces();
-    std::erase_if(paths, [this](const std::string& p) { return !NamesDevice(inner(), p, wanted_); });
+    std::erase_if(paths,
+                  [this](const std::string& p) { return !NamesDevice(inner(), p, wanted_); });
     return paths;
   }
 

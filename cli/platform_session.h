@@ -15,8 +15,8 @@ namespace brelmox::cli {
 
 // Makes the platform for one run: a simulated bus with the devices `--simulate` names, or the
 // system's when it names none. Throws CliError or PlatformError when it cannot.
-using PlatformFactory = std::function<std::unique_ptr<PlatformSession>(
-    const std::vector<SimulatedDevice>& simulate)>;
+using PlatformFactory =
+    std::function<std::unique_ptr<PlatformSession>(const std::vector<SimulatedDevice>& simulate)>;
 
 // A session that lends a platform its caller owns (a test's or a benchmark's bus).
 class LentPlatform final : public PlatformSession {

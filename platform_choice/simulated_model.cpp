@@ -53,8 +53,9 @@ std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_vi
     SimulatedDevice device{*model, SimulatedFault::kNone};
     if (colon != std::string_view::npos) {
       const std::string wanted = UpperCased(part.substr(colon + 1));
-      const auto* found = std::find_if(std::begin(kFaultNames), std::end(kFaultNames),
-                                       [&](const FaultName& f) { return UpperCased(f.name) == wanted; });
+      const auto* found =
+          std::find_if(std::begin(kFaultNames), std::end(kFaultNames),
+                       [&](const FaultName& f) { return UpperCased(f.name) == wanted; });
       if (found == std::end(kFaultNames)) return std::nullopt;
       device.fault = found->fault;
     }

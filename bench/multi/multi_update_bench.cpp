@@ -42,10 +42,11 @@ const std::string& ImageFile() {
     const auto file = std::filesystem::temp_directory_path() / "brelmox-multi-bench.dfu";
     std::vector<std::uint8_t> payload(kPages * 1024);
     for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 13);
-    const std::vector<std::uint8_t> bytes =
-        BuildImageFile({.formatTag = "0.3", .name = "KV874C", .version = "V1.0", .payload = payload});
+    const std::vector<std::uint8_t> bytes = BuildImageFile(
+        {.formatTag = "0.3", .name = "KV874C", .version = "V1.0", .payload = payload});
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return file.string();
   }();
   return path;
@@ -72,14 +73,16 @@ void BM_UpdateAll(benchmark::State& state) {
     CliIo io{.out = out, .err = err};
     const double cpuBefore = ProcessCpuSeconds();
     const Clock::time_point began = Clock::now();
-    const int code = RunBrelmox({"update", "--yes", "--all", ImageFile()}, io,
-                                [&bus](const auto&) { return std::make_unique<LentPlatform>(bus); });
+    const int code = RunBrelmox({"update", "--yes", "--all", ImageFile()}, io, [&bus](const auto&) {
+      return std::make_unique<LentPlatform>(bus);
+    });
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     cpu += ProcessCpuSeconds() - cpuBefore;
     wall += seconds;
     state.SetIterationTime(seconds);
     for (auto& device : devices) device->Stop();
-    if (code != 0) state.SkipWithError(("exit code " + std::to_string(code) + ": " + err.str()).c_str());
+    if (code != 0)
+      state.SkipWithError(("exit code " + std::to_string(code) + ": " + err.str()).c_str());
   }
   const double perRun = wall / static_cast<double>(state.iterations());
   if (count == 1) OneDeviceSeconds() = perRun;
@@ -87,8 +90,14 @@ void BM_UpdateAll(benchmark::State& state) {
   state.counters["seconds"] = perRun;
   state.counters["cpu_per_device"] = cpu / (wall * count);
 }
-BENCHMARK(BM_UpdateAll)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseManualTime()->Iterations(3)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_UpdateAll)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brelmox::cli

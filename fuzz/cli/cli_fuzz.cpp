@@ -122,9 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out;
   std::ostringstream err;
   CliIo io{.out = out, .err = err, .outIsTerminal = outIsTerminal};
-  RunBrelmox(args, io, [&bus](const auto&) {
-    return std::make_unique<LentPlatform>(bus);
-  });
+  RunBrelmox(args, io, [&bus](const auto&) { return std::make_unique<LentPlatform>(bus); });
   device->Stop();
   std::filesystem::remove("out.dfu");
   std::filesystem::remove("trace.jsonl");

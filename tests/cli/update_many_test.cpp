@@ -85,7 +85,8 @@ TEST_F(CliTest, EightDevicesAtFullSpeedEndIndependently) {
 
 TEST_F(CliTest, AllLeavesDevicesAloneThatTheImageDoesNotFit) {
   auto first = PlugDevice({.place = "2-1"});
-  auto trigger = PlugDevice({.manufacturer = u"Radio Co", .product = u"USE CUSTOM HID", .place = "2-2"});
+  auto trigger =
+      PlugDevice({.manufacturer = u"Radio Co", .product = u"USE CUSTOM HID", .place = "2-2"});
   auto second = PlugDevice({.place = "2-3"});
   const std::string file = WriteImage("image.dfu", "KV874C", 3000);
 
@@ -152,8 +153,7 @@ TEST_F(CliTest, WaitForStartsTogetherOnceEnoughDevicesArePresent) {
   EXPECT_TRUE(b->Model().ImageComplete());
 
   SimBus empty;
-  EXPECT_EQ(Run({"update", "--yes", "--wait-for", "2", "--wait=0.2", file}, &empty),
-            kExitNoDevice);
+  EXPECT_EQ(Run({"update", "--yes", "--wait-for", "2", "--wait=0.2", file}, &empty), kExitNoDevice);
   EXPECT_EQ(Run({"update", "--yes", "--wait-for", "0", file}, &empty), kExitUsage);
 }
 
@@ -164,7 +164,8 @@ TEST_F(CliTest, TheQuestionListsTheDevices) {
   io_.inIsTerminal = true;
   Type("n\n");
   EXPECT_EQ(Run({"update", "--all", file}), kExitFailure);
-  EXPECT_THAT(err_.str(), HasSubstr("Write " + file + " (KV874C) to 2 devices?\n"
+  EXPECT_THAT(err_.str(), HasSubstr("Write " + file +
+                                    " (KV874C) to 2 devices?\n"
                                     "  4-1  \"KV874C DFU\"  sim://hid/0\n"
                                     "  4-2  \"KV874C DFU\"  sim://hid/1\n[y/N]"));
   EXPECT_EQ(a->ReportsReceived() + b->ReportsReceived(), 0u);
@@ -175,8 +176,7 @@ TEST_F(CliTest, TraceWritesOneFilePerDevice) {
   PlugDevice({.place = "5-2"});
   const std::string file = WriteImage("image.dfu", "KV874C", 100);
   const std::string trace = (dir_ / "trace.jsonl").string();
-  ASSERT_EQ(Run({"update", "--yes", "--all", "--trace", trace, file}), kExitSuccess)
-      << err_.str();
+  ASSERT_EQ(Run({"update", "--yes", "--all", "--trace", trace, file}), kExitSuccess) << err_.str();
   for (const char* place : {"5-1", "5-2"}) {
     const std::filesystem::path path = dir_ / ("trace-" + std::string(place) + ".jsonl");
     EXPECT_THAT(out_.str(), HasSubstr("Tracing " + std::string(place) + " into " + path.string()));

@@ -114,7 +114,8 @@ TEST(PostedWindow, ACallAppliedFromTheQueueMayEnterAgainWithoutRepeatingAnything
     PostedWindow* posted = nullptr;
   };
   Reentering window;
-  PostedWindow posted(window, [](const DeviceNotice&) {}, [] {});
+  PostedWindow posted(
+      window, [](const DeviceNotice&) {}, [] {});
   window.posted = &posted;
   std::thread([&] {
     posted.ShowMessage("box");
@@ -137,7 +138,8 @@ TEST(PostedWindow, KeepsEachThreadsOrderUnderConcurrentCallers) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
       for (int i = 0; i < kCallsEach; ++i) {
-        rig.posted.SetControlText(control::kStatusLine, std::to_string(w) + ":" + std::to_string(i));
+        rig.posted.SetControlText(control::kStatusLine,
+                                  std::to_string(w) + ":" + std::to_string(i));
       }
       running.fetch_sub(1);
     });

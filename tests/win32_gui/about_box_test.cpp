@@ -32,9 +32,9 @@ BITMAPINFO TopDown32(LONG width, LONG height) {
 
 // 32-bit pixels (0x00RRGGBB) of a bitmap resource, top row first.
 std::vector<COLORREF> BitmapPixels(int bitmapId, SIZE& size) {
-  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr),
-                                                   MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0,
-                                                   0, LR_CREATEDIBSECTION));
+  HBITMAP bitmap =
+      static_cast<HBITMAP>(LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(bitmapId),
+                                      IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
   BITMAP info{};
   GetObjectA(bitmap, sizeof info, &info);
   size = {info.bmWidth, info.bmHeight};
@@ -79,8 +79,8 @@ HWND OpenAbout(MainWindowRunner& w) {
   w.Click(1015);
   HWND about = w.WaitForOtherWindow();
   // Painted once it is shown; the next paint is complete when this returns.
-  RedrawWindow(about, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN |
-                                            RDW_UPDATENOW);
+  RedrawWindow(about, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   return about;
 }
 

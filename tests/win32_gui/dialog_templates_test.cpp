@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
-
+// windows.h first: commctrl.h relies on its types.
 #include <commctrl.h>
 
 #include <vector>
@@ -51,8 +51,7 @@ TEST(Win32DialogTemplates, MainWindow) {
   const auto actual = test::ReadDialogTemplate(IDD_MAIN_WINDOW);
   ASSERT_TRUE(actual.has_value());
   DialogTemplate expected;
-  expected.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU |
-                   WS_MINIMIZEBOX;
+  expected.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   expected.exStyle = WS_EX_APPWINDOW;
   expected.cx = 268;
   expected.cy = 217;
@@ -65,8 +64,8 @@ TEST(Win32DialogTemplates, MainWindow) {
       {0, kChild | WS_BORDER | PBS_SMOOTH, 10, 82, 250, 12, 1007, "msctls_progress32", ""},
       {0, text, 10, 98, 151, 12, 1008, "Static", ""},
       {0, text, 11, 9, 37, 10, 1016, "Static", ""},
-      {0, kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_DISABLED, 49, 42, 164,
-       14, 1014, "Edit", ""},
+      {0, kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_DISABLED, 49, 42, 164, 14,
+       1014, "Edit", ""},
       {0, text, 11, 25, 37, 10, 1017, "Static", ""},
       {0, text, 60, 25, 154, 9, 1018, "Static", ""},
       {0, text, 11, 44, 35, 9, 1019, "Static", ""},

@@ -5,7 +5,7 @@
 // and the ordinary window calls a test reads and drives it with from the test's thread.
 
 #include <windows.h>
-
+// windows.h first: the headers below rely on its types.
 #include <commctrl.h>
 #include <tlhelp32.h>
 
@@ -127,9 +127,7 @@ class MainWindowRunner {
   HWND Item(int id) const { return GetDlgItem(Window(), id); }
   std::string Text(int id) const { return WindowText(Item(id)); }
   bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-  int Bar() const {
-    return static_cast<int>(SendMessageA(Item(1007), PBM_GETPOS, 0, 0));
-  }
+  int Bar() const { return static_cast<int>(SendMessageA(Item(1007), PBM_GETPOS, 0, 0)); }
   // A click as the keyboard or mouse makes it; posted, so a modal box it opens cannot block
   // the test.
   void Click(int id) const { PostMessageA(Item(id), BM_CLICK, 0, 0); }

@@ -69,8 +69,8 @@ MessageResult AboutUpdate::OnCtlColor(WPARAM deviceContext, LPARAM control) {
 MessageResult AboutUpdate::OnPaint(WPARAM, LPARAM) {
   PAINTSTRUCT paint;
   HDC surface = BeginPaint(Window(), &paint);
-  for (const auto& [bitmapId, at] : {std::pair{IDB_MAKER_LOGO, kLogoAt},
-                                     std::pair{IDB_FLASH_UNIT, kFlashUnitAt}}) {
+  for (const auto& [bitmapId, at] :
+       {std::pair{IDB_MAKER_LOGO, kLogoAt}, std::pair{IDB_FLASH_UNIT, kFlashUnitAt}}) {
     const SIZE size = BitmapSize(bitmapId);
     DrawTransparentBitmap(surface, bitmapId, {at.x, at.y, at.x + size.cx, at.y + size.cy},
                           RGB(255, 255, 255));

@@ -37,8 +37,7 @@ void DialogBase::EndDialog(INT_PTR result) {
   ::EndDialog(window_, result);
 }
 
-INT_PTR CALLBACK DialogBase::DialogProc(HWND window, UINT message, WPARAM wParam,
-                                        LPARAM lParam) {
+INT_PTR CALLBACK DialogBase::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* self = reinterpret_cast<DialogBase*>(lParam);
     SetWindowLongPtrA(window, DWLP_USER, lParam);

@@ -21,7 +21,9 @@ struct MessageResult {
   INT_PTR value = 0;
 };
 inline constexpr MessageResult kNotHandled{};
-inline constexpr MessageResult Handled(INT_PTR value = TRUE) { return {true, value}; }
+inline constexpr MessageResult Handled(INT_PTR value = TRUE) {
+  return {true, value};
+}
 
 class DialogBase {
  public:
@@ -58,7 +60,7 @@ class DialogBase {
 template <class Dialog>
 struct MessageEntry {
   UINT message;
-  int controlId;     // WM_COMMAND only: the control that sends it
+  int controlId;      // WM_COMMAND only: the control that sends it
   WORD notification;  // WM_COMMAND only: its notification code (BN_CLICKED, STN_CLICKED)
   MessageResult (Dialog::*handler)(WPARAM, LPARAM);
 };

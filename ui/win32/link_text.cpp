@@ -12,8 +12,8 @@
 namespace brelmox::win32 {
 
 INT_PTR ColorStatic(HWND dialog, WPARAM deviceContext, LPARAM control, int linkId) {
-  const INT_PTR brush = static_cast<INT_PTR>(
-      DefWindowProcA(dialog, WM_CTLCOLORSTATIC, deviceContext, control));
+  const INT_PTR brush =
+      static_cast<INT_PTR>(DefWindowProcA(dialog, WM_CTLCOLORSTATIC, deviceContext, control));
   if (GetDlgCtrlID(reinterpret_cast<HWND>(control)) == linkId) {
     SetTextColor(reinterpret_cast<HDC>(deviceContext), RGB(255, 0, 0));
   }

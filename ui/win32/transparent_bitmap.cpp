@@ -22,8 +22,7 @@ SIZE BitmapSize(int bitmapId) {
   return {info.bmWidth, info.bmHeight};
 }
 
-void DrawTransparentBitmap(HDC destination, int bitmapId, const RECT& where,
-                           COLORREF transparent) {
+void DrawTransparentBitmap(HDC destination, int bitmapId, const RECT& where, COLORREF transparent) {
   const int width = where.right - where.left;
   const int height = where.bottom - where.top;
   HBITMAP image = LoadResourceBitmap(bitmapId);

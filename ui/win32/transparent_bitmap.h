@@ -8,8 +8,7 @@
 
 namespace brelmox::win32 {
 
-void DrawTransparentBitmap(HDC destination, int bitmapId, const RECT& where,
-                           COLORREF transparent);
+void DrawTransparentBitmap(HDC destination, int bitmapId, const RECT& where, COLORREF transparent);
 
 // The size of a bitmap resource in pixels; {0, 0} when it cannot be loaded.
 SIZE BitmapSize(int bitmapId);

@@ -49,15 +49,14 @@ LinuxHidraw::LinuxHidraw(NodeOpener opener) : LinuxHidraw(NodeAccess{.open = std
 
 LinuxHidraw::LinuxHidraw(NodeAccess access)
     : writes_(std::make_shared<KernelWriteWatch>()),
-      closer_(DescriptorCloser::Make(
-          [writes = writes_, close = std::move(access.close)](int fd) {
-            writes->AwaitNoHeldWrite();
-            if (close) {
-              close(fd);
-            } else {
-              ::close(fd);
-            }
-          })),
+      closer_(DescriptorCloser::Make([writes = writes_, close = std::move(access.close)](int fd) {
+        writes->AwaitNoHeldWrite();
+        if (close) {
+          close(fd);
+        } else {
+          ::close(fd);
+        }
+      })),
       opener_(
           [writes = writes_, open = access.open ? std::move(access.open) : NodeOpener(OpenNode)](
               const std::string& path, int flags) {
