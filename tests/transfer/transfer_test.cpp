@@ -78,6 +78,9 @@ TEST(TransferPacing, ResetIsDoneWhenAnsweredAndWritten) {
     (answerFirst ? writeEnd : answer)();
     EXPECT_EQ(h.window.LastText(control::kStatusLine), "Updated successfully.");
     EXPECT_EQ(h.transfer.State().outcome, TransferOutcome::kSucceeded);
+    h.transfer.OnWriteComplete();  // a write end that comes after it all moves nothing
+    h.transfer.OnWriteComplete();
+    EXPECT_EQ(h.window.LastText(control::kStatusLine), "Updated successfully.");
     EXPECT_EQ(h.sent.size(), 1u + 19u + 1u);
   }
 }
