@@ -188,11 +188,14 @@ TEST(Win32MainWindow, WholeUpdateFromFindingTheDeviceToSuccess) {
     EXPECT_TRUE(other == w.Window() || !IsWindowVisible(other)) << test::WindowText(other);
   }
 
-  // The status line and the bar follow the transfer to its end.
+  // The status line and the bar follow the transfer to its end, which is a success or, should
+  // the test's thread be held up for the watchdog's two seconds, a time-out that fails here.
   WaitUntil([&] {
     w.device->ReleaseHeldAnswers();
-    return w.Text(1008) == kSuccess;
+    const std::string status = w.Text(1008);
+    return status == kSuccess || status == "Time out.";
   });
+  ASSERT_EQ(w.Text(1008), kSuccess);
   EXPECT_TRUE(w.device->Model().ResetReceived());
   WaitUntil([&] { return w.Bar() == 100 && ButtonsEnabled(w); });
 }
