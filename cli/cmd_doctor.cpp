@@ -42,7 +42,7 @@ int RunDoctor(CliIo& io, HidPlatform& platform) {
     switch (device.access) {
       case InterfaceAccess::kNoPermission:
         io.out << "Found " << Describe(device) << ", but this user may not open it.\n"
-               << PermissionAdvice(device.path);
+               << PermissionAdvice(TerminalText(device.path));
         continue;
       case InterfaceAccess::kAbsent:
         io.out << "The device at " << TerminalText(device.path)
