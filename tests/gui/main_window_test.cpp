@@ -11,6 +11,7 @@
 
 #include "res/maker.h"
 #include "tests/support/gui_harness.h"
+#include "ui/main_window_layout.h"
 #include "ui/qt/dialog_templates.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"

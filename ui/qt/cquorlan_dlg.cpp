@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "ui/main_window_layout.h"
 #include "ui/qt/about_update.h"
 #include "ui/qt/dialog_controls.h"
 #include "ui/qt/dialog_templates.h"

@@ -6,7 +6,6 @@
 
 #include <array>
 
-#include "ui/main_window_layout.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/window_port.h"
 
