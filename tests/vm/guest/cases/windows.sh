@@ -50,10 +50,13 @@ wine_census /tmp/census.log "$exe" list --json >/tmp/list.json
 rc=$?
 # Wine's service manager gives each service 30 s of the guest's clock, which races ahead while
 # the guest reads over 9p: a first start can run out of it (error 1053) and leave Wine's HID bus
-# unstarted. Wine then starts once more, now mostly from memory.
-if [ "$rc" != 0 ] && grep -q 'failed to start: 1053' /tmp/census.log; then
+# unstarted. A first start can also find the fixed address of Wine's shared page taken
+# ("failed to map the shared user data"), before any Windows program runs. Either way Wine
+# then starts once more, now mostly from memory.
+if [ "$rc" != 0 ] &&
+  grep -qE 'failed to start: 1053|failed to map the shared user data' /tmp/census.log; then
   grep -v ':trace:loaddll:' /tmp/census.log
-  echo "Wine's services did not start in time; starting Wine once more"
+  echo "Wine did not start; starting it once more"
   wineserver -k
   wineserver -w
   wineserver -p
