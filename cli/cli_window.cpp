@@ -22,24 +22,37 @@ CliWindow::CliWindow()
             woken_.notify_one();
           }) {}
 
-void CliWindow::SetControlText(int controlId, std::string_view text) {
-  posted_.SetControlText(controlId, text);
-}
-
-void CliWindow::EnableControl(int controlId, bool enabled) {
-  posted_.EnableControl(controlId, enabled);
-}
-
-void CliWindow::SetProgress(int position) {
-  posted_.SetProgress(position);
-}
-
 void CliWindow::ShowMessage(std::string_view text) {
   posted_.ShowMessage(text);
 }
 
 void CliWindow::PostDeviceNotice(DeviceNotice notice) {
   posted_.PostDeviceNotice(std::move(notice));
+}
+
+void CliWindow::OnTransferStatus(TransferStatus status) {
+  WindowEvent event;
+  event.status = status;
+  Record(std::move(event));
+}
+
+void CliWindow::OnDeviceConnected(const LinkIdentity&) {
+  RecordDevice(true);
+}
+
+void CliWindow::OnDeviceGone() {
+  RecordDevice(false);
+}
+
+void CliWindow::RecordDevice(bool connected) {
+  WindowEvent event;
+  event.kind = WindowEvent::Kind::kDevice;
+  event.connected = connected;
+  Record(std::move(event));
+}
+
+void CliWindow::Record(WindowEvent event) {
+  posted_.Post([this, event = std::move(event)] { recorder_.events.push_back(event); });
 }
 
 std::vector<WindowEvent> CliWindow::TakeEvents(std::chrono::steady_clock::time_point deadline) {
@@ -51,28 +64,6 @@ std::vector<WindowEvent> CliWindow::TakeEvents(std::chrono::steady_clock::time_p
   }
   posted_.ApplyQueued();
   return std::exchange(recorder_.events, {});
-}
-
-void CliWindow::Recorder::SetControlText(int controlId, std::string_view text) {
-  WindowEvent event;
-  event.controlId = controlId;
-  event.text = text;
-  events.push_back(std::move(event));
-}
-
-void CliWindow::Recorder::EnableControl(int controlId, bool enabled) {
-  WindowEvent event;
-  event.kind = WindowEvent::Kind::kEnable;
-  event.controlId = controlId;
-  event.enabled = enabled;
-  events.push_back(std::move(event));
-}
-
-void CliWindow::Recorder::SetProgress(int position) {
-  WindowEvent event;
-  event.kind = WindowEvent::Kind::kProgress;
-  event.position = position;
-  events.push_back(std::move(event));
 }
 
 void CliWindow::Recorder::ShowMessage(std::string_view text) {

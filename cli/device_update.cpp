@@ -24,7 +24,8 @@ UpdateEnd StoppedEnd() {
 }
 
 DeviceUpdate::DeviceUpdate(HidPlatform& platform, ReportObserver* trace)
-    : logic_(platform, window_, window_, {.sleep = {}, .observer = trace}) {}
+    : logic_(platform, window_, window_,
+             {.sleep = {}, .observer = trace, .transferEvents = &window_, .presenceEvents = &window_}) {}
 
 std::optional<std::string> DeviceUpdate::Open(const std::string& file) {
   logic_.OnInitDialog();
@@ -75,18 +76,18 @@ std::optional<std::string> DeviceUpdate::Start() {
 
 std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
   while (!statuses_.empty()) {
-    const std::string status = std::move(statuses_.front());
+    const TransferStatus status = statuses_.front();
     statuses_.pop_front();
-    if (status.starts_with(status_text::kUpdating)) {
-      if (!announced_) events.Status(std::string(status_text::kUpdating));
+    if (status == TransferStatus::kUpdating) {
+      if (!announced_) events.Status(std::string(status_text::For(status)));
       announced_ = true;
       continue;
     }
     // All pages are out when either of these comes: show the bar full before the text.
-    if (status == status_text::kUpdated || status == status_text::kResetDevice) {
+    if (status == TransferStatus::kSucceeded || status == TransferStatus::kResetSent) {
       ShowProgress(events, true);
     }
-    events.Status(status);
+    events.Status(std::string(status_text::For(status)));
   }
   switch (outcome_) {
     case TransferOutcome::kSucceeded:
@@ -121,29 +122,25 @@ void DeviceUpdate::TakeEvents(UpdateEvents* events, Clock::time_point deadline) 
 void DeviceUpdate::HandleEvents(std::vector<WindowEvent> events, UpdateEvents* reporter) {
   for (WindowEvent& event : events) {
     switch (event.kind) {
-      case WindowEvent::Kind::kText:
-        if (event.controlId == control::kStatusLine) {
-          statuses_.push_back(std::move(event.text));
-        } else if (event.controlId == control::kDeviceText && event.text != deviceText_) {
-          deviceText_ = std::move(event.text);
-          if (!following_ || reporter == nullptr) break;
-          if (deviceText_ == status_text::kDisconnect) {
-            reporter->Disconnected();
-          } else {
-            reporter->Connected(Device());
-          }
-        }
+      case WindowEvent::Kind::kStatus:
+        statuses_.push_back(event.status);
         break;
-      case WindowEvent::Kind::kEnable:
-        if (event.controlId == control::kStart) startEnabled_ = event.enabled;
+      case WindowEvent::Kind::kDevice:
+        // A poll that finds no device says so every time; only a change is told.
+        if (event.connected == deviceConnected_) break;
+        deviceConnected_ = event.connected;
+        if (!following_ || reporter == nullptr) break;
+        if (deviceConnected_) {
+          reporter->Connected(Device());
+        } else {
+          reporter->Disconnected();
+        }
         break;
       case WindowEvent::Kind::kMessage:
         messages_.push_back(std::move(event.text));
         break;
       case WindowEvent::Kind::kNotice:
         logic_.OnDeviceChange(event.notice);
-        break;
-      case WindowEvent::Kind::kProgress:
         break;
     }
   }

@@ -49,7 +49,7 @@ class DeviceUpdate {
   void Pump(UpdateEvents& events);
   // Whether the device timer ran since the last call: presence has been looked at.
   bool TakeDeviceTick();
-  bool StartEnabled() const { return startEnabled_; }
+  bool StartEnabled() const { return logic_.Snapshot().startEnabled; }
   MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
 
   // Presses Start. The loader's message when it refused the file now; "" when the update did
@@ -83,9 +83,8 @@ class DeviceUpdate {
   std::array<Timer, 3> timers_{};
   bool deviceTicked_ = false;
   bool progressTicked_ = false;
-  bool startEnabled_ = false;
-  std::string deviceText_;
-  std::deque<std::string> statuses_;
+  bool deviceConnected_ = false;  // as the last device event told
+  std::deque<TransferStatus> statuses_;
   std::vector<std::string> messages_;
 
   TransferOutcome outcome_ = TransferOutcome::kNone;  // as of the last events taken

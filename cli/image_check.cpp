@@ -11,7 +11,7 @@
 #include "cli/hex_text.h"
 #include "protocol/byte_order.h"
 #include "protocol/crc32.h"
-#include "protocol/transfer.h"
+#include "protocol/packets.h"
 
 namespace brelmox::cli {
 

@@ -14,26 +14,26 @@ PostedWindow::PostedWindow(WindowPort& window, std::function<void(const DeviceNo
       windowThread_(std::this_thread::get_id()) {}
 
 void PostedWindow::SetControlText(int controlId, std::string_view text) {
-  Apply([this, controlId, copy = std::string(text)] { window_.SetControlText(controlId, copy); });
+  Post([this, controlId, copy = std::string(text)] { window_.SetControlText(controlId, copy); });
 }
 
 void PostedWindow::EnableControl(int controlId, bool enabled) {
-  Apply([this, controlId, enabled] { window_.EnableControl(controlId, enabled); });
+  Post([this, controlId, enabled] { window_.EnableControl(controlId, enabled); });
 }
 
 void PostedWindow::SetProgress(int position) {
-  Apply([this, position] { window_.SetProgress(position); });
+  Post([this, position] { window_.SetProgress(position); });
 }
 
 void PostedWindow::ShowMessage(std::string_view text) {
-  Apply([this, copy = std::string(text)] { window_.ShowMessage(copy); });
+  Post([this, copy = std::string(text)] { window_.ShowMessage(copy); });
 }
 
 void PostedWindow::PostDeviceNotice(DeviceNotice notice) {
-  Apply([this, notice = std::move(notice)] { onNotice_(notice); });
+  Post([this, notice = std::move(notice)] { onNotice_(notice); });
 }
 
-void PostedWindow::Apply(std::function<void()> change) {
+void PostedWindow::Post(std::function<void()> change) {
   if (OnWindowThread()) {
     ApplyQueued();
     change();

@@ -54,6 +54,9 @@ class PostedWindow final : public WindowPort, public DeviceNoticeReceiver {
   void SetProgress(int position) override;
   void ShowMessage(std::string_view text) override;
   void PostDeviceNotice(DeviceNotice notice) override;
+  // Any other call the window thread must make, in order with the window's: any thread, as
+  // above.
+  void Post(std::function<void()> call);
 
   // Window thread only: applies every queued call, oldest first, including calls queued while
   // it runs.
@@ -63,8 +66,6 @@ class PostedWindow final : public WindowPort, public DeviceNoticeReceiver {
   bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
 
  private:
-  void Apply(std::function<void()> change);
-
   WindowPort& window_;
   std::function<void(const DeviceNotice&)> onNotice_;
   std::function<void()> wake_;

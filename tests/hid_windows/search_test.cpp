@@ -27,7 +27,7 @@ TEST(WindowsHidSearch, SkipsEveryInterfaceThatIsNoUpdaterDevice) {
   }
   CUsbHidDevice link(platform);
   EXPECT_FALSE(link.FindAndOpen());
-  EXPECT_FALSE(link.connected);
+  EXPECT_FALSE(link.Connected());
 }
 
 TEST(WindowsHidSearch, AProbeOfAPathThatIsGoneSaysAbsent) {
