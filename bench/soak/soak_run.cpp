@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "tests/support/sim_rig.h"
-#include "ui/status_texts.h"
 
 namespace brelmox::soak {
 namespace {
@@ -248,7 +247,7 @@ std::optional<std::string> Retry(SimRig& rig, const Choice& c, const TempImage& 
 
 // The device vanished: the window says so; plugged back, it is reopened and Start updates it.
 std::optional<std::string> AfterUnplug(SimRig& rig, const Choice& c, const TempImage& image) {
-  if (rig.window.LastText(control::kDeviceText) != status_text::kDisconnect) {
+  if (rig.events.DeviceConnected() != false) {
     return "the device is gone but the window does not say so";
   }
   if (!c.replug) return std::nullopt;
@@ -287,7 +286,7 @@ RunResult RunInRig(const Choice& c) {
   SOAK_CHECK(stop != Driver::Stop::kHang, "the watchdog did not give up within its bound");
 
   const MainDialogSnapshot snap = rig.logic->Snapshot();
-  const std::optional<std::string> status = rig.window.LastText(control::kStatusLine);
+  const std::optional<TransferStatus> status = rig.events.LastStatus();
   if (c.fault == Fault::kWindowClosed) {
     result.outcome = Outcome::kClosed;
     SOAK_CHECK(closed, "the link stays open after the close box");
@@ -326,8 +325,8 @@ RunResult RunInRig(const Choice& c) {
   }
   result.outcome = Outcome::kResetUnanswered;
   SOAK_CHECK(snap.stage == TransferStage::kResetSent, "the link went quiet in mid-update");
-  SOAK_CHECK(status == status_text::kResetDevice || status == status_text::kErrorAnswer,
-             "the reset's status text is missing");
+  SOAK_CHECK(status == TransferStatus::kResetSent || status == TransferStatus::kErrorAnswer,
+             "the reset's status is missing");
   SOAK_CHECK(rig.device->Model().Payload() == image.payload,
              "reset sent, but the device holds another payload");
   return result;

@@ -18,9 +18,8 @@
 #include <mutex>
 #include <vector>
 
-#include "protocol/transfer.h"
+#include "protocol/packets.h"
 #include "tests/support/sim_rig.h"
-#include "ui/status_texts.h"
 
 namespace brelmox {
 namespace {
@@ -72,12 +71,15 @@ struct UpdateRun {
 // One whole update; the calling thread plays the window thread and runs the three timers.
 UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing) {
   SimBus bus;
-  test::WatchedWindow window;
+  RecordingWindow window;
   test::NoticeQueue notices;
+  test::EventLog events;
   auto device = std::make_shared<SimUpdateDevice>(timing);
   auto probe = std::make_shared<PageTurnProbe>(device);
   bus.Plug(SimDeviceInfo{}, probe);
-  MainDialogLogic logic(bus, window, notices);
+  MainDialogOptions options;
+  options.transferEvents = &events;
+  MainDialogLogic logic(bus, window, notices, std::move(options));
   logic.OnInitDialog();
   logic.OnTimer(MainDialogLogic::kDeviceTimer);
   logic.SelectImageFile(image.path);
@@ -101,11 +103,12 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
                                    [](const Timer& a, const Timer& b) { return a.next < b.next; });
     const auto wait =
         std::chrono::duration_cast<std::chrono::milliseconds>(due.next - Clock::now());
-    if (window.WaitForStatus(status_text::kUpdated, std::max(wait, std::chrono::milliseconds(0)))) {
+    if (events.WaitForStatus(TransferStatus::kSucceeded,
+                             std::max(wait, std::chrono::milliseconds(0)))) {
       run.succeeded = true;
       break;
     }
-    if (window.LastText(control::kStatusLine) == status_text::kTimeOut) break;
+    if (events.LastStatus() == TransferStatus::kTimedOut) break;
     logic.OnTimer(due.id);
     due.next += due.period;
   }

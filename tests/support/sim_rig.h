@@ -14,10 +14,10 @@
 
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
+#include "tests/support/event_log.h"
 #include "tests/support/image_files.h"
 #include "tests/support/recording_window.h"
 #include "ui/main_dialog_logic.h"
-#include "ui/status_texts.h"
 
 namespace brelmox::test {
 
@@ -121,6 +121,8 @@ class SimRig {
     // The waits run on the window thread, which here is the test's own.
     options.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
     options.observer = &observer;
+    options.transferEvents = &events;
+    options.presenceEvents = &events;
     logic = std::make_unique<MainDialogLogic>(bus, window, notices, std::move(options));
     deviceStrings = std::move(strings);
     if (plugNow) Plug();
@@ -154,7 +156,7 @@ class SimRig {
   bool TickUntilTimeOut() {
     for (int i = 0; i < 100000; ++i) {
       Tick(MainDialogLogic::kWatchdogTimer);
-      if (window.LastText(control::kStatusLine) == status_text::kTimeOut) return true;
+      if (logic->Snapshot().outcome == TransferOutcome::kTimedOut) return true;
     }
     return false;
   }
@@ -162,6 +164,7 @@ class SimRig {
   WatchedWindow window;
   NoticeQueue notices;
   CountingObserver observer;
+  EventLog events;
   DeviceStrings deviceStrings;
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;
