@@ -40,6 +40,7 @@ class UpdateRun {
         platform_(platform),
         reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
         answers_(io.inFd),
+        stopQuestion_(io, answers_),
         trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr),
         device_(platform, trace_.get()) {}
 
@@ -65,12 +66,12 @@ class UpdateRun {
   HidPlatform& platform_;
   UpdateReporter reporter_;
   AnswerPoller answers_;
+  StopQuestion stopQuestion_;
   // Declared before the device's logic, so that it outlives the link workers that call it.
   std::unique_ptr<TraceLog> trace_;
   DeviceUpdate device_;
 
   bool following_ = false;
-  bool asking_ = false;
   std::string imageName_;
 };
 
@@ -175,19 +176,14 @@ void UpdateRun::Pump() {
 }
 
 void UpdateRun::HandleInterrupt() {
-  if (asking_) {
-    if (const std::optional<std::string> answer = answers_.Poll()) {
-      asking_ = false;
-      if (IsYes(*answer)) StopUpdate();
-      reporter_.Note("Going on with the update.");
-    }
+  if (!following_) {
+    ThrowIfInterruptedBeforeWriting(io_);
+    return;
   }
-  if (io_.interrupt == nullptr || io_.interrupt->Take() == 0) return;
-  if (!following_) throw CliError(kExitInterrupted, "interrupted; nothing was written");
-  // Without a terminal nobody can answer; a second Ctrl-C answers yes.
-  if (!io_.inIsTerminal || asking_) StopUpdate();
-  asking_ = true;
-  AskToStop(io_);
+  if (stopQuestion_.Poll([this](const std::string& text) { reporter_.Note(text); }) ==
+      StopQuestion::Step::kStop) {
+    StopUpdate();
+  }
 }
 
 void UpdateRun::StopUpdate() {

@@ -158,7 +158,8 @@ class ManyRun {
         io_(io),
         platform_(platform),
         reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
-        answers_(io.inFd) {}
+        answers_(io.inFd),
+        stopQuestion_(io, answers_) {}
 
   int Run();
 
@@ -169,16 +170,15 @@ class ManyRun {
   void Confirm(const std::vector<ListedDevice>& devices);
   int UpdateAll(const std::vector<ListedDevice>& devices);
   void HandleInterrupt();
-  void CheckInterruptBeforeStart();
 
   const UpdateOptions& options_;
   CliIo& io_;
   HidPlatform& platform_;
   MultiReporter reporter_;
   AnswerPoller answers_;
+  StopQuestion stopQuestion_;
   CheckedImage checked_;
   std::atomic<bool> stop_{false};
-  bool asking_ = false;
   std::vector<std::string> reported_;  // paths already reported as left alone
 };
 
@@ -209,7 +209,7 @@ std::vector<ListedDevice> ManyRun::ChooseDevices() {
     announced = true;
     const Clock::time_point next = Clock::now() + MainDialogLogic::kDevicePeriod;
     while (Clock::now() < next) {
-      CheckInterruptBeforeStart();
+      ThrowIfInterruptedBeforeWriting(io_);
       std::this_thread::sleep_for(std::min<Clock::duration>(kLoopPeriod, next - Clock::now()));
     }
   }
@@ -265,9 +265,9 @@ std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
                                                                          : "; see `brelmox list`"));
   }
   if (present.empty()) {
-    throw CliError(kExitNoDevice,
-                   "no device with the updater's USB identifiers (0x2F7A:0x2F7A); connect them "
-                   "in their update mode, or add --wait-for N");
+    throw CliError(kExitNoDevice, "no device with the updater's USB identifiers (" +
+                                      UpdaterIdsText() +
+                                      "); connect them in their update mode, or add --wait-for N");
   }
   if (fitting.empty()) {
     throw CliError(kExitNoDevice, "the image " + options_.file + " fits none of the " +
@@ -290,12 +290,6 @@ void ManyRun::Confirm(const std::vector<ListedDevice>& devices) {
   }
   question << "[y/N] ";
   AskConfirmation(question.str(), io_, answers_);
-}
-
-void ManyRun::CheckInterruptBeforeStart() {
-  if (io_.interrupt != nullptr && io_.interrupt->Take() > 0) {
-    throw CliError(kExitInterrupted, "interrupted; nothing was written");
-  }
 }
 
 int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
@@ -356,25 +350,16 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
 }
 
 void ManyRun::HandleInterrupt() {
-  if (asking_) {
-    if (const std::optional<std::string> answer = answers_.Poll()) {
-      asking_ = false;
-      if (IsYes(*answer)) {
-        stop_.store(true);
-        return;
-      }
-      reporter_.Note("Going on with the update.");
-    }
+  switch (stopQuestion_.Poll([this](const std::string& text) { reporter_.Note(text); })) {
+    case StopQuestion::Step::kStop:
+      stop_.store(true);
+      return;
+    case StopQuestion::Step::kAsked:
+      reporter_.BlockBroken();  // the question was written under the table
+      return;
+    case StopQuestion::Step::kNone:
+      return;
   }
-  if (io_.interrupt == nullptr || io_.interrupt->Take() == 0) return;
-  // Without a terminal nobody can answer; a second Ctrl-C answers yes.
-  if (!io_.inIsTerminal || asking_) {
-    stop_.store(true);
-    return;
-  }
-  asking_ = true;
-  AskToStop(io_);
-  reporter_.BlockBroken();
 }
 
 }  // namespace

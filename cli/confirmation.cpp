@@ -22,21 +22,29 @@ void RequireAnswerableQuestion(const UpdateOptions& options, const CliIo& io) {
   }
 }
 
+void ThrowIfInterruptedBeforeWriting(CliIo& io) {
+  if (io.interrupt != nullptr && io.interrupt->Take() > 0) {
+    throw CliError(kExitInterrupted, "interrupted; nothing was written");
+  }
+}
+
 void AskConfirmation(const std::string& question, CliIo& io, AnswerPoller& answers) {
   io.err << question << std::flush;
   std::optional<std::string> answer;
   while (!(answer = answers.Poll(std::chrono::milliseconds(50)))) {
-    if (io.interrupt != nullptr && io.interrupt->Take() > 0) {
-      throw CliError(kExitInterrupted, "interrupted; nothing was written");
-    }
+    ThrowIfInterruptedBeforeWriting(io);
   }
   if (!IsYes(*answer)) throw CliError(kExitFailure, "not confirmed; nothing was written");
 }
 
-void AskToStop(CliIo& io) {
-  io.err << "\nStopping now leaves the device with an incomplete image: it will need a new "
-            "update before it works.\nStop the update? [y/N] (Ctrl-C again stops) "
-         << std::flush;
+StopQuestion::Step StopQuestion::TakeInterrupt() {
+  if (io_.interrupt == nullptr || io_.interrupt->Take() == 0) return Step::kNone;
+  if (!io_.inIsTerminal || asking_) return Step::kStop;
+  asking_ = true;
+  io_.err << "\nStopping now leaves the device with an incomplete image: it will need a new "
+             "update before it works.\nStop the update? [y/N] (Ctrl-C again stops) "
+          << std::flush;
+  return Step::kAsked;
 }
 
 }  // namespace brelmox::cli

@@ -3,6 +3,7 @@
 // The questions `update` asks on a terminal: whether to write, and whether to stop after
 // Ctrl-C. Answers are read without blocking, so Ctrl-C and the update go on meanwhile.
 
+#include <optional>
 #include <string>
 
 #include "cli/answer_poller.h"
@@ -20,7 +21,36 @@ void RequireAnswerableQuestion(const UpdateOptions& options, const CliIo& io);
 // yes (kExitFailure) or Ctrl-C comes first (kExitInterrupted); nothing has been written then.
 void AskConfirmation(const std::string& question, CliIo& io, AnswerPoller& answers);
 
-// The question after the first Ctrl-C of an update.
-void AskToStop(CliIo& io);
+// Throws CliError(kExitInterrupted) when Ctrl-C came before anything was written.
+void ThrowIfInterruptedBeforeWriting(CliIo& io);
+
+// Ctrl-C while an update runs. On a terminal the first asks whether to stop; a yes or a second
+// Ctrl-C stops, a no goes on. Without a terminal the first Ctrl-C stops.
+class StopQuestion {
+ public:
+  enum class Step { kNone, kAsked, kStop };
+  StopQuestion(CliIo& io, AnswerPoller& answers) : io_(io), answers_(answers) {}
+
+  // One turn of the tool's loop: looks at the answer and at Ctrl-C. `note` tells the user that
+  // the update goes on after a no.
+  template <typename Note>
+  Step Poll(Note&& note) {
+    if (asking_) {
+      if (const std::optional<std::string> answer = answers_.Poll()) {
+        asking_ = false;
+        if (IsYes(*answer)) return Step::kStop;
+        note("Going on with the update.");
+      }
+    }
+    return TakeInterrupt();
+  }
+
+ private:
+  Step TakeInterrupt();
+
+  CliIo& io_;
+  AnswerPoller& answers_;
+  bool asking_ = false;
+};
 
 }  // namespace brelmox::cli

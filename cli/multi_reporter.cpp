@@ -13,8 +13,6 @@ namespace brelmox::cli {
 
 namespace {
 
-constexpr std::chrono::milliseconds kTerminalRedraw{100};
-constexpr std::chrono::milliseconds kJsonInterval{250};
 // A device line never wraps on an 80-column terminal: wrapped lines would break the redraw.
 constexpr std::size_t kLineWidth = 79;
 constexpr int kBarWidth = 16;

@@ -9,14 +9,6 @@
 
 namespace brelmox::cli {
 
-namespace {
-
-// Progress events are kept to a few per second: a fast update moves thousands of packets.
-constexpr std::chrono::milliseconds kTerminalRedraw{100};
-constexpr std::chrono::milliseconds kJsonInterval{250};
-
-}  // namespace
-
 nlohmann::json OptionalNumber(std::optional<double> value) {
   return value ? nlohmann::json(std::round(*value * 10) / 10) : nlohmann::json(nullptr);
 }

@@ -13,6 +13,11 @@
 
 namespace brelmox::cli {
 
+// Progress is shown a few times a second, however fast the packets move: the terminal redraws
+// at most this often, and JSON progress events come at most this often.
+inline constexpr std::chrono::milliseconds kTerminalRedraw{100};
+inline constexpr std::chrono::milliseconds kJsonInterval{250};
+
 struct ConnectedDevice {
   std::string path;
   std::string manufacturer;
