@@ -66,8 +66,15 @@ LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context) {
   return LoadImageStream(image, in, context);
 }
 
+std::optional<LoadVerdict> RefuseByLength(FirmwareImage& image, std::uint64_t length) {
+  const std::optional<std::string_view> refusal = RefusalForLength(length);
+  if (!refusal) return std::nullopt;
+  BeginLoad(image);
+  return Refuse(*refusal);
+}
+
 LoadVerdict LoadImageStream(FirmwareImage& image, std::istream& in, const LoadContext& context,
-                            std::pmr::memory_resource* memory) {
+                            const LoadMemory& memory) {
   BeginLoad(image);
   in.seekg(0, std::ios::end);
   const std::streamoff end = in.tellg();
@@ -75,7 +82,7 @@ LoadVerdict LoadImageStream(FirmwareImage& image, std::istream& in, const LoadCo
   if (end < 0 || !in) return Refuse(image_message::kReadError);
   if (auto refusal = RefusalForLength(static_cast<std::uint64_t>(end))) return Refuse(*refusal);
   try {
-    std::pmr::vector<std::uint8_t> file(static_cast<std::size_t>(end), memory);
+    std::vector<std::uint8_t> file = memory.Take(static_cast<std::size_t>(end));
     in.read(reinterpret_cast<char*>(file.data()), end);
     if (in.bad()) return Refuse(image_message::kReadError);
     // A file that shrank since its length was taken is loaded as it now is.

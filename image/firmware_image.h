@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <istream>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +33,17 @@ inline constexpr std::string_view kTooLarge = "unsupport file-7.";      // 4 GiB
 inline constexpr std::string_view kReadError = "File read error.";
 inline constexpr std::string_view kOutOfMemory = "Out of memory.";
 }  // namespace image_message
+
+// Where a load takes its whole-file buffer from. The default takes it from the heap; a test hands
+// one that runs out.
+class LoadMemory {
+ public:
+  virtual ~LoadMemory() = default;
+  // A buffer of `size` bytes; throws std::bad_alloc when there is no room for it.
+  virtual std::vector<std::uint8_t> Take(std::size_t size) const {
+    return std::vector<std::uint8_t>(size);
+  }
+};
 
 struct FirmwareImage {
   // The header normalised to the widest layout: bytes 0 to 11 as in the file, the name field in
@@ -96,12 +106,18 @@ LoadVerdict SelectImageFile(FirmwareImage& image, std::string_view path,
 //    and the path and asks for a button refresh.
 LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context);
 
+// For a caller that knows the file's length before reading it: the refusal of a length the loader
+// refuses from the size alone (4 GiB or more, not a multiple of 4, shorter than the shortest
+// header, more than 1724 pages), with the record left as that refusal leaves it; nullopt when
+// the file is to be read.
+std::optional<LoadVerdict> RefuseByLength(FirmwareImage& image, std::uint64_t length);
+
 // The load from the point where the file is open: takes its length, reads it whole into memory
 // from `memory` and goes on as LoadImageBytes, with the same outcomes as LoadImageFile. A stream
 // that cannot tell its length or fails a read gives "File read error.", an allocation that
 // fails "Out of memory."; either leaves the record as a refused length does.
 LoadVerdict LoadImageStream(FirmwareImage& image, std::istream& in, const LoadContext& context,
-                            std::pmr::memory_resource* memory = std::pmr::get_default_resource());
+                            const LoadMemory& memory = LoadMemory());
 
 // The load from the point where the file has been read whole into `file`, with the same
 // outcomes as LoadImageFile. Never reads outside `file`.

@@ -24,21 +24,20 @@ std::u16string Widen(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-// The faults of SimulatedFault, in the device's terms: report 0 is the header, and each page's
-// answer follows its 19th data packet (reports 19, 38, 57, ...).
+// The faults of SimulatedFault in the device's terms.
 SimUpdateDeviceFaults FaultsOf(SimulatedFault fault) {
   SimUpdateDeviceFaults faults;
   switch (fault) {
     case SimulatedFault::kNone:
       break;
     case SimulatedFault::kStall:
-      faults.noAnswerAt = 57;
+      faults.noAnswerAt = FaultReport(fault);
       break;
     case SimulatedFault::kUnplug:
-      faults.vanishAt = 50;
+      faults.vanishAt = FaultReport(fault);
       break;
     case SimulatedFault::kBadCrc:
-      faults.wrongCrcAt = 38;
+      faults.wrongCrcAt = FaultReport(fault);
       break;
   }
   return faults;

@@ -65,6 +65,20 @@ std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_vi
   }
 }
 
+std::size_t FaultReport(SimulatedFault fault) {
+  switch (fault) {
+    case SimulatedFault::kNone:
+      return 0;
+    case SimulatedFault::kStall:
+      return 57;
+    case SimulatedFault::kUnplug:
+      return 50;
+    case SimulatedFault::kBadCrc:
+      return 38;
+  }
+  return 0;
+}
+
 std::string SimulatedFaultChoices() {
   std::string choices;
   for (const FaultName& fault : kFaultNames) {

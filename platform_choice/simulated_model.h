@@ -2,6 +2,7 @@
 #pragma once
 // The device `--simulate[=MODEL]` plugs into the simulated bus, as both front ends take it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ enum class SimulatedFault {
   kUnplug,  // is unplugged in its third page
   kBadCrc,  // answers its second page with a wrong CRC
 };
+
+// The device's report at which the fault strikes, counted from its first (0, the header); each
+// page's answer follows its 19th data packet (reports 19, 38, 57, ...). 0 for kNone.
+std::size_t FaultReport(SimulatedFault fault);
 
 struct SimulatedDevice {
   SimulatedModel model;

@@ -28,6 +28,12 @@ windows_packages=()
 if [[ "${BRELMOX_WINDOWS_DEPS:-1}" == 1 ]]; then
   windows_packages=(g++-mingw-w64-x86-64-posix wine wine64 nsis)
 fi
+# The page: emscripten for the core in WebAssembly, Node for its tests, Chromium to drive the
+# page; optional: without them the wasm and web parts of scripts/test.sh report SKIPPED.
+web_packages=()
+if [[ "${BRELMOX_WEB_DEPS:-1}" == 1 ]]; then
+  web_packages=(emscripten nodejs chromium)
+fi
 
 # Installs those of the given packages that are not installed yet.
 install_missing() {
@@ -47,3 +53,5 @@ install_missing "${vm_packages[@]}" ||
   echo "WARNING: the packages for the real-kernel tests could not be installed; those tests will be SKIPPED."
 install_missing "${windows_packages[@]}" ||
   echo "WARNING: the MinGW-w64 cross compiler or Wine could not be installed; the Windows build and its tests will be SKIPPED."
+install_missing "${web_packages[@]}" ||
+  echo "WARNING: emscripten, Node or Chromium could not be installed; the page's builds and tests will be SKIPPED."

@@ -25,6 +25,23 @@ else
   echo "SKIPPED: the Windows build and its tests (the MinGW-w64 cross compiler or Wine is missing; scripts/deps.sh installs them)"
 fi
 
+# The core in WebAssembly: the portable tests under Node (those that need threads are listed as
+# disabled), and the page in headless Chromium (SKIPPED without Chromium or puppeteer-core).
+echo "=== wasm ==="
+if command -v emcc >/dev/null && command -v node >/dev/null; then
+  started=$SECONDS
+  cmake --preset wasm >/dev/null
+  cmake --build --preset wasm -j "$jobs" --target protocol_tests image_tests transfer_tests \
+    brelmox_core
+  if command -v npm >/dev/null; then
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+  ctest --preset wasm -j "$jobs"
+  echo "wasm: $((SECONDS - started)) s"
+else
+  echo "SKIPPED: the WebAssembly build and its tests (emcc or node is missing; scripts/deps.sh installs them)"
+fi
+
 for preset in debug asan tsan; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null

@@ -71,6 +71,43 @@ void ShowLoadVerdict(const LoadVerdict& verdict, const FirmwareImage& image, Win
   }
 }
 
+void ShowInitialTexts(WindowPort& window) {
+  const std::pair<int, std::string_view> texts[] = {
+      {control::kDeviceLabel, "Device Infor:"},
+      {control::kDeviceText, status_text::kDisconnect},
+      {control::kFirmwareLabel, "Firmware Infor:"},
+      {control::kFirmwareText, ""},
+      {control::kFileLabel, "Firmware:"},
+      {control::kBrowse, "Browse"},
+      {control::kStart, "Start"},
+      {control::kAbout, "About"},
+      {control::kInstructions, kInstructions},
+      {control::kUpdateHint, "Please get latest update at:"},
+      {control::kWebLink, maker::kWebAddress},
+  };
+  for (const auto& [id, text] : texts) window.SetControlText(id, text);
+}
+
+bool RefreshButtons(WindowPort& window, bool updating, const DeviceIdentity& device,
+                    FirmwareImage& image, ProtocolMode& mode) {
+  if (updating) {
+    window.EnableControl(control::kStart, false);
+    window.EnableControl(control::kAbout, false);
+    window.EnableControl(control::kBrowse, false);
+    return false;
+  }
+  bool startEnabled = false;
+  if (device.connected) {
+    image.compatible = MatchImage(image, device, mode);
+    window.SetControlText(control::kFirmwareText, image.firmwareText);
+    startEnabled = image.compatible;
+    window.EnableControl(control::kStart, image.compatible);
+  }
+  window.EnableControl(control::kAbout, true);
+  window.EnableControl(control::kBrowse, true);
+  return startEnabled;
+}
+
 // The core's events reach the window's view first, then the front end's own listeners.
 class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
  public:
@@ -103,20 +140,7 @@ class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
   ~Impl() { EndDialog(); }
 
   void OnInitDialog(int progressRange) {
-    const std::pair<int, std::string_view> texts[] = {
-        {control::kDeviceLabel, "Device Infor:"},
-        {control::kDeviceText, status_text::kDisconnect},
-        {control::kFirmwareLabel, "Firmware Infor:"},
-        {control::kFirmwareText, ""},
-        {control::kFileLabel, "Firmware:"},
-        {control::kBrowse, "Browse"},
-        {control::kStart, "Start"},
-        {control::kAbout, "About"},
-        {control::kInstructions, kInstructions},
-        {control::kUpdateHint, "Please get latest update at:"},
-        {control::kWebLink, maker::kWebAddress},
-    };
-    for (const auto& [id, text] : texts) window_.SetControlText(id, text);
+    ShowInitialTexts(window_);
     // The link is closed here, so its callbacks may be set.
     link_.SetTarget(kUpdaterVendorId, kUpdaterProductId);
     link_.SetCallbacks(&Impl::OnLinkRead, &Impl::OnLinkWriteComplete, this);
@@ -299,21 +323,10 @@ class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
   void UpdateButtons() {
     if (!refresh_.TakeIfSet()) return;
     MutexLock lock(mutex_);
-    if (transfer_.State().updating) {
-      startEnabled_ = false;
-      window_.EnableControl(control::kStart, false);
-      window_.EnableControl(control::kAbout, false);
-      window_.EnableControl(control::kBrowse, false);
-      return;
-    }
-    if (link_.Connected()) {
-      image_.compatible = MatchImage(image_, Identity(), mode_);
-      window_.SetControlText(control::kFirmwareText, image_.firmwareText);
-      startEnabled_ = image_.compatible;
-      window_.EnableControl(control::kStart, image_.compatible);
-    }
-    window_.EnableControl(control::kAbout, true);
-    window_.EnableControl(control::kBrowse, true);
+    const bool updating = transfer_.State().updating;
+    const bool enabled = RefreshButtons(window_, updating, Identity(), image_, mode_);
+    // Start keeps the state it had when the link is not connected.
+    if (updating || link_.Connected()) startEnabled_ = enabled;
   }
 
   // TransferEvents: under mutex_, on whichever thread entered the transfer.

@@ -99,6 +99,17 @@ struct MainDialogSnapshot {
 void ShowLoadVerdict(const LoadVerdict& verdict, const FirmwareImage& image, WindowPort& window,
                      RefreshRequest& refreshButtons);
 
+// The window's initialisation texts: every label and button, the instructions, the maker's
+// address, the device text "disconnect" and an empty firmware text.
+void ShowInitialTexts(WindowPort& window);
+
+// The button refresh of the device timer, once a refresh was requested: while an update runs,
+// Start, About and Browse off; otherwise, for a connected device, the model match afresh (the
+// firmware text and Start as image and device fit), then About and Browse on. Returns whether
+// Start is now on (false also when the device is not connected and Start was left as it was).
+bool RefreshButtons(WindowPort& window, bool updating, const DeviceIdentity& device,
+                    FirmwareImage& image, ProtocolMode& mode);
+
 class MainDialogLogic {
  public:
   // Timer numbers and periods the front end runs from OnInitDialog on.

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <istream>
-#include <memory_resource>
+#include <new>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -290,22 +290,27 @@ class FailingFile : public std::streambuf {
   off_type next_ = 0;
 };
 
+// Memory that has no room for any buffer.
+class NoMemory final : public LoadMemory {
+ public:
+  std::vector<std::uint8_t> Take(std::size_t) const override { throw std::bad_alloc(); }
+};
+
 // A failed read or allocation is refused with its message and leaves the record as a refused
 // length does: the earlier image's header kept, its payload released, nothing fits.
 TEST_F(ImageLoad, ReadAndMemoryFailuresAreRefusedWithTheirMessage) {
   struct Case {
     std::string label;
     FailingFile::Fault fault;
-    std::pmr::memory_resource* memory;
+    const LoadMemory* memory;
     std::string_view message;
   };
+  const LoadMemory heap;
+  const NoMemory none;
   const Case cases[] = {
-      {"no length", FailingFile::Fault::kNoLength, std::pmr::get_default_resource(),
-       image_message::kReadError},
-      {"read fails", FailingFile::Fault::kReadFails, std::pmr::get_default_resource(),
-       image_message::kReadError},
-      {"no memory", FailingFile::Fault::kNone, std::pmr::null_memory_resource(),
-       image_message::kOutOfMemory},
+      {"no length", FailingFile::Fault::kNoLength, &heap, image_message::kReadError},
+      {"read fails", FailingFile::Fault::kReadFails, &heap, image_message::kReadError},
+      {"no memory", FailingFile::Fault::kNone, &none, image_message::kOutOfMemory},
   };
   const Bytes good = Image("1.0", "KV874C", "9.9", 2048);
   for (const Case& c : cases) {
@@ -319,7 +324,7 @@ TEST_F(ImageLoad, ReadAndMemoryFailuresAreRefusedWithTheirMessage) {
 
     FailingFile file(good, c.fault);
     std::istream in(&file);
-    Show(LoadImageStream(image_, in, Context(), c.memory));
+    Show(LoadImageStream(image_, in, Context(), *c.memory));
     EXPECT_EQ(window_.Messages(), std::vector<std::string>{std::string(c.message)});
     EXPECT_TRUE(window_.TextCalls().empty());
     EXPECT_FALSE(refresh_.IsSet());
@@ -367,6 +372,8 @@ TEST_F(ImageLoad, RefusesOversizedFilesFromTheirSize) {
     const fs::path path = dir_ / "huge.bin";
     std::ofstream(path, std::ios::binary).put('\0');
     fs::resize_file(path, c.size);
+    // The file layer of WebAssembly under Node cuts sizes to 32 bits.
+    if (fs::file_size(path) != c.size) GTEST_SKIP() << "no file of " << c.size << " bytes here";
     window_.Clear();
     Select(path.string());
     EXPECT_EQ(window_.Messages(), std::vector<std::string>{std::string(c.message)});

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "res/maker.h"
+#include "ui/about_texts.h"
 #include "ui/qt/dialog_controls.h"
 #include "ui/qt/dialog_templates.h"
 #include "ui/qt/link_label.h"
@@ -31,8 +32,8 @@ AboutUpdate::AboutUpdate(QWidget* parent)
   SetControlText(ControlById(this, about_control::kWebLink), maker::kWebAddress);
   SetControlText(company, maker::kCompanyName);
   SetControlText(ControlById(this, about_control::kOk), "OK");
-  setWindowTitle(QStringLiteral("ABOUT"));
-  SetControlText(ControlById(this, about_control::kVersionText), "Brelmox Updater  Version:1.34");
+  setWindowTitle(QString::fromLatin1(about_text::kTitle.data(), about_text::kTitle.size()));
+  SetControlText(ControlById(this, about_control::kVersionText), about_text::kVersion);
 
   connect(static_cast<LinkLabel*>(ControlById(this, about_control::kWebLink)), &LinkLabel::clicked,
           this, &OpenMakerWebPage);

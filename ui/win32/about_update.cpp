@@ -7,6 +7,7 @@
 
 #include "res/maker.h"
 #include "res/win/resource_ids.h"
+#include "ui/about_texts.h"
 #include "ui/win32/link_text.h"
 #include "ui/win32/transparent_bitmap.h"
 
@@ -42,9 +43,8 @@ BOOL AboutUpdate::OnInitDialog() {
   SetDlgItemTextA(Window(), IDC_ABOUT_WEB_LINK, std::string(maker::kWebAddress).c_str());
   SetDlgItemTextA(Window(), IDC_ABOUT_COMPANY, std::string(maker::kCompanyName).c_str());
   SetDlgItemTextA(Window(), IDC_ABOUT_OK, "OK");
-  SetWindowTextA(Window(), "ABOUT");
-  SetDlgItemTextA(Window(), IDC_ABOUT_VERSION,
-                  (std::string("Brelmox Updater  ") + "Version:1.34").c_str());
+  SetWindowTextA(Window(), std::string(about_text::kTitle).c_str());
+  SetDlgItemTextA(Window(), IDC_ABOUT_VERSION, std::string(about_text::kVersion).c_str());
   handCursor_ = LoadHandCursor();
   return TRUE;
 }

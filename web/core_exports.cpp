@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: MIT
+// The core's entry points as the page's JavaScript calls them, and the page's window and link as
+// the core calls them (Module.page, given when the module is made). One thread: every call runs
+// to its end before the next.
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "res/maker.h"
+#include "ui/about_texts.h"
+#include "web/web_sim_device.h"
+#include "web/web_updater.h"
+
+// clang-format off
+EM_JS(void, page_set_text, (int id, const char* text), { Module.page.setText(id, UTF8ToString(text)); });
+EM_JS(void, page_enable, (int id, int enabled), { Module.page.enable(id, !!enabled); });
+EM_JS(void, page_set_progress, (int position), { Module.page.setProgress(position); });
+EM_JS(void, page_show_message, (const char* text), { Module.page.showMessage(UTF8ToString(text)); });
+EM_JS(void, page_look, (int afterMs), { Module.page.look(afterMs); });
+EM_JS(void, page_close, (), { Module.page.close(); });
+EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
+  Module.page.send(session, HEAPU8.slice(packet, packet + 64));
+});
+// clang-format on
+
+namespace brelmox {
+namespace {
+
+class PageWindow final : public WindowPort {
+ public:
+  void SetControlText(int controlId, std::string_view text) override {
+    page_set_text(controlId, std::string(text).c_str());
+  }
+  void EnableControl(int controlId, bool enabled) override { page_enable(controlId, enabled); }
+  void SetProgress(int position) override { page_set_progress(position); }
+  void ShowMessage(std::string_view text) override { page_show_message(std::string(text).c_str()); }
+};
+
+class PageHidLink final : public PageLink {
+ public:
+  void Look(int afterMs) override { page_look(afterMs); }
+  void Close() override { page_close(); }
+  void Send(std::uint32_t session, std::span<const std::uint8_t, kPacketSize> packet) override {
+    page_send(session, packet.data());
+  }
+};
+
+PageWindow window;
+PageHidLink link;
+WebUpdater updater(window, link);
+std::optional<WebSimDevice> simulated;
+UpdatePacket simAnswer;
+
+}  // namespace
+}  // namespace brelmox
+
+using namespace brelmox;
+
+extern "C" {
+
+// `simulate`: empty for the real device, else the MODEL[:FAULT] of `?simulate`. False when it
+// names no model.
+EMSCRIPTEN_KEEPALIVE int web_init(int progressRange, const char* simulate) {
+  const std::string_view wanted(simulate);
+  if (!wanted.empty()) {
+    const auto devices = ParseSimulatedDevices(wanted);
+    if (!devices || devices->size() != 1) return 0;
+    simulated.emplace(devices->front());
+  }
+  updater.Init(progressRange);
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_timer(int timerId) {
+  updater.OnTimer(timerId);
+}
+
+EMSCRIPTEN_KEEPALIVE std::uint32_t web_device_opened(const char* manufacturer,
+                                                     const char* product) {
+  return updater.DeviceOpened(manufacturer, product);
+}
+EMSCRIPTEN_KEEPALIVE void web_device_absent() {
+  updater.DeviceAbsent();
+}
+EMSCRIPTEN_KEEPALIVE void web_device_removed() {
+  updater.DeviceRemoved();
+}
+
+EMSCRIPTEN_KEEPALIVE void web_input_report(std::uint32_t session, const std::uint8_t* data) {
+  updater.OnInputReport(session, std::span<const std::uint8_t, kPacketSize>(data, kPacketSize));
+}
+EMSCRIPTEN_KEEPALIVE void web_write_ended(std::uint32_t session, int ok) {
+  updater.OnWriteEnded(session, ok != 0);
+}
+
+// The length comes as a JavaScript number: exact up to 2^53, far beyond what any image is.
+EMSCRIPTEN_KEEPALIVE int web_offer_file(const char* name, double length) {
+  return updater.OfferFile(name, static_cast<std::uint64_t>(length));
+}
+EMSCRIPTEN_KEEPALIVE int web_choose_file(const char* name, const std::uint8_t* bytes,
+                                         std::size_t length) {
+  return updater.ChooseFile(name, {bytes, length});
+}
+EMSCRIPTEN_KEEPALIVE void web_start() {
+  updater.OnStartClicked();
+}
+EMSCRIPTEN_KEEPALIVE int web_updating() {
+  return updater.Updating();
+}
+EMSCRIPTEN_KEEPALIVE void web_close() {
+  updater.Close();
+}
+
+// The About panel's texts: 0 title, 1 version, 2 company, 3 web address, 4 web URL.
+EMSCRIPTEN_KEEPALIVE const char* web_about_text(int which) {
+  static const std::string texts[] = {std::string(about_text::kTitle),
+                                      std::string(about_text::kVersion),
+                                      std::string(maker::kCompanyName),
+                                      std::string(maker::kWebAddress), std::string(maker::kWebUrl)};
+  return which >= 0 && which < 5 ? texts[which].c_str() : "";
+}
+
+// The simulated device: its strings (0 manufacturer, 1 product), its answer to a written packet
+// (null when silent), whether its unplug fault struck, and its sample image chosen as a file.
+EMSCRIPTEN_KEEPALIVE const char* web_sim_string(int which) {
+  if (!simulated) return "";
+  return which == 0 ? simulated->Model().manufacturer.c_str() : simulated->Model().product.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_sim_packet(const std::uint8_t* packet) {
+  if (!simulated) return nullptr;
+  const auto answer =
+      simulated->OnPacket(std::span<const std::uint8_t, kPacketSize>(packet, kPacketSize));
+  if (!answer) return nullptr;
+  simAnswer = *answer;
+  return simAnswer.data();
+}
+EMSCRIPTEN_KEEPALIVE int web_sim_gone() {
+  return simulated && simulated->Gone();
+}
+EMSCRIPTEN_KEEPALIVE int web_choose_sample() {
+  if (!simulated) return 0;
+  const SampleImage sample = simulated->Sample();
+  return updater.ChooseFile(sample.fileName, sample.bytes);
+}
+
+}  // extern "C"

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: MIT
+// The core in WebAssembly, with its entry points as methods. `page` is what the core calls:
+// the window (setText, enable, setProgress, showMessage) and the link (look, close, send).
+import createCore from '../brelmox_core.js';
+
+export async function loadCore(page) {
+  const m = await createCore({ page });
+
+  // Copies bytes into the core's memory for the length of one call.
+  const withBytes = (bytes, call) => {
+    const at = m._malloc(Math.max(bytes.length, 1));
+    m.HEAPU8.set(bytes, at);
+    try { return call(at); } finally { m._free(at); }
+  };
+  const withText = (text, call) => {
+    const at = m.allocateUTF8(text);
+    try { return call(at); } finally { m._free(at); }
+  };
+
+  return {
+    init: (progressRange, simulate) => withText(simulate, (s) => m._web_init(progressRange, s) !== 0),
+    timer: (id) => m._web_timer(id),
+    deviceOpened: (manufacturer, product) =>
+      withText(manufacturer, (a) => withText(product, (b) => m._web_device_opened(a, b))),
+    deviceAbsent: () => m._web_device_absent(),
+    deviceRemoved: () => m._web_device_removed(),
+    inputReport: (session, data) => withBytes(data, (at) => m._web_input_report(session, at)),
+    writeEnded: (session, ok) => m._web_write_ended(session, ok ? 1 : 0),
+    offerFile: (name, length) => withText(name, (n) => m._web_offer_file(n, length)) !== 0,
+    chooseFile: (name, bytes) =>
+      withText(name, (n) => withBytes(bytes, (at) => m._web_choose_file(n, at, bytes.length))) !== 0,
+    start: () => m._web_start(),
+    updating: () => m._web_updating() !== 0,
+    close: () => m._web_close(),
+    aboutText: (which) => m.UTF8ToString(m._web_about_text(which)),
+    simString: (which) => m.UTF8ToString(m._web_sim_string(which)),
+    simPacket: (packet) => withBytes(packet, (at) => {
+      const answer = m._web_sim_packet(at);
+      return answer === 0 ? null : m.HEAPU8.slice(answer, answer + 64);
+    }),
+    simGone: () => m._web_sim_gone() !== 0,
+    chooseSample: () => m._web_choose_sample() !== 0,
+  };
+}
