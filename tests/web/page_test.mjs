@@ -80,6 +80,8 @@ const cases = {
     await page.screenshot({ path: join(shotDir, 'page-updating.png') });
     await waitText(page, 'status', 'Updated successfully.');
     await page.waitForFunction(() => document.getElementById('progress').value === 100, patience);
+    // The update has ended: the next refresh gives the buttons back.
+    await page.waitForFunction(() => !document.getElementById('browse').disabled, patience);
     await page.screenshot({ path: join(shotDir, 'page-success.png') });
     await page.close();
   },
