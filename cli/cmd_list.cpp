@@ -19,8 +19,10 @@ nlohmann::json OptionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
 }
 
+// The opening quote is a char: a string literal before a temporary string makes GCC 12 at -O3
+// warn falsely of overlapping copies inside operator+ (-Wrestrict).
 std::string Quoted(const std::optional<std::string>& text) {
-  return text ? "\"" + TerminalText(*text) + "\"" : "(cannot be read)";
+  return text ? '"' + TerminalText(*text) + '"' : "(cannot be read)";
 }
 
 }  // namespace

@@ -197,7 +197,8 @@ void UpdateRun::Fail(const UpdateEnd& end) {
 }
 
 std::string UpdateRun::DeviceName(const MainDialogSnapshot& snapshot) const {
-  return "\"" + TerminalText(snapshot.product) + "\" at " + TerminalText(snapshot.devicePath);
+  // The opening quote is a char, for the reason given at Quoted in cmd_list.cpp.
+  return '"' + TerminalText(snapshot.product) + "\" at " + TerminalText(snapshot.devicePath);
 }
 
 }  // namespace

@@ -56,6 +56,16 @@ cmake --preset threadsafety >/dev/null
 cmake --build --preset threadsafety -j "$jobs" --target brelmox_hid brelmox_hid_system \
   brelmox_sim_device brelmox_ui_logic
 
+# The release built the plain way, as a distribution or a newcomer builds it (no preset: CMake's
+# defaults but for the build type), with warnings as errors for this check: GCC warns of some
+# things at -O3 only. Everything a plain Release build builds is built: the programs, the
+# libraries, the tests and the benchmarks.
+echo "=== plain release ==="
+started=$SECONDS
+cmake -S . -B build/plain-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRELMOX_WERROR=ON >/dev/null
+cmake --build build/plain-release -j "$jobs"
+echo "plain release: $((SECONDS - started)) s"
+
 # The Debian package: lintian, AppStream, the desktop entry, an install into a clean root.
 echo "=== package ==="
 bash scripts/test-package.sh
