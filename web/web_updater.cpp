@@ -39,7 +39,7 @@ void WebUpdater::OnTimer(int timerId) {
         looking_ = true;
         link_.Look(0);
       }
-      if (refresh_.TakeIfSet()) RefreshButtons(window_, Updating(), Identity(), image_, mode_);
+      UpdateButtons();
       return;
     default:
       return;
@@ -57,7 +57,14 @@ std::uint32_t WebUpdater::DeviceOpened(std::string_view manufacturer, std::strin
   identity_.modelCode = ModelCodeForDevice(identity_.product, identity_.manufacturer);
   OnButtonsChanged();
   if (!std::exchange(reconnecting_, false)) OnDeviceConnected(identity_);
+  // The device text and the buttons change together, as in the dialog's device tick: a file
+  // chosen in between would otherwise be matched by a refresh that came after its verdict.
+  UpdateButtons();
   return session_;
+}
+
+void WebUpdater::UpdateButtons() {
+  if (refresh_.TakeIfSet()) RefreshButtons(window_, Updating(), Identity(), image_, mode_);
 }
 
 void WebUpdater::DeviceAbsent() {

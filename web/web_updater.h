@@ -81,6 +81,8 @@ class WebUpdater final : TransferEvents, PresenceEvents {
   void Write(const std::uint8_t* report, std::uint8_t length);
   void CloseLink();
   LoadVerdict Load();
+  // The last step of each device tick: the buttons redrawn when a refresh was asked for.
+  void UpdateButtons();
 
   // TransferEvents and PresenceEvents reach the view.
   void OnTransferStatus(TransferStatus status) override { view_.OnTransferStatus(status); }
