@@ -12,23 +12,11 @@
 #include "image/firmware_image.h"
 #include "protocol/transfer.h"
 #include "res/maker.h"
+#include "ui/instruction_text.h"
 #include "ui/status_texts.h"
 
 namespace brelmox {
 namespace {
-
-constexpr std::string_view kInstructions =
-    "1.Connect the trigger in off state to the computer through a USB data line;\r\n"
-    "2.Press GR button on the trigger to start up and enter into KV731 upgrade\r\n"
-    "   agency mode;\r\n"
-    "3.Press MODE button on KV731 to start up and enter into wireless upgrade\r\n"
-    "   mode;\r\n"
-    "4.Click [BROWSE] button to select the firmware to be updated;\r\n"
-    "5.Click [UPDATE] button to start updating;\r\n"
-    "6.Wait until the upgrade is completed and then disconnect (the speedlite will\r\n"
-    "   restart automatically when the upgrade is completed.);\r\n"
-    "7.If the upgrade is failed, please disconnect all the devices, turn off the\r\n"
-    "   power, and try to update again according to the steps above.";
 
 // The window as the image loader sees it while the lock is held: texts pass straight through
 // (front ends post them), message boxes wait until the lock has been released, because a modal
@@ -106,7 +94,7 @@ class MainDialogLogic::Impl {
         {control::kBrowse, "Browse"},
         {control::kStart, "Start"},
         {control::kAbout, "About"},
-        {control::kInstructions, kInstructions},
+        {control::kInstructions, kInstructionText},
         {control::kUpdateHint, "Please get latest update at:"},
         {control::kWebLink, maker::kWebAddress},
     };

@@ -5,8 +5,8 @@
 #include <QPushButton>
 
 #include "res/maker.h"
+#include "ui/dialog_templates.h"
 #include "ui/qt/dialog_controls.h"
-#include "ui/qt/dialog_templates.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/resources.h"
 
