@@ -5,8 +5,6 @@
 #include <string>
 #include <thread>
 
-#include "ui/status_texts.h"
-
 namespace brelmox {
 
 namespace {
@@ -21,13 +19,9 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-DevicePresence::DevicePresence(CUsbHidDevice& link, WindowPort& window, RefreshRequest& refresh,
+DevicePresence::DevicePresence(CUsbHidDevice& link, PresenceEvents& events,
                                DeviceNoticeReceiver& notices, Sleep sleep)
-    : link_(link),
-      window_(window),
-      refresh_(refresh),
-      notices_(notices),
-      sleep_(std::move(sleep)) {}
+    : link_(link), events_(events), notices_(notices), sleep_(std::move(sleep)) {}
 
 void DevicePresence::DefaultSleep(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
@@ -36,48 +30,43 @@ void DevicePresence::DefaultSleep(std::chrono::milliseconds duration) {
 void DevicePresence::CloseLink() {
   if (onLinkClosing) onLinkClosing();
   link_.Close();
-  link_.connected = false;
 }
 
 bool DevicePresence::TryConnect() {
   if (!link_.FindAndOpen()) return false;
   if (onLinkOpened) onLinkOpened();
-  refresh_.Set();
+  events_.OnButtonsChanged();
   link_.StartWorkers(&notices_);
   return true;
 }
 
 void DevicePresence::PollDevice() {
-  if (link_.connected) return;
+  if (link_.Connected()) return;
   if (!TryConnect()) {
-    window_.SetControlText(control::kDeviceText, status_text::kDisconnect);
+    events_.OnDeviceGone();
     return;
   }
-  if (link_.manufacturer == kBrand) {
-    window_.SetControlText(control::kDeviceText, link_.manufacturer + '\t' + link_.product);
-  } else {
-    window_.SetControlText(control::kDeviceText, status_text::kConnect);
-  }
+  events_.OnDeviceConnected(link_.Identity());
 }
 
 bool DevicePresence::OnDeviceChange(const DeviceNotice& notice) {
   if (notice.event == DeviceNotice::Event::kRemoveComplete && notice.isDeviceInterface &&
-      EqualIgnoringAsciiCase(notice.interfaceName, link_.devicePath) && link_.connected) {
-    window_.SetControlText(control::kDeviceText, status_text::kDisconnect);
+      EqualIgnoringAsciiCase(notice.interfaceName, link_.Identity().path) && link_.Connected()) {
+    events_.OnDeviceGone();
     CloseLink();
-    refresh_.Set();
+    events_.OnButtonsChanged();
   }
   // Arrival is not acted on: the next poll finds the device.
   return true;
 }
 
 void DevicePresence::OnClose() {
-  if (link_.connected) CloseLink();
+  if (link_.Connected()) CloseLink();
   sleep_(kSettleTime);
 }
 
 void DevicePresence::ReconnectAfterTimeout() {
-  if (link_.connected) CloseLink();
+  if (link_.Connected()) CloseLink();
   sleep_(kSettleTime);
   TryConnect();
 }

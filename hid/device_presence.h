@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "hid/platform/hid_platform.h"
+#include "hid/presence_events.h"
 #include "hid/usb_hid_device.h"
-#include "ui/window_port.h"
 
 namespace brelmox {
 
@@ -21,10 +21,10 @@ class DevicePresence {
   // How long the window thread waits after a close before it goes on.
   static constexpr std::chrono::milliseconds kSettleTime{50};
 
-  // `notices` receives the device notices once the link has opened; `sleep` makes the 50 ms
-  // waits (tests pass one that returns at once).
-  DevicePresence(CUsbHidDevice& link, WindowPort& window, RefreshRequest& refresh,
-                 DeviceNoticeReceiver& notices, Sleep sleep = DefaultSleep);
+  // `events` hears what was found; `notices` receives the device notices once the link has
+  // opened; `sleep` makes the 50 ms waits (tests pass one that returns at once).
+  DevicePresence(CUsbHidDevice& link, PresenceEvents& events, DeviceNoticeReceiver& notices,
+                 Sleep sleep = DefaultSleep);
 
   // Called right before each Close made here, on the window thread: the caller stops
   // accepting events from the link (under its own lock) before the link waits for its
@@ -37,7 +37,7 @@ class DevicePresence {
   // Opens the link and starts its workers; true when the link was opened.
   bool TryConnect();
   // Each tick of the 100 ms timer, before the button refresh: opens the link while it is
-  // closed and shows the outcome in the device text.
+  // closed and reports the outcome.
   void PollDevice();
   // A device notice for the main window. Closes the link when its device was removed (the
   // interface name compared without regard to ASCII letter case). Always true.
@@ -45,7 +45,7 @@ class DevicePresence {
   // The window is closing: closes the link if it is open, then waits 50 ms.
   void OnClose();
   // After a transfer time-out: closes the link if it is open, waits 50 ms, tries to reopen it.
-  // The device text is left as it is.
+  // Neither a connect nor a disconnect is reported.
   void ReconnectAfterTimeout();
 
  private:
@@ -53,8 +53,7 @@ class DevicePresence {
   void CloseLink();
 
   CUsbHidDevice& link_;
-  WindowPort& window_;
-  RefreshRequest& refresh_;
+  PresenceEvents& events_;
   DeviceNoticeReceiver& notices_;
   Sleep sleep_;
 };

@@ -23,20 +23,32 @@ CUsbHidDevice::~CUsbHidDevice() {
   Close();
 }
 
+void CUsbHidDevice::SetTarget(std::uint16_t vendorId, std::uint16_t productId) {
+  vendorId_ = vendorId;
+  productId_ = productId;
+}
+
+void CUsbHidDevice::SetCallbacks(ReadCallback onRead, WriteCompleteCallback onWriteComplete,
+                                 void* user) {
+  onRead_ = onRead;
+  onWriteComplete_ = onWriteComplete;
+  user_ = user;
+}
+
 bool CUsbHidDevice::FindAndOpen() {
-  connected = false;
+  connected_ = false;
   // Handles of an earlier open were closed by Close; they are not closed again here.
-  readHandle = kNoHandle;
-  writeHandle = kNoHandle;
+  readHandle_ = kNoHandle;
+  writeHandle_ = kNoHandle;
 
   bool matched = false;
   for (const std::string& path : platform_.EnumeratePresentInterfaces()) {
-    devicePath = path;
+    identity_.path = path;
     const PlatformHandle query = platform_.OpenQuery(path);
     if (query == kNoHandle) continue;
     const std::optional<HidAttributes> attributes = platform_.GetAttributes(query);
     platform_.CloseHandle(query);
-    if (!attributes || attributes->vendorId != vendorId || attributes->productId != productId) {
+    if (!attributes || attributes->vendorId != vendorId_ || attributes->productId != productId_) {
       continue;
     }
     // The first interface with both ids ends the search, even if it then fails to open.
@@ -45,34 +57,34 @@ bool CUsbHidDevice::FindAndOpen() {
   }
 
   if (matched) {
-    readHandle = platform_.OpenForRead(devicePath);
-    writeHandle = platform_.OpenForWrite(devicePath);
+    readHandle_ = platform_.OpenForRead(identity_.path);
+    writeHandle_ = platform_.OpenForWrite(identity_.path);
     {
       MutexLock lock(writeMutex_);
-      writePending = false;
+      writePending_ = false;
       slotFull_ = false;
     }
-    const PlatformHandle open = readHandle != kNoHandle ? readHandle.load() : writeHandle.load();
+    const PlatformHandle open = readHandle_ != kNoHandle ? readHandle_.load() : writeHandle_.load();
     std::optional<std::u16string> manufacturerUtf16;
     std::optional<std::u16string> productUtf16;
     if (open != kNoHandle) {
       manufacturerUtf16 = platform_.GetManufacturerString(open);
       productUtf16 = platform_.GetProductString(open);
     }
-    manufacturer = TextOf(manufacturerUtf16);
-    product = TextOf(productUtf16);
-    modelCode = ModelCodeForDevice(product, manufacturer);
+    identity_.manufacturer = TextOf(manufacturerUtf16);
+    identity_.product = TextOf(productUtf16);
+    identity_.modelCode = ModelCodeForDevice(identity_.product, identity_.manufacturer);
   }
 
-  if (readHandle != kNoHandle && writeHandle != kNoHandle) {
-    connected = true;
+  if (readHandle_ != kNoHandle && writeHandle_ != kNoHandle) {
+    connected_ = true;
     return true;
   }
-  for (std::atomic<PlatformHandle>* handle : {&readHandle, &writeHandle}) {
+  for (std::atomic<PlatformHandle>* handle : {&readHandle_, &writeHandle_}) {
     const PlatformHandle opened = handle->exchange(kNoHandle);
     if (opened != kNoHandle) platform_.CloseHandle(opened);
   }
-  connected = false;
+  connected_ = false;
   return false;
 }
 
@@ -82,24 +94,24 @@ void CUsbHidDevice::StartWorkers(DeviceNoticeReceiver* notices) {
     writeEvent_ = platform_.CreateEvent();
   }
   readEvent_ = platform_.CreateEvent();
-  ++session;
+  ++session_;
   // Without its event a worker could not wait, so neither starts: the link then stays silent
   // like one whose worker could not be created, and the transfer's watchdog ends what follows.
-  running = readEvent_ != kNoEvent && writeEvent_ != kNoEvent;
+  running_ = readEvent_ != kNoEvent && writeEvent_ != kNoEvent;
 
   // Each worker asks the platform for its priority as it starts (see PrepareWorkerThread).
-  if (running) {
+  if (running_) {
     try {
       writeThread_ = std::thread(&CUsbHidDevice::WriteCompletionLoop, this);
     } catch (const std::system_error&) {
-      running = false;
+      running_ = false;
     }
   }
-  if (running) {
+  if (running_) {
     try {
       readerThread_ = std::thread(&CUsbHidDevice::ReaderLoop, this);
     } catch (const std::system_error&) {
-      running = false;
+      running_ = false;
     }
   }
   platform_.RegisterDeviceNotices(notices);
@@ -107,10 +119,10 @@ void CUsbHidDevice::StartWorkers(DeviceNoticeReceiver* notices) {
 
 void CUsbHidDevice::ReaderLoop() {
   platform_.PrepareWorkerThread();
-  while (running) {
-    const PlatformHandle handle = readHandle;
-    if (handle == kNoHandle || !connected) {
-      // Only while Close runs: give the processor back until it clears `running`.
+  while (running_) {
+    const PlatformHandle handle = readHandle_;
+    if (handle == kNoHandle || !connected_) {
+      // Only while Close runs: give the processor back until it clears `running_`.
       std::this_thread::yield();
       continue;
     }
@@ -119,8 +131,8 @@ void CUsbHidDevice::ReaderLoop() {
     platform_.WaitEvent(readEvent_);
     const std::size_t count = platform_.GetReadResult(handle, readEvent_);
     platform_.ResetEvent(readEvent_);
-    if (count == kReportSize && onRead != nullptr && running) {
-      onRead(inputReport_.data(), user);
+    if (count == kReportSize && onRead_ != nullptr && running_) {
+      onRead_(inputReport_.data(), user_);
     }
   }
 }
@@ -129,14 +141,14 @@ void CUsbHidDevice::WriteCompletionLoop() {
   platform_.PrepareWorkerThread();
   // Only this worker and Close touch the event number while the worker lives.
   const PlatformEvent event = writeEvent_;
-  while (running) {
+  while (running_) {
     platform_.WaitEvent(event);
     platform_.ResetEvent(event);
     {
       MutexLock lock(writeMutex_);
-      if (!running) {
+      if (!running_) {
         // The signal came from Close: end without a callback.
-        writePending = false;
+        writePending_ = false;
         return;
       }
       if (slotFull_) {
@@ -147,9 +159,9 @@ void CUsbHidDevice::WriteCompletionLoop() {
         StartWriting();
         continue;
       }
-      writePending = false;
+      writePending_ = false;
     }
-    if (onWriteComplete != nullptr) onWriteComplete(user);
+    if (onWriteComplete_ != nullptr) onWriteComplete_(user_);
   }
 }
 
@@ -161,20 +173,20 @@ CUsbHidDevice::OutgoingReport CUsbHidDevice::Copy(const std::uint8_t* report, st
 }
 
 bool CUsbHidDevice::StartWriting() {
-  writePending = true;
+  writePending_ = true;
   const WriteStart start =
-      platform_.StartWrite(writeHandle, writing_.bytes.data(), writing_.length, writeEvent_);
+      platform_.StartWrite(writeHandle_, writing_.bytes.data(), writing_.length, writeEvent_);
   // A write that ended at once stays pending until the worker has seen its event, so that a
   // Write made in between is queued instead of overlapping it.
-  if (start == WriteStart::kRefused) writePending = false;
+  if (start == WriteStart::kRefused) writePending_ = false;
   return start != WriteStart::kRefused;
 }
 
 void CUsbHidDevice::Write(const std::uint8_t* report, std::uint8_t length) {
-  if (!connected || writeHandle == kNoHandle || report == nullptr) return;
+  if (!connected_ || writeHandle_ == kNoHandle || report == nullptr) return;
   MutexLock lock(writeMutex_);
   if (writeEvent_ == kNoEvent) return;  // no worker would ever see its end
-  if (writePending) {
+  if (writePending_) {
     if (!slotFull_) {
       queued_ = Copy(report, length);
       slotFull_ = true;
@@ -186,16 +198,16 @@ void CUsbHidDevice::Write(const std::uint8_t* report, std::uint8_t length) {
 }
 
 void CUsbHidDevice::Close() {
-  running = false;
+  running_ = false;
 
-  const PlatformHandle reading = readHandle.exchange(kNoHandle);
+  const PlatformHandle reading = readHandle_.exchange(kNoHandle);
   if (reading != kNoHandle) platform_.CloseHandle(reading);
   if (readerThread_.joinable()) {
     platform_.SetEvent(readEvent_);
     readerThread_.join();
   }
 
-  const PlatformHandle writing = writeHandle.exchange(kNoHandle);
+  const PlatformHandle writing = writeHandle_.exchange(kNoHandle);
   if (writing != kNoHandle) platform_.CloseHandle(writing);
   PlatformEvent writeEvent;
   {
@@ -210,7 +222,7 @@ void CUsbHidDevice::Close() {
   // No worker is left to wait on the events or to fill the slot.
   {
     MutexLock lock(writeMutex_);
-    writePending = false;
+    writePending_ = false;
     slotFull_ = false;
     writeEvent_ = kNoEvent;
   }
@@ -218,7 +230,7 @@ void CUsbHidDevice::Close() {
     if (event != kNoEvent) platform_.DestroyEvent(event);
   }
   readEvent_ = kNoEvent;
-  connected = false;
+  connected_ = false;
 }
 
 }  // namespace brelmox

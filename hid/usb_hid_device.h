@@ -42,6 +42,14 @@ namespace brelmox {
 using ReadCallback = void (*)(const std::uint8_t* report, void* user);
 using WriteCompleteCallback = void (*)(void* user);
 
+// The device a search found, as the link read it.
+struct LinkIdentity {
+  std::string path;          // the last interface a search read
+  std::string manufacturer;  // HID manufacturer string, upper-cased
+  std::string product;       // HID product string, upper-cased
+  ModelCode modelCode = 0;   // the device's model code, 0 until the first match
+};
+
 class CUsbHidDevice {
  public:
   explicit CUsbHidDevice(HidPlatform& platform);
@@ -56,39 +64,32 @@ class CUsbHidDevice {
   // not connected; blocks only for the platform's enumeration.
   bool FindAndOpen();
   // Makes fresh events, starts both workers and directs device notices to `notices`. Window
-  // thread, right after a true FindAndOpen. A worker that cannot be started clears `running`.
+  // thread, right after a true FindAndOpen. A worker that cannot be started ends Running().
   void StartWorkers(DeviceNoticeReceiver* notices);
   // Sends one output report (the transfer always gives 65 bytes) or queues it, see above.
   // Any thread; never blocks for the device.
   void Write(const std::uint8_t* report, std::uint8_t length);
   // Stops both workers and closes both handles, waiting until both workers have ended. Window
-  // thread. Harmless on a link that was never opened.
+  // thread. Harmless on a link that was never opened. Connected() is false afterwards.
   void Close();
 
-  // --- Shared with the workers; atomic ---
-  std::atomic<bool> running{false};  // the workers' loop condition; false once Close began
-  std::atomic<bool> writePending{false};
-  std::atomic<bool> connected{false};
-  std::atomic<PlatformHandle> readHandle{kNoHandle};
-  std::atomic<PlatformHandle> writeHandle{kNoHandle};
+  // Sets the ids to look for (0x2F7A both, unless set) and the two callbacks (a null callback
+  // is skipped). Window thread, while the link is closed.
+  void SetTarget(std::uint16_t vendorId, std::uint16_t productId);
+  void SetCallbacks(ReadCallback onRead, WriteCompleteCallback onWriteComplete, void* user);
+
+  // Whether both handles are open: true from a successful FindAndOpen until Close. Any thread.
+  bool Connected() const { return connected_; }
+  // The last interface a search read, and the strings and model code of the last match.
+  // Window thread: FindAndOpen replaces them.
+  const LinkIdentity& Identity() const { return identity_; }
+  // Whether the workers run: false once Close began. Any thread.
+  bool Running() const { return running_; }
   // Counts the worker sessions: StartWorkers adds one. An event a callback handed on belongs to
-  // the session current at the callback; it is stale once `running` is false or this differs.
-  std::atomic<std::uint64_t> session{0};
-
-  // --- Written on the window thread by FindAndOpen only ---
-  std::string devicePath;    // path of the last interface read by a search
-  ModelCode modelCode = 0;   // the device's model code, 0 until the first match
-  std::string product;       // HID product string, upper-cased
-  std::string manufacturer;  // HID manufacturer string, upper-cased
-
-  // --- What to look for; set while closed ---
-  std::uint16_t productId = kUpdaterProductId;
-  std::uint16_t vendorId = kUpdaterVendorId;
-
-  // --- Callbacks; set while closed. A callback that is null is skipped ---
-  ReadCallback onRead = nullptr;
-  WriteCompleteCallback onWriteComplete = nullptr;
-  void* user = nullptr;
+  // the session current at the callback; it is stale once Running() is false or this differs.
+  std::uint64_t Session() const { return session_; }
+  // Whether a write is under way (its end not yet seen by the worker). Any thread.
+  bool WritePending() const { return writePending_; }
 
  private:
   struct OutgoingReport {
@@ -101,6 +102,21 @@ class CUsbHidDevice {
   // Starts writing `writing_`; false when the platform refused it.
   bool StartWriting() REQUIRES(writeMutex_);
   static OutgoingReport Copy(const std::uint8_t* report, std::uint8_t length);
+
+  // Shared with the workers; atomic.
+  std::atomic<bool> running_{false};  // the workers' loop condition
+  std::atomic<bool> writePending_{false};
+  std::atomic<bool> connected_{false};
+  std::atomic<PlatformHandle> readHandle_{kNoHandle};
+  std::atomic<PlatformHandle> writeHandle_{kNoHandle};
+  std::atomic<std::uint64_t> session_{0};
+
+  LinkIdentity identity_;  // written by FindAndOpen only
+  std::uint16_t vendorId_ = kUpdaterVendorId;
+  std::uint16_t productId_ = kUpdaterProductId;
+  ReadCallback onRead_ = nullptr;
+  WriteCompleteCallback onWriteComplete_ = nullptr;
+  void* user_ = nullptr;
 
   HidPlatform& platform_;
   PlatformEvent readEvent_ = kNoEvent;  // made by StartWorkers, given back by Close

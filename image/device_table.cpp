@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include "protocol/transfer.h"
-
 namespace brelmox {
 namespace {
 

@@ -19,6 +19,8 @@ inline constexpr std::uint16_t kUpdaterVendorId = 0x2F7A;
 inline constexpr std::uint16_t kUpdaterProductId = 0x2F7A;
 // The manufacturer string of the maker's own devices (upper-cased), its brand word.
 inline constexpr std::string_view kBrand = "QARVELT";
+// The trigger's product string in agency mode: it relays the image and gets no reset packet.
+inline constexpr std::string_view kAgencyProduct = "USE CUSTOM HID";
 
 // Names a model on the image side and on the device side. 0 on the image side means the
 // image's name is not in the table; the device side never gives 0.

@@ -8,7 +8,7 @@
 
 #include "protocol/byte_order.h"
 #include "protocol/crc32.h"
-#include "protocol/transfer.h"
+#include "protocol/packets.h"
 
 namespace brelmox {
 namespace {

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "image/image_layout.h"
-#include "protocol/transfer.h"
 
 namespace brelmox {
 namespace {

@@ -28,6 +28,10 @@ inline constexpr std::size_t kPacketCrcOffset = 60;
 inline constexpr std::uint16_t kPageSize = 1024;
 inline constexpr std::uint16_t kPacketsPerPage = 19;
 inline constexpr std::uint16_t kDataBytesPerPacket = 56;
+// The largest image an update carries: 1724 pages, 32,756 data packets (the packet counter is
+// 16 bits wide).
+inline constexpr std::uint16_t kMaxTransferPages = 1724;
+inline constexpr std::uint16_t kMaxTransferPackets = kMaxTransferPages * kPacketsPerPage;
 
 inline constexpr std::uint8_t kHeaderCommand = 0x55;
 inline constexpr std::uint8_t kDataCommand = 0x5A;

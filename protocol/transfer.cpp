@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "protocol/transfer.h"
 
-#include <cstdio>
-#include <string>
 #include <utility>
-
-#include "ui/status_texts.h"
 
 namespace brelmox {
 namespace {
@@ -45,10 +41,10 @@ bool UpdateTransfer::OnStartClicked() {
   state_.pageOffset = 0;
   state_.outcome = TransferOutcome::kRunning;
   Advance(true);
-  ShowStatus(std::string(status_text::kUpdating) + "0%");
+  Report(TransferStatus::kUpdating);
   state_.watchdogArmed = true;
   state_.watchdogTicks = 0;
-  context_.refreshButtons->Set();
+  context_.events->OnButtonsChanged();
   return true;
 }
 
@@ -103,16 +99,16 @@ void UpdateTransfer::CompleteTransfer() {
   state_.progressDirty = true;
   state_.watchdogArmed = false;
   state_.packetIndex = 0;
-  context_.refreshButtons->Set();
-  if (context_.product() == kAgencyProduct) {
+  context_.events->OnButtonsChanged();
+  if (context_.agencyMode()) {
     state_.stage = TransferStage::kIdle;
-    ShowSucceeded();
+    ReportSucceeded();
     return;
   }
   state_.stage = TransferStage::kResetSent;
   state_.resetWritten = false;
   state_.resetAnswered = false;
-  ShowStatus(status_text::kResetDevice);
+  Report(TransferStatus::kResetSent);
   state_.phase = TransferPhase::kReset;
   buffers_.SendResetPacket(kResetCommand, context_.write);
 }
@@ -121,7 +117,7 @@ void UpdateTransfer::OnReply(std::span<const std::uint8_t, kReportSize> report) 
   if (!state_.active) return;
   if (!buffers_.AcceptReply(report, context_.mode())) {
     if (state_.outcome == TransferOutcome::kRunning) state_.outcome = TransferOutcome::kErrorAnswer;
-    ShowStatus(status_text::kErrorAnswer);
+    Report(TransferStatus::kErrorAnswer);
     return;
   }
   switch (state_.stage) {
@@ -136,7 +132,7 @@ void UpdateTransfer::OnReply(std::span<const std::uint8_t, kReportSize> report) 
     case TransferStage::kResetSent:
       state_.resetAnswered = true;
       if (state_.resetWritten) {
-        ShowSucceeded();
+        ReportSucceeded();
         state_.stage = TransferStage::kResetAcknowledged;  // the write's end has come already
       }
       return;
@@ -152,7 +148,7 @@ void UpdateTransfer::OnWriteComplete() {
   if (state_.stage == TransferStage::kResetSent) {
     state_.resetWritten = true;
     if (state_.resetAnswered) {
-      ShowSucceeded();
+      ReportSucceeded();
       state_.stage = TransferStage::kIdle;
     }
     return;
@@ -160,9 +156,9 @@ void UpdateTransfer::OnWriteComplete() {
   Advance(false);
 }
 
-void UpdateTransfer::ShowSucceeded() {
+void UpdateTransfer::ReportSucceeded() {
   state_.outcome = TransferOutcome::kSucceeded;
-  ShowStatus(status_text::kUpdated);
+  Report(TransferStatus::kSucceeded);
 }
 
 void UpdateTransfer::ProgressTick() {
@@ -170,17 +166,10 @@ void UpdateTransfer::ProgressTick() {
   state_.progressDirty = false;
   const TransferImage image = context_.image();
   if (!state_.updating || image.totalPackets == 0) {
-    context_.window->SetProgress(context_.progressRange);
+    context_.events->OnProgressFull();
     return;
   }
-  // 32-bit integer arithmetic, truncated, as the bar has always been scaled.
-  const std::int32_t position =
-      static_cast<std::int32_t>(state_.packetIndex) * context_.progressRange / image.totalPackets;
-  context_.window->SetProgress(position);
-  char percent[32];
-  std::snprintf(percent, sizeof percent, "%.1f",
-                state_.packetIndex * 100.0 / static_cast<double>(image.totalPackets));
-  ShowStatus(std::string(status_text::kUpdating) + percent + "%");
+  context_.events->OnTransferProgress(state_.packetIndex, image.totalPackets);
 }
 
 bool UpdateTransfer::WatchdogTick() {
@@ -192,13 +181,12 @@ bool UpdateTransfer::WatchdogTick() {
   // ended well.
   state_.progressDirty = false;
   state_.outcome = TransferOutcome::kTimedOut;
-  ShowStatus(status_text::kTimeOut);
-  context_.window->SetProgress(0);
+  Report(TransferStatus::kTimedOut);
   return true;
 }
 
-void UpdateTransfer::ShowStatus(std::string_view text) {
-  context_.window->SetControlText(control::kStatusLine, text);
+void UpdateTransfer::Report(TransferStatus status) {
+  context_.events->OnTransferStatus(status);
 }
 
 }  // namespace brelmox

@@ -12,7 +12,7 @@
 // packet nor the first packet of a page; only an accepted reply does.
 //
 // Watchdog. While armed, every WatchdogTick (20 ms) without movement counts; the 101st gives
-// up with "Time out." and a bar at 0. Closing and reopening the link is the caller's job after
+// up (kTimedOut, the bar back at 0). Closing and reopening the link is the caller's job after
 // WatchdogTick returns true, outside the lock that serialises these entry points.
 //
 // Threads. This class takes no lock. Its five entry points (OnStartClicked, OnReply,
@@ -22,33 +22,25 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <string>
 
 #include "protocol/packets.h"
 #include "protocol/protocol_mode.h"
-#include "ui/window_port.h"
+#include "protocol/transfer_events.h"
 
 namespace brelmox {
 
 enum class TransferStage : std::uint8_t { kIdle, kSending, kResetSent, kResetAcknowledged };
 enum class TransferPhase : std::uint8_t { kHeader, kData, kReset };
 
-// How the last transfer stands, as its status texts tell it.
+// How the last transfer stands.
 enum class TransferOutcome : std::uint8_t {
   kNone,         // no transfer has begun
   kRunning,      // begun, and not ended yet (the reset packet may be out)
-  kSucceeded,    // "Updated successfully."
-  kTimedOut,     // "Time out.": the watchdog gave up
+  kSucceeded,    // the device has its image
+  kTimedOut,     // the watchdog gave up
   kDeviceGone,   // the device was removed while the transfer ran; the watchdog will give up
-  kErrorAnswer,  // "Err-1": the device answered with an error; the watchdog will give up
+  kErrorAnswer,  // the device answered with an error; the watchdog will give up
 };
-
-// The largest image the transfer carries: 1724 pages, 32,756 data packets.
-inline constexpr std::uint16_t kMaxTransferPages = 1724;
-inline constexpr std::uint16_t kMaxTransferPackets = kMaxTransferPages * kPacketsPerPage;
-
-// The agency-mode trigger's product string: no reset packet at the end.
-inline constexpr std::string_view kAgencyProduct = "USE CUSTOM HID";
 
 struct TransferState {
   TransferStage stage = TransferStage::kIdle;
@@ -75,19 +67,18 @@ struct TransferImage {
   std::uint16_t packetsPerPage = kPacketsPerPage;
 };
 
-// What the transfer uses of the rest of the window. Every member is called only from inside an
+// What the transfer uses of the rest of the program. Every member is called only from inside an
 // entry point, so under the caller's serialisation.
 struct TransferContext {
-  WindowPort* window = nullptr;  // status line and progress bar
-  RefreshRequest* refreshButtons = nullptr;
-  int progressRange = 100;
+  TransferEvents* events = nullptr;  // must be set
   // Loads the chosen image file afresh; returns its `compatible` flag.
   std::function<bool()> loadImage;
   std::function<TransferImage()> image;  // the image record as it stands now
   std::function<ProtocolMode()> mode;    // the current protocol mode
   std::function<bool()> connected;       // the link's `connected`
-  std::function<std::string()> product;  // the link's upper-cased product string
-  ReportWriter write;                    // the link's Write
+  // Whether the device is the trigger in agency mode, which gets no reset packet at the end.
+  std::function<bool()> agencyMode;
+  ReportWriter write;  // the link's Write
 };
 
 class UpdateTransfer {
@@ -95,7 +86,7 @@ class UpdateTransfer {
   explicit UpdateTransfer(TransferContext context);
 
   // Window thread. Does nothing while a transfer is sending. Otherwise reloads the image; begins
-  // a transfer (header packet, "Updating....0%", watchdog armed, buttons refreshed) only when
+  // a transfer (header packet, kUpdating, watchdog armed, buttons changed) only when
   // the image fits and the link is connected. Returns whether a transfer began. An image larger
   // than the transfer carries, or whose payload is shorter than its packet count says, begins none.
   bool OnStartClicked();
@@ -109,9 +100,8 @@ class UpdateTransfer {
   // the link if connected, waits 50 ms and tries to reconnect, without holding its lock.
   bool WatchdogTick();
 
-  // The dialog's initialisation clears `active` and reads the progress bar's range.
+  // The dialog's initialisation clears `active`.
   void ClearActive() { state_.active = false; }
-  void SetProgressRange(int range) { context_.progressRange = range; }
   // The link closed under a running transfer because its device went away.
   void MarkDeviceGone() {
     if (state_.outcome == TransferOutcome::kRunning) state_.outcome = TransferOutcome::kDeviceGone;
@@ -124,8 +114,8 @@ class UpdateTransfer {
   void Advance(bool fromReply);
   void NextDataPacket();
   void CompleteTransfer();
-  void ShowStatus(std::string_view text);
-  void ShowSucceeded();
+  void Report(TransferStatus status);
+  void ReportSucceeded();
 
   TransferContext context_;
   TransferState state_;

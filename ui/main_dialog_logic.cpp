@@ -9,9 +9,11 @@
 #include "hid/device_presence.h"
 #include "hid/thread_safety.h"
 #include "hid/usb_hid_device.h"
+#include "image/device_table.h"
 #include "image/firmware_image.h"
 #include "protocol/transfer.h"
 #include "res/maker.h"
+#include "ui/event_view.h"
 #include "ui/instruction_text.h"
 #include "ui/status_texts.h"
 
@@ -57,7 +59,8 @@ void ShowLoadVerdict(const LoadVerdict& verdict, const FirmwareImage& image, Win
   }
 }
 
-class MainDialogLogic::Impl {
+// The core's events reach the window's view first, then the front end's own listeners.
+class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
  public:
   Impl(HidPlatform& platform, WindowPort& window, DeviceNoticeReceiver& notices,
        MainDialogOptions options)
@@ -65,9 +68,12 @@ class MainDialogLogic::Impl {
         platform_(platform),
         sleep_(options.sleep ? std::move(options.sleep) : DefaultSleep),
         observer_(options.observer),
+        transferListener_(options.transferEvents),
+        presenceListener_(options.presenceEvents),
+        view_(window, refresh_),
         deferred_(window),
         link_(platform),
-        presence_(link_, window, refresh_, notices, sleep_),
+        presence_(link_, *this, notices, sleep_),
         transfer_(MakeTransferContext()) {
     presence_.onLinkClosing = [this] {
       MutexLock lock(mutex_);
@@ -76,9 +82,9 @@ class MainDialogLogic::Impl {
     presence_.onLinkOpened = [this] {
       MutexLock lock(mutex_);
       linkEventsAccepted_ = true;
-      product_ = link_.product;
-      manufacturer_ = link_.manufacturer;
-      devicePath_ = link_.devicePath;
+      product_ = link_.Identity().product;
+      manufacturer_ = link_.Identity().manufacturer;
+      devicePath_ = link_.Identity().path;
     };
   }
 
@@ -100,14 +106,12 @@ class MainDialogLogic::Impl {
     };
     for (const auto& [id, text] : texts) window_.SetControlText(id, text);
     // The link is closed here, so its callbacks may be set.
-    link_.vendorId = kUpdaterVendorId;
-    link_.productId = kUpdaterProductId;
-    link_.onRead = &Impl::OnLinkRead;
-    link_.onWriteComplete = &Impl::OnLinkWriteComplete;
-    link_.user = this;
+    link_.SetTarget(kUpdaterVendorId, kUpdaterProductId);
+    link_.SetCallbacks(&Impl::OnLinkRead, &Impl::OnLinkWriteComplete, this);
     window_.EnableControl(control::kStart, false);
     MutexLock lock(mutex_);
-    transfer_.SetProgressRange(progressRange);
+    startEnabled_ = false;
+    view_.SetProgressRange(progressRange);
     mode_ = ProtocolMode::kV;
     image_.payload.reset();
     image_.header.fill(0);
@@ -170,9 +174,9 @@ class MainDialogLogic::Impl {
   }
 
   void OnDeviceChange(const DeviceNotice& notice) {
-    const bool wasConnected = link_.connected;
+    const bool wasConnected = link_.Connected();
     presence_.OnDeviceChange(notice);
-    if (wasConnected && !link_.connected) {
+    if (wasConnected && !link_.Connected()) {
       MutexLock lock(mutex_);
       transfer_.MarkDeviceGone();
     }
@@ -186,7 +190,6 @@ class MainDialogLogic::Impl {
       linkEventsAccepted_ = false;
     }
     link_.Close();
-    link_.connected = false;
     // No notice may reach the front end's receiver once the dialog has ended.
     platform_.RegisterDeviceNotices(nullptr);
   }
@@ -204,7 +207,8 @@ class MainDialogLogic::Impl {
     snap.payloadSize = image_.payloadSize;
     snap.protocolMode = mode_;
     snap.outcome = s.outcome;
-    snap.connected = link_.connected;
+    snap.connected = link_.Connected();
+    snap.startEnabled = startEnabled_;
     snap.product = product_;
     snap.manufacturer = manufacturer_;
     snap.devicePath = devicePath_;
@@ -242,8 +246,7 @@ class MainDialogLogic::Impl {
 
   TransferContext MakeTransferContext() {
     TransferContext c;
-    c.window = &window_;
-    c.refreshButtons = &refresh_;
+    c.events = this;
     // The transfer calls these under the lock that guards it.
     c.loadImage = [this]() REQUIRES(mutex_) {
       const DeviceIdentity device = Identity();
@@ -260,8 +263,8 @@ class MainDialogLogic::Impl {
       return view;
     };
     c.mode = [this]() REQUIRES(mutex_) { return mode_; };
-    c.connected = [this] { return link_.connected.load(); };
-    c.product = [this] { return link_.product; };
+    c.connected = [this] { return link_.Connected(); };
+    c.agencyMode = [this]() REQUIRES(mutex_) { return product_ == kAgencyProduct; };
     c.write = [this](const std::uint8_t* report, std::uint8_t length) {
       if (observer_ != nullptr) {
         observer_->OnReport(ReportObserver::Direction::kOut, {report, length},
@@ -275,7 +278,7 @@ class MainDialogLogic::Impl {
   // The device as the loader and the model match see it. Window thread: the link's strings
   // change only there.
   DeviceIdentity Identity() const {
-    return DeviceIdentity{link_.connected.load(), link_.product, link_.modelCode};
+    return DeviceIdentity{link_.Connected(), link_.Identity().product, link_.Identity().modelCode};
   }
 
   LoadContext LoadContextFor(const DeviceIdentity& device) { return LoadContext{mode_, device}; }
@@ -285,18 +288,51 @@ class MainDialogLogic::Impl {
     if (!refresh_.TakeIfSet()) return;
     MutexLock lock(mutex_);
     if (transfer_.State().updating) {
+      startEnabled_ = false;
       window_.EnableControl(control::kStart, false);
       window_.EnableControl(control::kAbout, false);
       window_.EnableControl(control::kBrowse, false);
       return;
     }
-    if (link_.connected) {
+    if (link_.Connected()) {
       image_.compatible = MatchImage(image_, Identity(), mode_);
       window_.SetControlText(control::kFirmwareText, image_.firmwareText);
+      startEnabled_ = image_.compatible;
       window_.EnableControl(control::kStart, image_.compatible);
     }
     window_.EnableControl(control::kAbout, true);
     window_.EnableControl(control::kBrowse, true);
+  }
+
+  // TransferEvents: under mutex_, on whichever thread entered the transfer.
+  void OnTransferStatus(TransferStatus status) override {
+    view_.OnTransferStatus(status);
+    if (transferListener_ != nullptr) transferListener_->OnTransferStatus(status);
+  }
+  void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override {
+    view_.OnTransferProgress(packetsSent, totalPackets);
+    if (transferListener_ != nullptr) {
+      transferListener_->OnTransferProgress(packetsSent, totalPackets);
+    }
+  }
+  void OnProgressFull() override {
+    view_.OnProgressFull();
+    if (transferListener_ != nullptr) transferListener_->OnProgressFull();
+  }
+  // Both: any thread.
+  void OnButtonsChanged() override {
+    view_.OnButtonsChanged();
+    if (transferListener_ != nullptr) transferListener_->OnButtonsChanged();
+    if (presenceListener_ != nullptr) presenceListener_->OnButtonsChanged();
+  }
+  // PresenceEvents: window thread.
+  void OnDeviceConnected(const LinkIdentity& device) override {
+    view_.OnDeviceConnected(device);
+    if (presenceListener_ != nullptr) presenceListener_->OnDeviceConnected(device);
+  }
+  void OnDeviceGone() override {
+    view_.OnDeviceGone();
+    if (presenceListener_ != nullptr) presenceListener_->OnDeviceGone();
   }
 
   void ShowDeferredMessages() {
@@ -312,13 +348,17 @@ class MainDialogLogic::Impl {
   HidPlatform& platform_;
   const DevicePresence::Sleep sleep_;
   ReportObserver* const observer_;
+  TransferEvents* const transferListener_;
+  PresenceEvents* const presenceListener_;
 
   // Serialises the transfer's entry points and guards everything below it that they share.
   // Never held across the link's Close nor across a ShowMessage.
   mutable Mutex mutex_;
   // false from the start of each Close to the next open
   bool linkEventsAccepted_ GUARDED_BY(mutex_) = false;
-  RefreshRequest refresh_;  // atomic by itself
+  RefreshRequest refresh_;                        // atomic by itself
+  EventView view_;                                // its range is guarded by mutex_
+  bool startEnabled_ GUARDED_BY(mutex_) = false;  // as the last button refresh left Start
   ProtocolMode mode_ GUARDED_BY(mutex_) = ProtocolMode::kV;
   FirmwareImage image_ GUARDED_BY(mutex_);
   DeferredMessageWindow deferred_;

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "hid/platform/hid_platform.h"
+#include "hid/presence_events.h"
 #include "image/firmware_image.h"
 #include "protocol/protocol_mode.h"
 #include "protocol/transfer.h"
@@ -59,6 +60,12 @@ struct MainDialogOptions {
   std::function<void(std::chrono::milliseconds)> sleep;
   // Optional; not owned; must outlive the logic. Costs nothing when null.
   ReportObserver* observer = nullptr;
+  // The core's events, for a front end that acts on them, after the window has been told.
+  // Optional; not owned; must outlive the logic. Transfer events come on any thread inside the
+  // transfer's serialisation (return quickly, never call back into the logic); presence events
+  // on the window thread.
+  TransferEvents* transferEvents = nullptr;
+  PresenceEvents* presenceEvents = nullptr;
 };
 
 // A consistent copy of what front ends and tests may show or check, taken under the lock.
@@ -75,8 +82,9 @@ struct MainDialogSnapshot {
   TransferOutcome outcome = TransferOutcome::kNone;  // of the last transfer begun
   // Device link.
   bool connected = false;
-  std::string product;       // upper-cased HID product string of the last device opened
-  std::string manufacturer;  // upper-cased HID manufacturer string of the last device opened
+  bool startEnabled = false;  // as the last button refresh left Start
+  std::string product;        // upper-cased HID product string of the last device opened
+  std::string manufacturer;   // upper-cased HID manufacturer string of the last device opened
   std::string devicePath;
   // Image.
   std::string imagePath;  // the file last chosen

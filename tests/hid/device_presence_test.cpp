@@ -11,6 +11,7 @@
 #include "hid/platform/sim/sim_bus.h"
 #include "tests/hid/link_recorder.h"
 #include "tests/support/recording_window.h"
+#include "ui/event_view.h"
 
 namespace brelmox {
 namespace {
@@ -19,10 +20,10 @@ class Presence : public testing::Test {
  protected:
   Presence() {
     presence_.onLinkClosing = [this] {
-      steps_.push_back(link_.running ? "closing(running)" : "closing(stopped)");
+      steps_.push_back(link_.Running() ? "closing(running)" : "closing(stopped)");
     };
     presence_.onLinkOpened = [this] {
-      steps_.push_back(link_.running ? "opened(running)" : "opened(stopped)");
+      steps_.push_back(link_.Running() ? "opened(running)" : "opened(stopped)");
     };
   }
   ~Presence() override { link_.Close(); }
@@ -37,10 +38,10 @@ class Presence : public testing::Test {
   CUsbHidDevice link_{bus_};
   RecordingWindow window_;
   RefreshRequest refresh_;
+  EventView view_{window_, refresh_};
   NoticeCollector notices_;
   std::vector<std::string> steps_;
-  DevicePresence presence_{link_, window_, refresh_, notices_,
-                           [this](std::chrono::milliseconds wait) {
+  DevicePresence presence_{link_, view_, notices_, [this](std::chrono::milliseconds wait) {
                              steps_.push_back("sleep " + std::to_string(wait.count()));
                            }};
 };
@@ -61,8 +62,8 @@ TEST_P(PresencePoll, ShowsTheDeviceText) {
   bus_.Plug(info, nullptr);
   presence_.PollDevice();
   EXPECT_EQ(DeviceText(), GetParam().text);
-  EXPECT_TRUE(link_.connected);
-  EXPECT_TRUE(link_.running);
+  EXPECT_TRUE(link_.Connected());
+  EXPECT_TRUE(link_.Running());
   EXPECT_TRUE(refresh_.IsSet());
 }
 
@@ -89,10 +90,10 @@ TEST_F(Presence, PollsUntilADeviceArrivesThenStops) {
   EXPECT_EQ(steps_, std::vector<std::string>{"opened(stopped)"});
 
   // While connected the poll does nothing at all.
-  const std::uint64_t session = link_.session;
+  const std::uint64_t session = link_.Session();
   presence_.PollDevice();
   EXPECT_EQ(DeviceTextCount(), 3u);
-  EXPECT_EQ(link_.session, session);
+  EXPECT_EQ(link_.Session(), session);
 }
 
 struct NoticeCase {
@@ -111,7 +112,7 @@ TEST_P(PresenceNotice, ClosesTheLinkOnlyForItsOwnRemoval) {
   const SimDeviceId id = bus_.Plug(SimDeviceInfo{}, nullptr);
   const SimDeviceId other = bus_.Plug(SimDeviceInfo{}, nullptr);
   presence_.PollDevice();
-  ASSERT_EQ(link_.devicePath, SimBus::PathOf(id));
+  ASSERT_EQ(link_.Identity().path, SimBus::PathOf(id));
   refresh_.TakeIfSet();
 
   std::string name = SimBus::PathOf(c.otherPath ? other : id);
@@ -120,8 +121,8 @@ TEST_P(PresenceNotice, ClosesTheLinkOnlyForItsOwnRemoval) {
   }
   EXPECT_TRUE(presence_.OnDeviceChange(DeviceNotice{c.event, c.isDeviceInterface, name}));
 
-  EXPECT_EQ(link_.connected, !c.closes);
-  EXPECT_EQ(link_.running, !c.closes);
+  EXPECT_EQ(link_.Connected(), !c.closes);
+  EXPECT_EQ(link_.Running(), !c.closes);
   EXPECT_EQ(refresh_.IsSet(), c.closes);
   EXPECT_EQ(DeviceText(), c.closes ? "disconnect" : "QARVELT\tKV874C DFU");
   const std::vector<std::string> opened{"opened(stopped)"};
@@ -152,7 +153,7 @@ TEST_F(Presence, TheSameRemovalTwiceClosesOnce) {
   ASSERT_EQ(posted.size(), 1u);
   presence_.OnDeviceChange(posted[0]);
   presence_.OnDeviceChange(posted[0]);
-  EXPECT_FALSE(link_.connected);
+  EXPECT_FALSE(link_.Connected());
   EXPECT_EQ(window_.TextsOf(control::kDeviceText),
             (std::vector<std::string>{"QARVELT\tKV874C DFU", "disconnect"}));
   EXPECT_EQ(steps_, (std::vector<std::string>{"opened(stopped)", "closing(running)"}));
@@ -166,22 +167,22 @@ TEST_F(Presence, CloseWaitsWhetherOrNotConnected) {
   presence_.PollDevice();
   steps_.clear();
   presence_.OnClose();
-  EXPECT_FALSE(link_.connected);
-  EXPECT_FALSE(link_.running);
+  EXPECT_FALSE(link_.Connected());
+  EXPECT_FALSE(link_.Running());
   EXPECT_EQ(steps_, (std::vector<std::string>{"closing(running)", "sleep 50"}));
 }
 
 TEST_F(Presence, ReconnectAfterTimeoutReopensWithNewWorkersAndKeepsTheText) {
   bus_.Plug(SimDeviceInfo{}, nullptr);
   presence_.PollDevice();
-  const std::uint64_t session = link_.session;
+  const std::uint64_t session = link_.Session();
   const std::size_t texts = DeviceTextCount();
   steps_.clear();
 
   presence_.ReconnectAfterTimeout();
-  EXPECT_TRUE(link_.connected);
-  EXPECT_TRUE(link_.running);
-  EXPECT_EQ(link_.session, session + 1);
+  EXPECT_TRUE(link_.Connected());
+  EXPECT_TRUE(link_.Running());
+  EXPECT_EQ(link_.Session(), session + 1);
   EXPECT_EQ(DeviceTextCount(), texts);
   EXPECT_EQ(steps_, (std::vector<std::string>{"closing(running)", "sleep 50", "opened(stopped)"}));
 }
@@ -191,7 +192,7 @@ TEST_F(Presence, ReconnectWithoutADeviceLeavesTheLinkClosed) {
   presence_.PollDevice();
   bus_.Unplug(id);
   presence_.ReconnectAfterTimeout();
-  EXPECT_FALSE(link_.connected);
+  EXPECT_FALSE(link_.Connected());
   EXPECT_EQ(DeviceText(), "QARVELT\tKV874C DFU");  // the next poll shows "disconnect"
   presence_.PollDevice();
   EXPECT_EQ(DeviceText(), "disconnect");

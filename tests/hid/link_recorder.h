@@ -24,9 +24,7 @@ class LinkRecorder {
 
   void Attach(CUsbHidDevice& link) {
     link_ = &link;
-    link.onRead = &LinkRecorder::OnRead;
-    link.onWriteComplete = &LinkRecorder::OnWriteComplete;
-    link.user = this;
+    link.SetCallbacks(&LinkRecorder::OnRead, &LinkRecorder::OnWriteComplete, this);
   }
   void AnswerEachReadWith(Report answer) {
     std::lock_guard lock(mutex_);

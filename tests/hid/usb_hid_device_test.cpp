@@ -55,8 +55,8 @@ TEST_P(LinkSearch, TakesTheFirstInterfaceWithBothIds) {
 
   CUsbHidDevice link(bus);
   EXPECT_EQ(link.FindAndOpen(), c.opens);
-  EXPECT_EQ(link.connected, c.opens);
-  EXPECT_EQ(link.devicePath, SimBus::PathOf(ids[c.pathIndex]));
+  EXPECT_EQ(link.Connected(), c.opens);
+  EXPECT_EQ(link.Identity().path, SimBus::PathOf(ids[c.pathIndex]));
   // A failed open leaves no handle behind; a good one holds exactly its two.
   EXPECT_EQ(bus.OpenHandleCount(), c.opens ? 2u : 0u);
   link.Close();
@@ -81,8 +81,8 @@ TEST(LinkSearch, NoInterfacesAtAll) {
   SimBus bus;
   CUsbHidDevice link(bus);
   EXPECT_FALSE(link.FindAndOpen());
-  EXPECT_FALSE(link.connected);
-  EXPECT_EQ(link.modelCode, 0u);
+  EXPECT_FALSE(link.Connected());
+  EXPECT_EQ(link.Identity().modelCode, 0u);
 }
 
 struct StringsCase {
@@ -105,9 +105,9 @@ TEST_P(LinkStrings, AreUpperCasedAndGiveTheModelCode) {
 
   CUsbHidDevice link(bus);
   ASSERT_TRUE(link.FindAndOpen());
-  EXPECT_EQ(link.manufacturer, c.wantManufacturer);
-  EXPECT_EQ(link.product, c.wantProduct);
-  EXPECT_EQ(link.modelCode, ModelCodeForDevice(c.wantProduct, c.wantManufacturer));
+  EXPECT_EQ(link.Identity().manufacturer, c.wantManufacturer);
+  EXPECT_EQ(link.Identity().product, c.wantProduct);
+  EXPECT_EQ(link.Identity().modelCode, ModelCodeForDevice(c.wantProduct, c.wantManufacturer));
   link.Close();
 }
 
@@ -133,9 +133,9 @@ TEST(LinkStrings, AreReplacedByAMatchThatFailsToOpen) {
   bus.Plug(locked, nullptr);
   EXPECT_FALSE(link.FindAndOpen());
   // No handle was open to read the strings through, so both are empty now.
-  EXPECT_EQ(link.manufacturer, "");
-  EXPECT_EQ(link.product, "");
-  EXPECT_EQ(link.modelCode, ModelCodeForDevice("", ""));
+  EXPECT_EQ(link.Identity().manufacturer, "");
+  EXPECT_EQ(link.Identity().product, "");
+  EXPECT_EQ(link.Identity().modelCode, ModelCodeForDevice("", ""));
 }
 
 // A running link over one scripted device.
@@ -190,7 +190,7 @@ TEST_F(RunningLink, AWriteThatEndsAtOnceGivesExactlyOneCompletion) {
 TEST_F(RunningLink, ARefusedWriteGivesNoCompletionAndFreesTheLink) {
   device_->SetWriteEnd(SimWriteEnd::kRefused);
   Write(ReportFilledWith(1));
-  EXPECT_FALSE(link_.writePending);
+  EXPECT_FALSE(link_.WritePending());
   device_->SetWriteEnd(SimWriteEnd::kAtOnce);
   Write(ReportFilledWith(2));
   ASSERT_TRUE(recorder_.WaitFor(0, 1));
@@ -248,8 +248,8 @@ TEST_F(RunningLink, WorkersWaitingWhenCloseBeginsDeliverNothing) {
   Write(ReportFilledWith(1));
   ASSERT_TRUE(device_->WaitForReceived(1));
   link_.Close();
-  EXPECT_FALSE(link_.running);
-  EXPECT_FALSE(link_.connected);
+  EXPECT_FALSE(link_.Running());
+  EXPECT_FALSE(link_.Connected());
   EXPECT_EQ(recorder_.Completions(), 0);
   EXPECT_TRUE(recorder_.Reads().empty());
   // A device that answers after the close reaches nobody.
@@ -260,10 +260,10 @@ TEST_F(RunningLink, WorkersWaitingWhenCloseBeginsDeliverNothing) {
 
 TEST_F(RunningLink, ReopensWithNewWorkersAfterClose) {
   link_.Close();
-  const std::uint64_t before = link_.session;
+  const std::uint64_t before = link_.Session();
   ASSERT_TRUE(link_.FindAndOpen());
   link_.StartWorkers(&notices_);
-  EXPECT_EQ(link_.session, before + 1);
+  EXPECT_EQ(link_.Session(), before + 1);
   EXPECT_EQ(bus_.LiveEventCount(), 2u);  // the first session's events were given back
 
   device_->SetEcho(true);
@@ -280,7 +280,7 @@ TEST_F(RunningLink, RemovalEndsReadsRefusesWritesAndIsNoticed) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].event, DeviceNotice::Event::kRemoveComplete);
   EXPECT_TRUE(notices[0].isDeviceInterface);
-  EXPECT_EQ(notices[0].interfaceName, link_.devicePath);
+  EXPECT_EQ(notices[0].interfaceName, link_.Identity().path);
   link_.Close();
   EXPECT_TRUE(recorder_.Reads().empty());
   EXPECT_EQ(recorder_.Completions(), 0);
@@ -290,8 +290,8 @@ TEST(LinkClose, OnALinkNeverOpenedOnlyClearsTheFlags) {
   SimBus bus;
   CUsbHidDevice link(bus);
   link.Close();
-  EXPECT_FALSE(link.running);
-  EXPECT_FALSE(link.connected);
+  EXPECT_FALSE(link.Running());
+  EXPECT_FALSE(link.Connected());
   EXPECT_EQ(bus.LiveEventCount(), 0u);
 }
 
@@ -306,8 +306,8 @@ TEST(LinkStart, WithoutEventsTheLinkStaysSilentAndStillCloses) {
   ASSERT_TRUE(link.FindAndOpen());
   bus.SetEventCreationFails(true);
   link.StartWorkers(&notices);
-  EXPECT_FALSE(link.running);
-  EXPECT_TRUE(link.connected);
+  EXPECT_FALSE(link.Running());
+  EXPECT_TRUE(link.Connected());
   const std::vector<std::uint8_t> report = ReportFilledWith(1);
   link.Write(report.data(), static_cast<std::uint8_t>(report.size()));
   bus.SendInput(id, report);

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "image/device_table.h"
 #include "protocol/packets.h"
 #include "protocol/transfer.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/replies.h"
+#include "ui/event_view.h"
 
 namespace brelmox::test {
 
@@ -30,8 +32,7 @@ struct TransferHarness {
 
   TransferContext Context() {
     TransferContext c;
-    c.window = &window;
-    c.refreshButtons = &refresh;
+    c.events = &view;
     c.loadImage = [this] {
       ++loads;
       return compatible;
@@ -41,7 +42,7 @@ struct TransferHarness {
     };
     c.mode = [this] { return mode; };
     c.connected = [this] { return connected; };
-    c.product = [this] { return product; };
+    c.agencyMode = [this] { return product == kAgencyProduct; };
     c.write = [this](const std::uint8_t* report, std::uint8_t length) {
       OutputReport copy{};
       std::copy(report, report + length, copy.begin());
@@ -65,6 +66,7 @@ struct TransferHarness {
   std::uint16_t totalPackets = 0;
   RecordingWindow window;
   RefreshRequest refresh;
+  EventView view{window, refresh};  // the transfer's events as the window shows them
   std::vector<OutputReport> sent;
   UpdateTransfer transfer{Context()};
 };
