@@ -38,13 +38,19 @@ void DialogShell::Open() {
   host_.GrowWindow(kMainWindowExtraHeight);
   for (const LayoutStep& step : kMainWindowLayoutSteps) host_.AdjustControl(step);
   logic_.OnInitDialog(host_.ProgressRange());
-  for (const TimerSpec& timer : kTimers) StartTimer(timer.id);
+  StartTimersWithWork();
   host_.SetWindowTitle(kMainWindowTitle);
 }
 
 void DialogShell::OnTimer(int timerId) {
   posted_.ApplyQueued();
   logic_.OnTimer(timerId);
+  // An idle progress or watchdog timer sleeps until Start gives it work again: nothing else
+  // arms the watchdog, and progress becomes pending only while a transfer runs or as it ends,
+  // which this timer, still running then, sees at its next tick.
+  if (timerId != MainDialogLogic::kDeviceTimer && !logic_.TimerHasWork(timerId)) {
+    StopTimer(timerId);
+  }
 }
 
 void DialogShell::OnStartClicked() {
@@ -52,6 +58,7 @@ void DialogShell::OnStartClicked() {
   // its lock, and the notice enters the logic again.
   posted_.ApplyQueued();
   logic_.OnStartClicked();
+  StartTimersWithWork();
 }
 
 void DialogShell::OnBrowseClicked() {
@@ -76,6 +83,12 @@ void DialogShell::End() {
 
 bool DialogShell::TimerRunning(int timerId) const {
   return timerId >= 1 && Slot(timerId) < running_.size() && running_[Slot(timerId)];
+}
+
+void DialogShell::StartTimersWithWork() {
+  for (const TimerSpec& timer : kTimers) {
+    if (logic_.TimerHasWork(timer.id)) StartTimer(timer.id);
+  }
 }
 
 void DialogShell::StartTimer(int timerId) {

@@ -6,6 +6,10 @@
 // About gates with the file dialog's title and filters, the close box and the end. A toolkit
 // dialog draws (the screen), forwards its input to the shell, and serves the DialogHost calls.
 //
+// Timers. The device timer runs from Open to End. The progress and watchdog timers run only
+// while they have work: from a Start that begins a transfer until the tick that finds nothing
+// left to do (no progress pending and no transfer updating; the watchdog disarmed).
+//
 // Threads. Everything here runs on the window thread, except Port() and Notices(), which any
 // thread may call (see ui/posted_window.h). Calls queued by other threads are applied before
 // every timer tick and before Start, so Start sees a device removal that was already queued.
@@ -104,6 +108,8 @@ class DialogShell {
   bool TimerRunning(int timerId) const;
 
  private:
+  // Timers 1 and 2 run only while they have work (MainDialogLogic::TimerHasWork), timer 3 always.
+  void StartTimersWithWork();
   void StartTimer(int timerId);
   void StopTimer(int timerId);
 

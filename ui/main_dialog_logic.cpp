@@ -370,6 +370,20 @@ class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
   CUsbHidDevice link_;
   DevicePresence presence_;
   UpdateTransfer transfer_ GUARDED_BY(mutex_);
+
+ public:
+  bool TimerHasWork(int timerId) const {
+    MutexLock lock(mutex_);
+    const TransferState& s = transfer_.State();
+    switch (timerId) {
+      case kProgressTimer:
+        return s.progressDirty || s.updating;
+      case kWatchdogTimer:
+        return s.watchdogArmed;
+      default:
+        return timerId == kDeviceTimer;
+    }
+  }
 };
 
 MainDialogLogic::MainDialogLogic(HidPlatform& platform, WindowPort& window,
@@ -407,6 +421,9 @@ void MainDialogLogic::EndDialog() {
 }
 MainDialogSnapshot MainDialogLogic::Snapshot() const {
   return impl_->Snapshot();
+}
+bool MainDialogLogic::TimerHasWork(int timerId) const {
+  return impl_->TimerHasWork(timerId);
 }
 
 }  // namespace brelmox

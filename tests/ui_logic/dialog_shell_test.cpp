@@ -88,8 +88,8 @@ TEST(DialogShell, OpensWithTheLayoutThenTheLogicThenTheTimersThenTheTitle) {
   for (const LayoutStep& step : kMainWindowLayoutSteps) {
     expected.push_back("adjust " + std::to_string(step.id));
   }
-  expected.insert(expected.end(),
-                  {"start 1 50ms", "start 2 20ms", "start 3 100ms", "title Brelmox Updater"});
+  // Idle: the progress and watchdog timers have nothing to do and sleep.
+  expected.insert(expected.end(), {"start 3 100ms", "title Brelmox Updater"});
   EXPECT_EQ(rig.host.calls, expected);
   // The logic's initialisation came between the layout and the timers.
   EXPECT_EQ(rig.screen.LastText(control::kDeviceText), "disconnect");
@@ -155,17 +155,101 @@ TEST(DialogShell, StartAppliesTheQueuedCallsFirst) {
   EXPECT_FALSE(rig.screen.LastText(control::kStatusLine).has_value());
 }
 
-TEST(DialogShell, EndStopsTheRunningTimersOnceAndClosesTheLink) {
+TEST(DialogShell, EndStopsTheRunningTimerOnceAndClosesTheLink) {
   ShellRig rig;
   rig.shell->OnTimer(kDevice);
   ASSERT_TRUE(rig.shell->Snapshot().connected);
   rig.host.calls.clear();
   rig.shell->End();
   rig.shell->End();
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"stop 1", "stop 2", "stop 3"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"stop 3"}));
   EXPECT_FALSE(rig.shell->Snapshot().connected);
   EXPECT_EQ(rig.bus.OpenHandleCount(), 0u);
   for (int timer : {kProgress, kWatchdog, kDevice}) EXPECT_FALSE(rig.shell->TimerRunning(timer));
+}
+
+// The running timers, in the order of their numbers.
+std::vector<int> Running(const DialogShell& shell) {
+  std::vector<int> running;
+  for (int timer : {kProgress, kWatchdog, kDevice}) {
+    if (shell.TimerRunning(timer)) running.push_back(timer);
+  }
+  return running;
+}
+
+// While nothing is pending the progress and watchdog timers stay stopped, whatever ticks; a
+// Start that begins no transfer (no device, no image) gives them nothing to do either.
+TEST(DialogShellTimers, IdleTimersStayStopped) {
+  ShellRig rig(false);
+  rig.host.calls.clear();
+  for (int i = 0; i < 5; ++i) {
+    for (int timer : {kProgress, kWatchdog, kDevice}) rig.shell->OnTimer(timer);
+  }
+  rig.shell->OnStartClicked();
+  rig.shell->OnTimer(kDevice);
+  EXPECT_EQ(Running(*rig.shell), std::vector<int>{kDevice});
+  EXPECT_TRUE(rig.host.calls.empty()) << rig.host.calls.front();
+}
+
+// Start begins a transfer and wakes both timers; they run while it does and stop at the first
+// tick that finds nothing left: the progress timer once it has drawn the full bar.
+TEST(DialogShellTimers, RunWhileAnUpdateRunsAndStopAfterIt) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.host.calls.clear();
+  rig.shell->OnStartClicked();
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"start 1 50ms", "start 2 20ms"}));
+  for (int i = 0; i < 10; ++i) {
+    for (int timer : {kProgress, kWatchdog, kDevice}) rig.shell->OnTimer(timer);
+  }
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kWatchdog, kDevice}));
+
+  // The device answers from here on; what the workers post reaches the screen when the window
+  // thread applies it.
+  while (rig.screen.LastText(control::kStatusLine) != status_text::kUpdated) {
+    rig.device->ReleaseHeldAnswers();
+    rig.shell->ApplyQueued();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(rig.shell->Snapshot().updating);
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kWatchdog, kDevice}));
+  rig.shell->OnTimer(kWatchdog);  // disarmed when the last page was answered
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kDevice}));
+  rig.shell->OnTimer(kProgress);  // draws the full bar, then has nothing left
+  EXPECT_EQ(rig.screen.LastProgress(), 100);
+  EXPECT_EQ(Running(*rig.shell), std::vector<int>{kDevice});
+  EXPECT_EQ(rig.host.calls.back(), "stop 1");
+
+  // The next update wakes them again.
+  rig.shell->OnTimer(kDevice);
+  rig.host.calls.clear();
+  rig.shell->OnStartClicked();
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"start 1 50ms", "start 2 20ms"}));
+}
+
+// The watchdog still gives up on its 101st tick without movement, and sleeps after it; the
+// progress timer stops at its next tick, leaving the bar at 0.
+TEST(DialogShellTimers, TheWatchdogsBoundIsUnchanged) {
+  ShellRig rig;
+  // Nothing moves after Start: the header's write never ends and it is never answered.
+  SimUpdateDeviceFaults faults;
+  faults.noAnswerAt = 0;
+  faults.neverEndWriteAt = 0;
+  rig.device->SetFaults(faults);
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.shell->OnStartClicked();
+  for (int i = 0; i < 100; ++i) rig.shell->OnTimer(kWatchdog);
+  EXPECT_NE(rig.screen.LastText(control::kStatusLine), status_text::kTimeOut);
+  EXPECT_TRUE(rig.shell->TimerRunning(kWatchdog));
+  rig.shell->OnTimer(kWatchdog);
+  EXPECT_EQ(rig.screen.LastText(control::kStatusLine), status_text::kTimeOut);
+  EXPECT_FALSE(rig.shell->TimerRunning(kWatchdog));
+  rig.shell->OnTimer(kProgress);
+  EXPECT_FALSE(rig.shell->TimerRunning(kProgress));
+  EXPECT_EQ(rig.screen.LastProgress(), 0);
 }
 
 }  // namespace
