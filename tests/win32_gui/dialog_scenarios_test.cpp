@@ -33,6 +33,7 @@ std::string ProgramFileName() {
 class Win32Driver final : public DialogDriver {
  public:
   Win32Driver() { w_.Start(); }
+  bool Opened() const { return w_.Window() != nullptr; }
 
   void Plug(SimUpdateDeviceFaults faults) override { w_.Plug(std::move(faults)); }
   void Unplug() override { w_.bus.Unplug(w_.deviceId); }
@@ -140,6 +141,7 @@ TEST_P(Win32DialogScenario, Runs) {
   const int threadsBefore = test::ThreadCount();
   {
     Win32Driver driver;
+    ASSERT_TRUE(driver.Opened());
     GetParam().run(driver);
   }
   EXPECT_EQ(test::ThreadCount(), threadsBefore);

@@ -102,6 +102,7 @@ class MainWindowRunner {
   }
 
   // Opens the window; Browse then "chooses" whatever `chosenFile` holds (nothing: cancelled).
+  // Returns once the window is there, or its thread has ended without one.
   void Start() {
     thread_ = std::thread([this] {
       threadId_ = GetCurrentThreadId();
@@ -123,7 +124,8 @@ class MainWindowRunner {
       for (HWND window : WindowsOfThread(threadId_.load())) {
         if (WindowText(window) == "Brelmox Updater") window_ = window;
       }
-      return window_.load() != nullptr;
+      // A window that could not be created ends the thread at once: Window() stays null.
+      return window_.load() != nullptr || ended_.load();
     });
   }
   // Waits until the window has ended and its thread is gone.
