@@ -14,23 +14,11 @@
 #include "protocol/transfer.h"
 #include "res/maker.h"
 #include "ui/event_view.h"
+#include "ui/instruction_text.h"
 #include "ui/status_texts.h"
 
 namespace brelmox {
 namespace {
-
-constexpr std::string_view kInstructions =
-    "1.Connect the trigger in off state to the computer through a USB data line;\r\n"
-    "2.Press GR button on the trigger to start up and enter into KV731 upgrade\r\n"
-    "   agency mode;\r\n"
-    "3.Press MODE button on KV731 to start up and enter into wireless upgrade\r\n"
-    "   mode;\r\n"
-    "4.Click [BROWSE] button to select the firmware to be updated;\r\n"
-    "5.Click [UPDATE] button to start updating;\r\n"
-    "6.Wait until the upgrade is completed and then disconnect (the speedlite will\r\n"
-    "   restart automatically when the upgrade is completed.);\r\n"
-    "7.If the upgrade is failed, please disconnect all the devices, turn off the\r\n"
-    "   power, and try to update again according to the steps above.";
 
 // The window as the image loader sees it while the lock is held: texts pass straight through
 // (front ends post them), message boxes wait until the lock has been released, because a modal
@@ -81,7 +69,7 @@ void ShowInitialTexts(WindowPort& window) {
       {control::kBrowse, "Browse"},
       {control::kStart, "Start"},
       {control::kAbout, "About"},
-      {control::kInstructions, kInstructions},
+      {control::kInstructions, kInstructionText},
       {control::kUpdateHint, "Please get latest update at:"},
       {control::kWebLink, maker::kWebAddress},
   };
@@ -395,6 +383,20 @@ class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
   CUsbHidDevice link_;
   DevicePresence presence_;
   UpdateTransfer transfer_ GUARDED_BY(mutex_);
+
+ public:
+  bool TimerHasWork(int timerId) const {
+    MutexLock lock(mutex_);
+    const TransferState& s = transfer_.State();
+    switch (timerId) {
+      case kProgressTimer:
+        return s.progressDirty || s.updating;
+      case kWatchdogTimer:
+        return s.watchdogArmed;
+      default:
+        return timerId == kDeviceTimer;
+    }
+  }
 };
 
 MainDialogLogic::MainDialogLogic(HidPlatform& platform, WindowPort& window,
@@ -432,6 +434,9 @@ void MainDialogLogic::EndDialog() {
 }
 MainDialogSnapshot MainDialogLogic::Snapshot() const {
   return impl_->Snapshot();
+}
+bool MainDialogLogic::TimerHasWork(int timerId) const {
+  return impl_->TimerHasWork(timerId);
 }
 
 }  // namespace brelmox

@@ -172,6 +172,12 @@ class MainDialogLogic {
   // Any thread.
   MainDialogSnapshot Snapshot() const;
 
+  // Whether a tick of this timer would do anything now: timer 1 while a progress is pending or
+  // a transfer is updating, timer 2 while the watchdog is armed, timer 3 always. A front end
+  // may stop timers 1 and 2 while they have none; only a transfer that Start begins gives them
+  // work again. Any thread.
+  bool TimerHasWork(int timerId) const;
+
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The main window without a device: its state right after start, the controls' kinds, the
-// layout from the template, and WindowPort calls made on other threads.
+// The main window without a device, as only the Qt dialog builds it: the focus chain, the
+// instruction text's lines, the controls' kinds, the layout from the template, and WindowPort
+// calls made on other threads.
 
 #include <QLabel>
 #include <QLineEdit>
@@ -9,10 +10,10 @@
 #include <QtTest>
 #include <thread>
 
-#include "res/maker.h"
 #include "tests/support/gui_harness.h"
+#include "ui/dialog_templates.h"
+#include "ui/instruction_text.h"
 #include "ui/main_window_layout.h"
-#include "ui/qt/dialog_templates.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"
 
@@ -29,31 +30,11 @@ class MainWindowTest : public QObject {
     InitResources();
   }
 
-  void StateRightAfterStart() {
+  // The start-up texts and states are a shared scenario (dialog_scenarios_test.cpp); here the
+  // focus chain the Qt widgets make.
+  void OnlyTheButtonsTakeTheFocusInTemplateOrder() {
     MainWindowHarness h;
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-    QCOMPARE(h.window->windowTitle(), QStringLiteral("Brelmox Updater"));
-
-    const std::vector<std::pair<int, QByteArray>> texts = {
-        {1001, "Browse"},
-        {1002, "Start"},
-        {1003, "disconnect"},
-        {1008, ""},
-        {1014, ""},
-        {1015, "About"},
-        {1016, "Device Infor:"},
-        {1017, "Firmware Infor:"},
-        {1018, ""},
-        {1019, "Firmware:"},
-        {1021, "Please get latest update at:"},
-        {1022, QByteArray::fromStdString(std::string(maker::kWebAddress))},
-    };
-    for (const auto& [id, text] : texts) QCOMPARE(h.Text(id), text);
-
-    QVERIFY(h.Enabled(1001));
-    QVERIFY(!h.Enabled(1002));
-    QVERIFY(h.Enabled(1015));
-    QCOMPARE(h.Bar(), 0);
     QCOMPARE(QApplication::focusWidget(), h.Control(1001));
     // Only the three buttons take the focus, in template order (the path box is disabled).
     QCOMPARE(h.Control(1001)->nextInFocusChain(), h.Control(1002));
@@ -62,27 +43,12 @@ class MainWindowTest : public QObject {
     for (int id : {1003, 1007, 1008, 1016, 1017, 1018, 1019, 1020, 1021, 1022}) {
       QCOMPARE(h.Control(id)->focusPolicy(), Qt::NoFocus);
     }
-    // With no device and no image nothing asks for a refresh: the buttons never change.
-    h.Tick(3, 5);
-    QVERIFY(h.Enabled(1001));
-    QVERIFY(!h.Enabled(1002));
-    QVERIFY(h.Enabled(1015));
   }
 
   void InstructionTextIsExactAndShowsElevenLines() {
     MainWindowHarness h;
-    const QByteArray expected =
-        "1.Connect the trigger in off state to the computer through a USB data line;\r\n"
-        "2.Press GR button on the trigger to start up and enter into KV731 upgrade\r\n"
-        "   agency mode;\r\n"
-        "3.Press MODE button on KV731 to start up and enter into wireless upgrade\r\n"
-        "   mode;\r\n"
-        "4.Click [BROWSE] button to select the firmware to be updated;\r\n"
-        "5.Click [UPDATE] button to start updating;\r\n"
-        "6.Wait until the upgrade is completed and then disconnect (the speedlite will\r\n"
-        "   restart automatically when the upgrade is completed.);\r\n"
-        "7.If the upgrade is failed, please disconnect all the devices, turn off the\r\n"
-        "   power, and try to update again according to the steps above.";
+    const QByteArray expected(kInstructionText.data(),
+                              static_cast<qsizetype>(kInstructionText.size()));
     QCOMPARE(h.Text(1020), expected);
     auto* label = static_cast<QLabel*>(h.Control(1020));
     const QStringList shown = label->text().split(QLatin1Char('\n'));

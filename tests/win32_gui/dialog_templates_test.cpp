@@ -1,17 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The two dialog templates as the program's resources hold them, field by field: window
-// styles, font, caption, and every control's id, class, styles, extended styles, dialog-unit
-// rectangle and text, in template order.
+// The two dialog templates as the program's resources hold them, field by field, against the
+// one table of ui/dialog_templates.h: window styles, size, font, caption, and every control's
+// id, class, styles, extended styles, dialog-unit rectangle and text, in template order.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 // windows.h first: commctrl.h relies on its types.
 #include <commctrl.h>
 
+#include <array>
 #include <vector>
 
 #include "res/win/resource_ids.h"
 #include "tests/win32_gui/dialog_template_reader.h"
+#include "ui/dialog_templates.h"
 
 namespace brelmox {
 namespace {
@@ -21,6 +23,51 @@ using test::TemplateItem;
 
 // Every control is a visible child window; the resource compiler adds both.
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+
+// A control kind as the resource script writes it: its class and styles.
+TemplateItem ResourceItem(const ControlTemplate& control) {
+  TemplateItem item;
+  item.id = static_cast<DWORD>(control.id);
+  item.x = static_cast<short>(control.rect.x);
+  item.y = static_cast<short>(control.rect.y);
+  item.cx = static_cast<short>(control.rect.width);
+  item.cy = static_cast<short>(control.rect.height);
+  switch (control.kind) {
+    case ControlKind::kPushButton:
+      item.className = "Button";
+      item.style = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+      break;
+    case ControlKind::kStatic:
+      item.className = "Static";
+      item.style = kChild | SS_LEFT;
+      break;
+    case ControlKind::kFramedStatic:
+      item.className = "Static";
+      item.style = kChild | SS_LEFT | WS_BORDER;
+      break;
+    case ControlKind::kLink:
+      item.className = "Static";
+      item.style = kChild | SS_LEFT | SS_NOTIFY;
+      break;
+    case ControlKind::kPathBox:
+      item.className = "Edit";
+      item.style = kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_DISABLED;
+      break;
+    case ControlKind::kProgressBar:
+      item.className = "msctls_progress32";
+      item.style = kChild | WS_BORDER | PBS_SMOOTH;
+      break;
+  }
+  return item;
+}
+
+// The controls of a template table as the resources must hold them.
+template <std::size_t N>
+std::vector<TemplateItem> ResourceItems(const std::array<ControlTemplate, N>& controls) {
+  std::vector<TemplateItem> items;
+  for (const ControlTemplate& control : controls) items.push_back(ResourceItem(control));
+  return items;
+}
 
 void ExpectTemplate(const DialogTemplate& actual, const DialogTemplate& expected) {
   EXPECT_EQ(actual.style, expected.style) << std::hex << actual.style;
@@ -47,51 +94,38 @@ void ExpectTemplate(const DialogTemplate& actual, const DialogTemplate& expected
   }
 }
 
+// The resource script's main window is the table's: same size, same controls in the same
+// order, each of its kind's class and styles, with no text of its own.
 TEST(Win32DialogTemplates, MainWindow) {
   const auto actual = test::ReadDialogTemplate(IDD_MAIN_WINDOW);
   ASSERT_TRUE(actual.has_value());
   DialogTemplate expected;
   expected.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   expected.exStyle = WS_EX_APPWINDOW;
-  expected.cx = 268;
-  expected.cy = 217;
-  const DWORD button = kChild | WS_TABSTOP | BS_PUSHBUTTON;
-  const DWORD text = kChild | SS_LEFT;
-  expected.items = {
-      {0, button, 220, 42, 41, 14, 1001, "Button", ""},
-      {0, button, 78, 62, 46, 13, 1002, "Button", ""},
-      {0, text, 60, 10, 154, 10, 1003, "Static", ""},
-      {0, kChild | WS_BORDER | PBS_SMOOTH, 10, 82, 250, 12, 1007, "msctls_progress32", ""},
-      {0, text, 10, 98, 151, 12, 1008, "Static", ""},
-      {0, text, 11, 9, 37, 10, 1016, "Static", ""},
-      {0, kChild | ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_DISABLED, 49, 42, 164, 14,
-       1014, "Edit", ""},
-      {0, text, 11, 25, 37, 10, 1017, "Static", ""},
-      {0, text, 60, 25, 154, 9, 1018, "Static", ""},
-      {0, text, 11, 44, 35, 9, 1019, "Static", ""},
-      {0, button, 147, 62, 46, 13, 1015, "Button", ""},
-      {0, text | WS_BORDER, 10, 113, 250, 79, 1020, "Static", ""},
-      {0, text, 22, 200, 139, 9, 1021, "Static", ""},
-      {0, text | SS_NOTIFY, 166, 200, 70, 9, 1022, "Static", ""},
-  };
+  expected.cx = kMainWindowSize.width;
+  expected.cy = kMainWindowSize.height;
+  expected.items = ResourceItems(kMainWindowControls);
   ExpectTemplate(*actual, expected);
 }
 
+// The About box likewise; its texts are drawn transparently and carry placeholder texts that
+// the box replaces when it opens.
 TEST(Win32DialogTemplates, AboutBox) {
   const auto actual = test::ReadDialogTemplate(IDD_ABOUT_BOX);
   ASSERT_TRUE(actual.has_value());
   DialogTemplate expected;
   expected.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  expected.cx = 218;
-  expected.cy = 142;
+  expected.cx = kAboutBoxSize.width;
+  expected.cy = kAboutBoxSize.height;
   expected.caption = "Dialog";
-  const DWORD text = kChild | SS_LEFT;
-  expected.items = {
-      {WS_EX_TRANSPARENT, text | SS_NOTIFY, 73, 97, 71, 11, 1024, "Static", "static"},
-      {WS_EX_TRANSPARENT, text, 50, 81, 123, 11, 1025, "Static", "Static"},
-      {WS_EX_TRANSPARENT, text, 18, 63, 128, 8, 1027, "Static", "Static"},
-      {0, kChild | WS_TABSTOP | BS_PUSHBUTTON, 79, 113, 48, 14, 1031, "Button", ""},
-  };
+  expected.items = ResourceItems(kAboutBoxControls);
+  const std::array<const char*, 4> placeholders{"static", "Static", "Static", ""};
+  for (std::size_t i = 0; i < placeholders.size(); ++i) {
+    expected.items[i].text = placeholders[i];
+    if (kAboutBoxControls[i].kind != ControlKind::kPushButton) {
+      expected.items[i].exStyle = WS_EX_TRANSPARENT;
+    }
+  }
   ExpectTemplate(*actual, expected);
 }
 

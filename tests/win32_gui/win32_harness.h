@@ -10,10 +10,12 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,10 +72,12 @@ inline int ThreadCount() {
   return count;
 }
 
-// The main window over its own simulated bus, running on its own thread until it ends.
+// The main window over its own simulated bus, running on its own thread until it ends. With
+// `runTimers` false no timer runs: the test sends WM_TIMER itself. The logic's waits are
+// recorded, not slept.
 class MainWindowRunner {
  public:
-  MainWindowRunner() {
+  explicit MainWindowRunner(bool runTimers = true) : runTimers_(runTimers) {
     INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&classes);
   }
@@ -89,19 +93,26 @@ class MainWindowRunner {
     if (device) device->Stop();
   }
 
-  // Plugs a simulated KV874C flash unit.
+  // Plugs a simulated KV874C flash unit, in place of the one plugged before.
   void Plug(SimUpdateDeviceFaults faults = {}) {
+    if (device) device->Stop();
     device = std::make_shared<SimUpdateDevice>();
     device->SetFaults(std::move(faults));
     deviceId = bus.Plug({}, device);
   }
 
   // Opens the window; Browse then "chooses" whatever `chosenFile` holds (nothing: cancelled).
+  // Returns once the window is there, or its thread has ended without one.
   void Start() {
     thread_ = std::thread([this] {
       threadId_ = GetCurrentThreadId();
       win32::MainWindowOptions options;
-      options.chooseFile = [this] { return chosenFile; };
+      options.chooseFile = [this](const FileDialogRequest&) { return chosenFile; };
+      options.runTimers = runTimers_;
+      options.logic.sleep = [this](std::chrono::milliseconds wait) {
+        std::lock_guard lock(sleepsMutex_);
+        sleeps_.push_back(wait);
+      };
       win32::CQuorlanDlg dialog(bus, std::move(options));
       dialog_ = &dialog;
       dialog.DoModal(nullptr);
@@ -113,7 +124,8 @@ class MainWindowRunner {
       for (HWND window : WindowsOfThread(threadId_.load())) {
         if (WindowText(window) == "Brelmox Updater") window_ = window;
       }
-      return window_.load() != nullptr;
+      // A window that could not be created ends the thread at once: Window() stays null.
+      return window_.load() != nullptr || ended_.load();
     });
   }
   // Waits until the window has ended and its thread is gone.
@@ -132,6 +144,10 @@ class MainWindowRunner {
   // the test.
   void Click(int id) const { PostMessageA(Item(id), BM_CLICK, 0, 0); }
   MainDialogSnapshot Snapshot() const { return dialog_.load()->Snapshot(); }
+  std::vector<std::chrono::milliseconds> Sleeps() const {
+    std::lock_guard lock(sleepsMutex_);
+    return sleeps_;
+  }
   // A window of the dialog's thread other than the main window, once one has opened.
   HWND WaitForOtherWindow() const {
     HWND found = nullptr;
@@ -150,6 +166,9 @@ class MainWindowRunner {
   std::optional<std::string> chosenFile;
 
  private:
+  const bool runTimers_;
+  mutable std::mutex sleepsMutex_;
+  std::vector<std::chrono::milliseconds> sleeps_;
   std::thread thread_;
   std::atomic<DWORD> threadId_{0};
   std::atomic<HWND> window_{nullptr};

@@ -6,8 +6,8 @@
 
 #include "res/maker.h"
 #include "ui/about_texts.h"
+#include "ui/dialog_templates.h"
 #include "ui/qt/dialog_controls.h"
-#include "ui/qt/dialog_templates.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/resources.h"
 

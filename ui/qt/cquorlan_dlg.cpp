@@ -10,41 +10,45 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "ui/main_window_layout.h"
+#include "ui/dialog_templates.h"
 #include "ui/qt/about_update.h"
 #include "ui/qt/dialog_controls.h"
-#include "ui/qt/dialog_templates.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/resources.h"
 
 namespace brelmox {
+namespace {
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
 
 CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       browseDirectory_(options.browseDirectory),
-      posted_(
-          screen_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
+      runTimers_(options.runTimers),
+      shell_(
+          platform, screen_, host_,
           [this] {
             QMetaObject::invokeMethod(
-                this, [this] { posted_.ApplyQueued(); }, Qt::QueuedConnection);
-          }),
-      logic_(platform, posted_, posted_, std::move(options.logic)) {
+                this, [this] { shell_.ApplyQueued(); }, Qt::QueuedConnection);
+          },
+          std::move(options.logic)) {
   setObjectName(QStringLiteral("CQuorlanDlg"));
   setWindowIcon(AppIcon());
+  for (int timerId = 1; timerId <= static_cast<int>(timers_.size()); ++timerId) {
+    connect(&timers_[timerId - 1], &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
+  }
   CreateControls();
-  LayoutControls();
-  logic_.OnInitDialog(MainDialogLogic::kDefaultProgressRange);
-  if (options.runTimers) StartTimers();
-  setWindowTitle(QStringLiteral("Brelmox Updater"));
+  shell_.Open();
   ControlById(this, control::kBrowse)->setFocus();
 }
 
 CQuorlanDlg::~CQuorlanDlg() {
-  progressTimer_.stop();
-  watchdogTimer_.stop();
-  deviceTimer_.stop();
-  logic_.EndDialog();
+  shell_.End();
 }
 
 void CQuorlanDlg::CreateControls() {
@@ -63,56 +67,62 @@ void CQuorlanDlg::CreateControls() {
                DluToPixelsY(kMainWindowSize.height, units));
 
   connect(static_cast<QPushButton*>(ControlById(this, control::kBrowse)), &QPushButton::clicked,
-          this, &CQuorlanDlg::OnBrowseClicked);
+          this, [this] { shell_.OnBrowseClicked(); });
   connect(static_cast<QPushButton*>(ControlById(this, control::kStart)), &QPushButton::clicked,
-          this, [this] { logic_.OnStartClicked(); });
+          this, [this] { shell_.OnStartClicked(); });
   connect(static_cast<QPushButton*>(ControlById(this, control::kAbout)), &QPushButton::clicked,
-          this, &CQuorlanDlg::OnAboutClicked);
+          this, [this] { shell_.OnAboutClicked(); });
   connect(static_cast<LinkLabel*>(ControlById(this, control::kWebLink)), &LinkLabel::clicked, this,
           &OpenMakerWebPage);
 }
 
-void CQuorlanDlg::LayoutControls() {
-  setFixedSize(width(), height() + kMainWindowExtraHeight);
-  for (const LayoutStep& step : kMainWindowLayoutSteps) {
-    QWidget* widget = ControlById(this, step.id);
-    widget->setGeometry(widget->geometry().adjusted(step.left, step.top, step.right, step.bottom));
-  }
+void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {
+  if (dialog_.runTimers_) dialog_.timers_[timerId - 1].start(period);
 }
 
-void CQuorlanDlg::StartTimers() {
-  const auto start = [this](QTimer& timer, std::chrono::milliseconds period, int timerId) {
-    connect(&timer, &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
-    timer.start(period);
-  };
-  start(progressTimer_, MainDialogLogic::kProgressPeriod, MainDialogLogic::kProgressTimer);
-  start(watchdogTimer_, MainDialogLogic::kWatchdogPeriod, MainDialogLogic::kWatchdogTimer);
-  start(deviceTimer_, MainDialogLogic::kDevicePeriod, MainDialogLogic::kDeviceTimer);
+void CQuorlanDlg::Host::StopTimer(int timerId) {
+  dialog_.timers_[timerId - 1].stop();
 }
 
-void CQuorlanDlg::OnTimer(int timerId) {
-  posted_.ApplyQueued();
-  logic_.OnTimer(timerId);
+void CQuorlanDlg::Host::SetWindowTitle(std::string_view title) {
+  dialog_.setWindowTitle(Latin1(title));
 }
 
-void CQuorlanDlg::OnBrowseClicked() {
-  if (!logic_.BrowseAllowed()) return;
-  QFileDialog dialog(this, QStringLiteral("open"));
-  dialog.setObjectName(QStringLiteral("open"));
+void CQuorlanDlg::Host::GrowWindow(int extraHeight) {
+  dialog_.setFixedSize(dialog_.width(), dialog_.height() + extraHeight);
+}
+
+void CQuorlanDlg::Host::AdjustControl(const LayoutStep& step) {
+  QWidget* widget = ControlById(&dialog_, step.id);
+  widget->setGeometry(widget->geometry().adjusted(step.left, step.top, step.right, step.bottom));
+}
+
+int CQuorlanDlg::Host::ProgressRange() {
+  const auto* bar = static_cast<QProgressBar*>(ControlById(&dialog_, control::kProgressBar));
+  return bar->maximum() - bar->minimum();
+}
+
+std::optional<std::string> CQuorlanDlg::Host::ChooseFile(const FileDialogRequest& request) {
+  const QString title = Latin1(request.title);
+  QFileDialog dialog(&dialog_, title);
+  dialog.setObjectName(title);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  if (!browseDirectory_.isEmpty()) dialog.setDirectory(browseDirectory_);
-  // "All Files" lists every file, also those without a dot in their name.
-  dialog.setNameFilters({QStringLiteral(" Firmware Files (*.dfu)"),
-                         QStringLiteral("Binary Files (*.bin)"), QStringLiteral("All Files (*)")});
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (!dialog_.browseDirectory_.isEmpty()) dialog.setDirectory(dialog_.browseDirectory_);
+  QStringList filters;
+  for (const FileFilter& filter : request.filters) {
+    // Qt's "*" is the system's "*.*": every file, also those without a dot in their name.
+    const std::string_view pattern = filter.pattern == "*.*" ? "*" : filter.pattern;
+    filters << Latin1(filter.name) + QStringLiteral(" (") + Latin1(pattern) + QStringLiteral(")");
+  }
+  dialog.setNameFilters(filters);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   // The path's bytes as the file system names the file.
-  logic_.SelectImageFile(QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString());
+  return QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
 }
 
-void CQuorlanDlg::OnAboutClicked() {
-  if (!logic_.AboutAllowed()) return;
-  AboutUpdate about(this);
+void CQuorlanDlg::Host::ShowAboutBox() {
+  AboutUpdate about(&dialog_);
   about.exec();
 }
 
@@ -137,7 +147,7 @@ void CQuorlanDlg::Screen::ShowMessage(std::string_view text) {
 }
 
 void CQuorlanDlg::closeEvent(QCloseEvent* event) {
-  logic_.OnClose();
+  shell_.OnCloseBox();
   QDialog::closeEvent(event);
 }
 
@@ -152,10 +162,7 @@ void CQuorlanDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CQuorlanDlg::done(int result) {
-  progressTimer_.stop();
-  watchdogTimer_.stop();
-  deviceTimer_.stop();
-  logic_.EndDialog();
+  shell_.End();
   QDialog::done(result);
 }
 

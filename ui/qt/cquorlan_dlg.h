@@ -1,25 +1,27 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window on Qt: builds the controls of template 102, gives MainDialogLogic the window
-// as WindowPort and DeviceNoticeReceiver, runs the three timers and forwards the clicks.
-// The behaviour itself lives in MainDialogLogic; this class only draws and forwards.
+// The main window on Qt: builds the controls of template 102, draws what the dialog shell and
+// its logic ask for, runs the timers the shell asks for and forwards the clicks to it. The
+// sequencing lives in DialogShell and the behaviour in MainDialogLogic.
 //
-// Threads. WindowPort calls and device notices go through a PostedWindow: made on the window
-// thread they apply at once, made on any other thread they are queued, in order, and applied on
-// the window thread after a queued Qt invocation; the caller never waits for the window thread.
+// Threads. WindowPort calls and device notices go through the shell's PostedWindow: made on
+// the window thread they apply at once, made on any other thread they are queued, in order,
+// and applied on the window thread after a queued Qt invocation; the caller never waits for
+// the window thread.
 
 #include <QDialog>
 #include <QTimer>
+#include <array>
 
 #include "hid/platform/hid_platform.h"
+#include "ui/dialog_shell.h"
 #include "ui/main_dialog_logic.h"
-#include "ui/posted_window.h"
 #include "ui/window_port.h"
 
 namespace brelmox {
 
 struct MainWindowOptions {
-  // False: the three timers are not started and the owner drives OnTimer by hand (tests).
+  // False: no timer runs and the owner drives OnTimer by hand (tests).
   bool runTimers = true;
   // The folder the file dialog opens in; empty: the dialog's own choice.
   QString browseDirectory;
@@ -35,11 +37,13 @@ class CQuorlanDlg : public QDialog {
   ~CQuorlanDlg() override;
 
   // The window as the logic and the link's workers call it, from any thread.
-  WindowPort& Port() { return posted_; }
+  WindowPort& Port() { return shell_.Port(); }
 
   // One tick of timer 1, 2 or 3.
-  void OnTimer(int timerId);
-  MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
+  void OnTimer(int timerId) { shell_.OnTimer(timerId); }
+  MainDialogSnapshot Snapshot() const { return shell_.Snapshot(); }
+  // Whether the shell has asked for this timer to run.
+  bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 
  public slots:
   // Ends the window however it is asked to (Escape, Enter, close box): the link is closed
@@ -53,10 +57,6 @@ class CQuorlanDlg : public QDialog {
 
  private:
   void CreateControls();
-  void LayoutControls();
-  void StartTimers();
-  void OnBrowseClicked();
-  void OnAboutClicked();
   // The controls themselves, drawn at once; the PostedWindow calls them on the window thread.
   class Screen final : public WindowPort {
    public:
@@ -69,15 +69,29 @@ class CQuorlanDlg : public QDialog {
    private:
     CQuorlanDlg& dialog_;
   };
+  // The window's part of the shell's sequences: timers, title, layout, the modal boxes.
+  class Host final : public DialogHost {
+   public:
+    explicit Host(CQuorlanDlg& dialog) : dialog_(dialog) {}
+    void StartTimer(int timerId, std::chrono::milliseconds period) override;
+    void StopTimer(int timerId) override;
+    void SetWindowTitle(std::string_view title) override;
+    void GrowWindow(int extraHeight) override;
+    void AdjustControl(const LayoutStep& step) override;
+    int ProgressRange() override;
+    std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
+    void ShowAboutBox() override;
+
+   private:
+    CQuorlanDlg& dialog_;
+  };
 
   const QString browseDirectory_;
+  const bool runTimers_;
   Screen screen_{*this};
-  PostedWindow posted_;
-
-  QTimer progressTimer_;
-  QTimer watchdogTimer_;
-  QTimer deviceTimer_;
-  MainDialogLogic logic_;  // last: it goes before the rest, and it may call into the above
+  Host host_{*this};
+  std::array<QTimer, 3> timers_;  // by timer number less one
+  DialogShell shell_;             // last: it goes before the rest, and it may call into the above
 };
 
 }  // namespace brelmox

@@ -6,7 +6,8 @@
 #include <QWidget>
 #include <string_view>
 
-#include "ui/qt/dialog_templates.h"
+#include "ui/dialog_templates.h"
+#include "ui/qt/dialog_units.h"
 
 namespace brelmox {
 

@@ -7,19 +7,13 @@
 #include <QFont>
 #include <QRect>
 
+#include "ui/dialog_templates.h"
+
 namespace brelmox {
 
 struct DialogBaseUnits {
   int avgCharWidth = 0;  // pixels
   int charHeight = 0;    // pixels
-};
-
-// A rectangle of a dialog template, in dialog units.
-struct DluRect {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
 };
 
 // The dialog font: a small sans font close to the 8-point dialog font the templates were

@@ -1,70 +1,22 @@
 // SPDX-License-Identifier: MIT
-// brelmox-updater: the desktop dialog. Runs the main window until it closes.
-//
-//   brelmox-updater                   the devices on the USB bus
-//   brelmox-updater --simulate[=MODEL]
-//                                     a simulated device instead (a KV874C flash unit unless
-//                                     MODEL names another, or "trigger"), with a sample image
-//                                     that fits it in a temporary folder the file dialog opens in
+// brelmox-updater: the desktop dialog. Runs the main window until it closes. Its options are in
+// platform_choice/dialog_command_line.h.
 
 #include <QApplication>
-#include <cstdio>
-#include <optional>
-#include <string>
-#include <string_view>
+#include <span>
 
+#include "platform_choice/dialog_command_line.h"
 #include "platform_choice/dialog_platform.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/resources.h"
 
-namespace {
-
-constexpr std::string_view kSimulateOption = "--simulate";
-
-void PrintHelp() {
-  std::printf(
-      "Brelmox Updater: writes new firmware into a camera flash unit or a wireless flash trigger "
-      "over USB.\n"
-      "Usage: brelmox-updater [OPTIONS]\n\n"
-      "Options:\n"
-      "  -h,--help             Print this help message and exit\n"
-      "  --simulate[=MODEL]    Use a simulated device instead of the USB bus, with a sample image "
-      "that fits it: a %s flash unit unless MODEL names another (%s)\n"
-      "  --version             Display program version information and exit\n",
-      std::string(brelmox::kDefaultSimulatedModel).c_str(),
-      brelmox::SimulatedModelChoices().c_str());
-}
-
-// The program's options, read from what Qt leaves of the command line: `--simulate` sets
-// `model` (to the default model when bare). Prints why and returns false for anything else.
-bool ReadOptions(int argc, char** argv, std::optional<std::string>& model) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == kSimulateOption) {
-      model = std::string(brelmox::kDefaultSimulatedModel);
-    } else if (arg.starts_with(kSimulateOption) && arg[kSimulateOption.size()] == '=') {
-      model = std::string(arg.substr(kSimulateOption.size() + 1));
-    } else {
-      std::fprintf(stderr, "brelmox-updater: unknown option \"%s\"; try --help\n", argv[i]);
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // --help and --version answer before any display is needed.
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      PrintHelp();
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("%s\n", BRELMOX_VERSION);
-      return 0;
+  const auto arguments = [&] { return std::span<char* const>(argv + 1, argv + argc); };
+  const brelmox::DialogCommandLine early = brelmox::ReadDialogCommandLine(arguments());
+  if (early.action != brelmox::DialogCommandLine::Action::kRefused) {
+    if (const auto exitCode = brelmox::AnswerWithoutWindow(early, BRELMOX_VERSION)) {
+      return *exitCode;
     }
   }
 
@@ -73,10 +25,12 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("brelmox-updater"));
   QApplication::setApplicationVersion(QStringLiteral(BRELMOX_VERSION));
   brelmox::InitResources();
-  std::optional<std::string> model;
-  if (!ReadOptions(argc, argv, model)) return 2;
+  const brelmox::DialogCommandLine options = brelmox::ReadDialogCommandLine(arguments());
+  if (const auto exitCode = brelmox::AnswerWithoutWindow(options, BRELMOX_VERSION)) {
+    return *exitCode;
+  }
 
-  brelmox::DialogPlatform platform(model);
+  brelmox::DialogPlatform platform(options.simulateModel);
   if (platform.Platform() == nullptr) return platform.ExitCode();
 
   brelmox::MainWindowOptions windowOptions;

@@ -8,6 +8,7 @@
 #include "res/maker.h"
 #include "res/win/resource_ids.h"
 #include "ui/about_texts.h"
+#include "ui/dialog_templates.h"
 #include "ui/win32/link_text.h"
 #include "ui/win32/transparent_bitmap.h"
 
@@ -36,8 +37,8 @@ BOOL AboutUpdate::OnInitDialog() {
   RECT rect{};
   GetWindowRect(company, &rect);
   MapWindowPoints(HWND_DESKTOP, Window(), reinterpret_cast<POINT*>(&rect), 2);
-  rect.left -= kCompanyGrowth;
-  rect.right += kCompanyGrowth;
+  rect.left -= kAboutCompanyGrowth;
+  rect.right += kAboutCompanyGrowth;
   MoveWindow(company, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 
   SetDlgItemTextA(Window(), IDC_ABOUT_WEB_LINK, std::string(maker::kWebAddress).c_str());

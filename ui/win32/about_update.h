@@ -17,8 +17,6 @@ class AboutUpdate : public DialogBase {
   // Where the two pictures are drawn, in client pixels.
   static constexpr POINT kLogoAt{10, 10};
   static constexpr POINT kFlashUnitAt{210, 20};
-  // The company name's control grows by this many pixels on each side.
-  static constexpr int kCompanyGrowth = 40;
 
  protected:
   BOOL OnInitDialog() override;

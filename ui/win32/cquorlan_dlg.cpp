@@ -8,7 +8,6 @@
 
 #include "hid/platform/windows/win32_texts.h"
 #include "res/win/resource_ids.h"
-#include "ui/main_window_layout.h"
 #include "ui/win32/about_update.h"
 #include "ui/win32/link_text.h"
 
@@ -18,8 +17,17 @@ namespace {
 // The message that hands queued WindowPort calls and device notices to the window thread.
 constexpr UINT kPostedCallsMessage = WM_APP + 1;
 
-// The filters of the open-file dialog: pairs of name and pattern, the list ending in two NULs.
-constexpr char kFileFilters[] = " Firmware Files\0*.dfu\0Binary Files\0*.bin\0All Files\0*.*\0";
+// The open-file dialog's filter list: pairs of name and pattern, each ending in a NUL, the
+// list in one more.
+std::string FilterList(const FileDialogRequest& request) {
+  std::string list;
+  for (const FileFilter& filter : request.filters) {
+    list.append(filter.name).push_back('\0');
+    list.append(filter.pattern).push_back('\0');
+  }
+  list.push_back('\0');
+  return list;
+}
 
 // A control's rectangle in its dialog's client pixels.
 RECT ClientRectOf(HWND dialog, HWND control) {
@@ -66,15 +74,15 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
     : DialogBase(IDD_MAIN_WINDOW),
       options_(std::move(options)),
       appIcon_(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP_ICON))),
-      posted_(
-          screen_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
+      shell_(
+          platform, screen_, host_,
           [this] {
             if (HWND window = postTarget_.load()) PostMessageA(window, kPostedCallsMessage, 0, 0);
-          }),
-      logic_(platform, posted_, posted_, options_.logic) {}
+          },
+          options_.logic) {}
 
 CQuorlanDlg::~CQuorlanDlg() {
-  logic_.EndDialog();
+  shell_.End();
 }
 
 MessageResult CQuorlanDlg::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,51 +93,79 @@ BOOL CQuorlanDlg::OnInitDialog() {
   postTarget_ = Window();
   SendMessageA(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon_));
   SendMessageA(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon_));
-  InitControls();
+  shell_.Open();
+  handCursor_ = LoadHandCursor();
   return TRUE;
 }
 
-void CQuorlanDlg::InitControls() {
-  LayoutControls();
-  // The texts, the link's preparation, Start disabled, the protocol mode and the transfer's
-  // initial state are the logic's.
-  const auto range = SendDlgItemMessageA(Window(), control::kProgressBar, PBM_GETRANGE, FALSE, 0);
-  const auto low = SendDlgItemMessageA(Window(), control::kProgressBar, PBM_GETRANGE, TRUE, 0);
-  logic_.OnInitDialog(static_cast<int>(range - low));
-  SetTimer(Window(), MainDialogLogic::kProgressTimer,
-           static_cast<UINT>(MainDialogLogic::kProgressPeriod.count()), nullptr);
-  SetTimer(Window(), MainDialogLogic::kWatchdogTimer,
-           static_cast<UINT>(MainDialogLogic::kWatchdogPeriod.count()), nullptr);
-  SetTimer(Window(), MainDialogLogic::kDeviceTimer,
-           static_cast<UINT>(MainDialogLogic::kDevicePeriod.count()), nullptr);
-  SetWindowTextA(Window(), "Brelmox Updater");
-  handCursor_ = LoadHandCursor();
-}
-
-void CQuorlanDlg::LayoutControls() {
-  RECT frame{};
-  GetWindowRect(Window(), &frame);
-  MoveWindow(Window(), frame.left, frame.top, frame.right - frame.left,
-             frame.bottom - frame.top + kMainWindowExtraHeight, TRUE);
-  for (const LayoutStep& step : kMainWindowLayoutSteps) {
-    HWND item = GetDlgItem(Window(), step.id);
-    RECT rect = ClientRectOf(Window(), item);
-    rect.left += step.left;
-    rect.top += step.top;
-    rect.right += step.right;
-    rect.bottom += step.bottom;
-    MoveWindow(item, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
-  }
-}
-
 void CQuorlanDlg::EndDialog(INT_PTR result) {
-  for (const int timer : {MainDialogLogic::kProgressTimer, MainDialogLogic::kWatchdogTimer,
-                          MainDialogLogic::kDeviceTimer}) {
-    KillTimer(Window(), static_cast<UINT_PTR>(timer));
-  }
-  logic_.EndDialog();
+  shell_.End();
   postTarget_ = nullptr;
   DialogBase::EndDialog(result);
+}
+
+void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {
+  if (dialog_.options_.runTimers) {
+    SetTimer(dialog_.Window(), static_cast<UINT_PTR>(timerId), static_cast<UINT>(period.count()),
+             nullptr);
+  }
+}
+
+void CQuorlanDlg::Host::StopTimer(int timerId) {
+  KillTimer(dialog_.Window(), static_cast<UINT_PTR>(timerId));
+}
+
+void CQuorlanDlg::Host::SetWindowTitle(std::string_view title) {
+  SetWindowTextA(dialog_.Window(), std::string(title).c_str());
+}
+
+void CQuorlanDlg::Host::GrowWindow(int extraHeight) {
+  RECT frame{};
+  GetWindowRect(dialog_.Window(), &frame);
+  MoveWindow(dialog_.Window(), frame.left, frame.top, frame.right - frame.left,
+             frame.bottom - frame.top + extraHeight, TRUE);
+}
+
+void CQuorlanDlg::Host::AdjustControl(const LayoutStep& step) {
+  HWND item = GetDlgItem(dialog_.Window(), step.id);
+  RECT rect = ClientRectOf(dialog_.Window(), item);
+  rect.left += step.left;
+  rect.top += step.top;
+  rect.right += step.right;
+  rect.bottom += step.bottom;
+  MoveWindow(item, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+}
+
+int CQuorlanDlg::Host::ProgressRange() {
+  HWND window = dialog_.Window();
+  const auto high = SendDlgItemMessageA(window, control::kProgressBar, PBM_GETRANGE, FALSE, 0);
+  const auto low = SendDlgItemMessageA(window, control::kProgressBar, PBM_GETRANGE, TRUE, 0);
+  return static_cast<int>(high - low);
+}
+
+std::optional<std::string> CQuorlanDlg::Host::ChooseFile(const FileDialogRequest& request) {
+  if (dialog_.options_.chooseFile) return dialog_.options_.chooseFile(request);
+  const std::string filters = FilterList(request);
+  const std::string title(request.title);
+  char path[MAX_PATH] = {};
+  OPENFILENAMEA dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = dialog_.Window();
+  dialog.lpstrFilter = filters.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  const std::string& folder = dialog_.options_.browseDirectory;
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+  dialog.lpstrTitle = title.c_str();
+  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  if (!GetOpenFileNameA(&dialog)) return std::nullopt;
+  return std::string(path);
+}
+
+void CQuorlanDlg::Host::ShowAboutBox() {
+  AboutUpdate about;
+  about.DoModal(dialog_.Window());
 }
 
 void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
@@ -177,50 +213,28 @@ MessageResult CQuorlanDlg::OnQueryDragIcon(WPARAM, LPARAM) {
 MessageResult CQuorlanDlg::OnDeviceChange(WPARAM wParam, LPARAM lParam) {
   // The same reading as the device layer's own notice window, which trusts the record's name
   // no further than the record's size.
-  posted_.PostDeviceNotice(
+  shell_.Notices().PostDeviceNotice(
       NoticeFromBroadcast(wParam, reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)));
   return Handled(TRUE);
 }
 
 MessageResult CQuorlanDlg::OnClose(WPARAM, LPARAM) {
-  logic_.OnClose();
+  shell_.OnCloseBox();
   return kNotHandled;  // the system's closing raises Cancel
 }
 
 MessageResult CQuorlanDlg::OnBrowseClicked(WPARAM, LPARAM) {
-  if (!logic_.BrowseAllowed()) return Handled(0);
-  const std::optional<std::string> path =
-      options_.chooseFile ? options_.chooseFile() : ChooseFileWithDialog();
-  if (path) logic_.SelectImageFile(*path);
+  shell_.OnBrowseClicked();
   return Handled(0);
 }
 
-std::optional<std::string> CQuorlanDlg::ChooseFileWithDialog() {
-  char path[MAX_PATH] = {};
-  OPENFILENAMEA dialog{};
-  dialog.lStructSize = sizeof dialog;
-  dialog.hwndOwner = Window();
-  dialog.lpstrFilter = kFileFilters;
-  dialog.nFilterIndex = 1;
-  dialog.lpstrFile = path;
-  dialog.nMaxFile = MAX_PATH;
-  dialog.lpstrInitialDir =
-      options_.browseDirectory.empty() ? nullptr : options_.browseDirectory.c_str();
-  dialog.lpstrTitle = "open";
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
-  if (!GetOpenFileNameA(&dialog)) return std::nullopt;
-  return std::string(path);
-}
-
 MessageResult CQuorlanDlg::OnStartClicked(WPARAM, LPARAM) {
-  posted_.ApplyQueued();
-  logic_.OnStartClicked();
+  shell_.OnStartClicked();
   return Handled(0);
 }
 
 MessageResult CQuorlanDlg::OnTimer(WPARAM timerId, LPARAM) {
-  posted_.ApplyQueued();
-  logic_.OnTimer(static_cast<int>(timerId));
+  shell_.OnTimer(static_cast<int>(timerId));
   return kNotHandled;  // then the system's default timer handling
 }
 
@@ -230,9 +244,7 @@ MessageResult CQuorlanDlg::OnLinkClicked(WPARAM, LPARAM) {
 }
 
 MessageResult CQuorlanDlg::OnAboutClicked(WPARAM, LPARAM) {
-  if (!logic_.AboutAllowed()) return Handled(0);
-  AboutUpdate about;
-  about.DoModal(Window());
+  shell_.OnAboutClicked();
   return Handled(0);
 }
 
@@ -245,7 +257,7 @@ MessageResult CQuorlanDlg::OnSetCursor(WPARAM windowUnderMouse, LPARAM) {
 }
 
 MessageResult CQuorlanDlg::OnPostedCalls(WPARAM, LPARAM) {
-  posted_.ApplyQueued();
+  shell_.ApplyQueued();
   return Handled(0);
 }
 

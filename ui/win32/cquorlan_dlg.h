@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window on Win32: dialog template 102 over the toolkit-free MainDialogLogic. It gives
-// the logic the window as WindowPort and DeviceNoticeReceiver, runs the three timers, forwards
-// clicks and device notices, and keeps the look the template and the layout steps give it.
+// The main window on Win32: dialog template 102 over the toolkit-free DialogShell and its
+// MainDialogLogic. It draws what they ask for, runs the timers the shell asks for, forwards
+// clicks and device notices to it, and keeps the look the template gives it.
 //
-// Threads. WindowPort calls and device notices go through a PostedWindow: made on the window
-// thread they apply at once; made on the link's workers (status text, progress) or any other
-// thread they are queued and handed to the window thread by a posted message, and the caller
-// never waits for the window thread.
+// Threads. WindowPort calls and device notices go through the shell's PostedWindow: made on
+// the window thread they apply at once; made on the link's workers (status text, progress) or
+// any other thread they are queued and handed to the window thread by a posted message, and
+// the caller never waits for the window thread.
 
 #include <windows.h>
 
@@ -17,8 +17,8 @@
 #include <string>
 
 #include "hid/platform/hid_platform.h"
+#include "ui/dialog_shell.h"
 #include "ui/main_dialog_logic.h"
-#include "ui/posted_window.h"
 #include "ui/win32/dialog_base.h"
 #include "ui/window_port.h"
 
@@ -26,7 +26,9 @@ namespace brelmox::win32 {
 
 struct MainWindowOptions {
   // Chooses the image file in place of the open-file dialog (tests); empty: the dialog.
-  std::function<std::optional<std::string>()> chooseFile;
+  std::function<std::optional<std::string>(const FileDialogRequest&)> chooseFile;
+  // False: no timer runs and the owner sends WM_TIMER by hand (tests).
+  bool runTimers = true;
   // The folder the open-file dialog starts in; empty: the dialog's own choice.
   std::string browseDirectory;
   MainDialogOptions logic;
@@ -38,7 +40,9 @@ class CQuorlanDlg : public DialogBase {
   // The link is closed and its workers have ended before anything else goes away.
   ~CQuorlanDlg() override;
 
-  MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
+  MainDialogSnapshot Snapshot() const { return shell_.Snapshot(); }
+  // Whether the shell has asked for this timer to run. Window thread.
+  bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 
  protected:
   BOOL OnInitDialog() override;
@@ -47,9 +51,6 @@ class CQuorlanDlg : public DialogBase {
 
  private:
   friend struct MainWindowTable;
-
-  void InitControls();
-  void LayoutControls();
 
   // The message table's handlers.
   MessageResult OnSysCommand(WPARAM wParam, LPARAM lParam);
@@ -66,8 +67,6 @@ class CQuorlanDlg : public DialogBase {
   MessageResult OnSetCursor(WPARAM wParam, LPARAM lParam);
   MessageResult OnPostedCalls(WPARAM wParam, LPARAM lParam);
 
-  std::optional<std::string> ChooseFileWithDialog();
-
   // The controls themselves, changed at once; the PostedWindow calls them on the window thread.
   class Screen final : public WindowPort {
    public:
@@ -80,14 +79,30 @@ class CQuorlanDlg : public DialogBase {
    private:
     CQuorlanDlg& dialog_;
   };
+  // The window's part of the shell's sequences: timers, title, layout, the modal boxes.
+  class Host final : public DialogHost {
+   public:
+    explicit Host(CQuorlanDlg& dialog) : dialog_(dialog) {}
+    void StartTimer(int timerId, std::chrono::milliseconds period) override;
+    void StopTimer(int timerId) override;
+    void SetWindowTitle(std::string_view title) override;
+    void GrowWindow(int extraHeight) override;
+    void AdjustControl(const LayoutStep& step) override;
+    int ProgressRange() override;
+    std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
+    void ShowAboutBox() override;
+
+   private:
+    CQuorlanDlg& dialog_;
+  };
 
   const MainWindowOptions options_;
   HICON appIcon_;
   HCURSOR handCursor_ = nullptr;
   std::atomic<HWND> postTarget_{nullptr};  // the window while it lives, for other threads
   Screen screen_{*this};
-  PostedWindow posted_;
-  MainDialogLogic logic_;  // last: it goes first, and it may call into the above
+  Host host_{*this};
+  DialogShell shell_;  // last: it goes first, and it may call into the above
 };
 
 }  // namespace brelmox::win32

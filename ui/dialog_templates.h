@@ -1,15 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The two dialog templates as data: each control's id, kind and rectangle in dialog units,
-// in template order (which is also the tab order). The main window's pixel adjustments after
-// the conversion are in ui/main_window_layout.h.
+// The two dialog templates as data, for every toolkit: each control's id, kind and rectangle in
+// dialog units, in template order (which is also the tab order). The Qt dialogs are built from
+// this table; the Windows resource script's templates are checked against it field by field
+// (tests/win32_gui/dialog_templates_test.cpp). The main window's pixel adjustments after the
+// conversion are in ui/main_window_layout.h.
 
 #include <array>
 
-#include "ui/qt/dialog_units.h"
+#include "res/win/resource_ids.h"
 #include "ui/window_port.h"
 
 namespace brelmox {
+
+// A rectangle of a dialog template, in dialog units.
+struct DluRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
 
 enum class ControlKind {
   kPushButton,
@@ -54,11 +64,12 @@ inline constexpr std::array<ControlTemplate, 14> kMainWindowControls{{
 
 // --- The About box ---
 
+// The numbers are the resource script's.
 namespace about_control {
-inline constexpr int kWebLink = 1024;
-inline constexpr int kCompanyName = 1025;
-inline constexpr int kVersionText = 1027;
-inline constexpr int kOk = 1031;
+inline constexpr int kWebLink = IDC_ABOUT_WEB_LINK;
+inline constexpr int kCompanyName = IDC_ABOUT_COMPANY;
+inline constexpr int kVersionText = IDC_ABOUT_VERSION;
+inline constexpr int kOk = IDC_ABOUT_OK;
 }  // namespace about_control
 
 inline constexpr TemplateSize kAboutBoxSize{218, 142};

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The dialog programs' own command line, read the same way by the Qt and the Windows dialog:
+//
+//   brelmox-updater                   the devices on the USB bus
+//   brelmox-updater --simulate[=MODEL]
+//                                     a simulated device instead (the default model unless
+//                                     MODEL names another), with a sample image that fits it
+//   brelmox-updater --help | -h | --version
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace brelmox {
+
+struct DialogCommandLine {
+  enum class Action {
+    kRun,      // open the window
+    kHelp,     // print the help and end
+    kVersion,  // print the version and end
+    kRefused,  // say why on standard error and end with kRefusedExitCode
+  };
+  Action action = Action::kRun;
+  std::optional<std::string> simulateModel;  // the MODEL of --simulate, if given
+  std::string refusal;                       // for kRefused: the line to print
+};
+
+inline constexpr int kRefusedExitCode = 2;
+
+// Reads the arguments after the program's name. --help (or -h) anywhere wins, then --version,
+// so both answer whatever else is there; anything but the options above is refused.
+DialogCommandLine ReadDialogCommandLine(std::span<char* const> arguments);
+
+// The help text, ending in a line break.
+std::string DialogHelpText();
+
+// Prints what a command line that does not open the window asks for (help and version on
+// standard output, a refusal on standard error) and returns the program's exit code; nullopt,
+// printing nothing, for kRun.
+std::optional<int> AnswerWithoutWindow(const DialogCommandLine& commandLine,
+                                       std::string_view version);
+
+}  // namespace brelmox

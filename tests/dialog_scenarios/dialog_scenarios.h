@@ -1,0 +1,350 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The main window's scenarios, written once for every dialog: each harness (Qt offscreen,
+// Win32 under Wine) implements DialogDriver over its own window and runs every entry of
+// kDialogScenarios. Controls are named by their names in ui/window_port.h; the timers do not
+// run by themselves but are ticked by hand, so every step is exact; the link's workers still
+// run, and WaitUntil lets the window thread apply what they posted meanwhile.
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "res/maker.h"
+#include "ui/instruction_text.h"
+#include "ui/main_dialog_logic.h"
+#include "ui/status_texts.h"
+#include "ui/window_port.h"
+
+namespace brelmox::test {
+
+// What a message box showed before the driver pressed its OK button.
+struct MessageBoxSeen {
+  bool opened = false;
+  std::string text;
+  std::string caption;
+  bool onlyOk = false;              // one button, OK
+  std::optional<bool> warningIcon;  // nullopt where the harness cannot tell
+};
+
+enum class EndWay { kEscape, kEnter, kCloseBox };
+
+class DialogDriver {
+ public:
+  virtual ~DialogDriver() = default;
+
+  // The bus: a KV874C flash unit with these faults; its removal.
+  virtual void Plug(SimUpdateDeviceFaults faults = {}) = 0;
+  virtual void Unplug() = 0;
+  virtual SimUpdateDevice& Device() = 0;
+  virtual std::size_t OpenHandles() = 0;
+  // An image file for model `name` with `pages` pages; `corrupt` spoils its CRC.
+  virtual std::string WriteImage(std::string_view fileName, std::string_view name, int pages,
+                                 bool corrupt = false) = 0;
+
+  // One tick of a timer, as the window thread runs it.
+  virtual void Tick(int timerId, int times = 1) = 0;
+  // Polls until `done` holds while the window thread goes on; no time limit.
+  virtual void WaitUntil(const std::function<bool()>& done) = 0;
+  // A click on a button that opens no box.
+  virtual void Click(int controlId) = 0;
+  // Browse, answering the file dialog with `path`, or cancelling it.
+  virtual void Browse(const std::optional<std::string>& path) = 0;
+  // Browse with a file the window refuses: reads the message box and presses its OK button.
+  virtual MessageBoxSeen BrowseIntoMessageBox(const std::string& path) = 0;
+  // About: whether the About box opened (it is closed again).
+  virtual bool AboutOpens() = 0;
+  // Ends the window and waits until it has gone.
+  virtual void End(EndWay way) = 0;
+
+  // The window as the user sees it.
+  virtual std::string WindowTitle() = 0;
+  virtual std::string Text(int controlId) = 0;
+  virtual bool Enabled(int controlId) = 0;
+  virtual int Bar() = 0;
+  virtual bool HasFocus(int controlId) = 0;
+  // The logic's own record, and the waits it made.
+  virtual MainDialogSnapshot Snapshot() = 0;
+  virtual std::vector<std::chrono::milliseconds> Sleeps() = 0;
+  // The caption of the program's message boxes.
+  virtual std::string ProgramName() = 0;
+
+  // A failed check, reported by the harness's test framework.
+  virtual void Fail(const std::string& what) = 0;
+};
+
+struct DialogScenario {
+  const char* name;
+  void (*run)(DialogDriver&);
+};
+
+namespace scenario {
+
+inline constexpr std::string_view kDeviceText = "QARVELT\tKV874C DFU";
+constexpr int kProgress = MainDialogLogic::kProgressTimer;
+constexpr int kWatchdog = MainDialogLogic::kWatchdogTimer;
+constexpr int kDeviceTimer = MainDialogLogic::kDeviceTimer;
+constexpr std::array<int, 3> kButtons{control::kBrowse, control::kStart, control::kAbout};
+
+inline void Expect(DialogDriver& d, bool ok, const std::string& what) {
+  if (!ok) d.Fail(what);
+}
+
+template <typename A, typename B>
+void ExpectEq(DialogDriver& d, const A& actual, const B& expected, std::string_view what) {
+  if (actual == expected) return;
+  std::ostringstream text;
+  text << what << ": got \"" << actual << "\", expected \"" << expected << "\"";
+  d.Fail(text.str());
+}
+
+inline bool ButtonsAre(DialogDriver& d, bool enabled) {
+  for (int id : kButtons) {
+    if (d.Enabled(id) != enabled) return false;
+  }
+  return true;
+}
+
+inline SimUpdateDeviceFaults HoldingAnswers() {
+  SimUpdateDeviceFaults faults;
+  faults.holdAnswers = true;
+  return faults;
+}
+
+// Finds the device, chooses a fitting image and lets the next refresh enable Start. Returns
+// the image's path.
+inline std::string ConnectAndLoad(DialogDriver& d) {
+  d.Tick(kDeviceTimer);
+  const std::string image = d.WriteImage("kv874c.dfu", "KV874C", 3);
+  d.Browse(image);
+  d.Tick(kDeviceTimer);
+  Expect(d, d.Enabled(control::kStart), "Start enabled once a fitting image is chosen");
+  return image;
+}
+
+// Starts an update and lets the refresh turn every button off.
+inline void StartUpdate(DialogDriver& d) {
+  d.Click(control::kStart);
+  d.Tick(kDeviceTimer);
+  Expect(d, d.Snapshot().updating, "an update runs");
+  Expect(d, ButtonsAre(d, false), "every button off while the update runs");
+}
+
+inline void StartUpState(DialogDriver& d) {
+  ExpectEq(d, d.WindowTitle(), "Brelmox Updater", "title");
+  const std::pair<int, std::string_view> texts[] = {
+      {control::kBrowse, "Browse"},
+      {control::kStart, "Start"},
+      {control::kDeviceText, status_text::kDisconnect},
+      {control::kStatusLine, ""},
+      {control::kPathBox, ""},
+      {control::kAbout, "About"},
+      {control::kDeviceLabel, "Device Infor:"},
+      {control::kFirmwareLabel, "Firmware Infor:"},
+      {control::kFirmwareText, ""},
+      {control::kFileLabel, "Firmware:"},
+      {control::kInstructions, kInstructionText},
+      {control::kUpdateHint, "Please get latest update at:"},
+      {control::kWebLink, maker::kWebAddress},
+  };
+  for (const auto& [id, text] : texts) ExpectEq(d, d.Text(id), text, std::to_string(id));
+  Expect(d, d.Enabled(control::kBrowse), "Browse enabled");
+  Expect(d, !d.Enabled(control::kStart), "Start disabled");
+  Expect(d, d.Enabled(control::kAbout), "About enabled");
+  Expect(d, !d.Enabled(control::kPathBox), "path box disabled");
+  ExpectEq(d, d.Bar(), 0, "bar");
+  Expect(d, d.HasFocus(control::kBrowse), "Browse has the focus");
+  // With no device and no image nothing asks for a refresh: the buttons never change.
+  d.Tick(kDeviceTimer, 5);
+  Expect(d,
+         d.Enabled(control::kBrowse) && !d.Enabled(control::kStart) && d.Enabled(control::kAbout),
+         "buttons unchanged after five device ticks");
+  ExpectEq(d, d.Text(control::kDeviceText), status_text::kDisconnect, "device text");
+}
+
+inline void DeviceFound(DialogDriver& d) {
+  d.Plug();
+  d.Tick(kDeviceTimer);
+  ExpectEq(d, d.Text(control::kDeviceText), kDeviceText, "device text");
+  Expect(d, d.Snapshot().connected, "connected");
+  Expect(d, !d.Enabled(control::kStart), "Start disabled without an image");
+  Expect(d, d.Enabled(control::kBrowse) && d.Enabled(control::kAbout), "Browse and About on");
+}
+
+// A fitting image fills the path box and the firmware text, and enables Start at the next
+// refresh, not before; a cancelled Browse changes nothing.
+inline void ImageChosen(DialogDriver& d) {
+  d.Plug();
+  d.Tick(kDeviceTimer);
+  d.Browse(std::nullopt);
+  d.Tick(kDeviceTimer);
+  ExpectEq(d, d.Text(control::kPathBox), "", "path box after a cancelled Browse");
+  ExpectEq(d, d.Snapshot().imagePath, "", "image path after a cancelled Browse");
+  Expect(d, !d.Enabled(control::kStart), "Start off after a cancelled Browse");
+
+  const std::string image = d.WriteImage("chosen.dfu", "KV874C", 3);
+  d.Browse(image);
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box");
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV874C\t2.00", "firmware text");
+  Expect(d, !d.Enabled(control::kStart), "Start not enabled before the refresh");
+  d.Tick(kDeviceTimer);
+  Expect(d, d.Enabled(control::kStart), "Start enabled at the refresh");
+}
+
+// An image for another model loads, but Start stays off.
+inline void ModelMismatch(DialogDriver& d) {
+  d.Plug();
+  d.Tick(kDeviceTimer);
+  d.Browse(d.WriteImage("kv317p.dfu", "KV317P", 2));
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV317P\t2.00", "firmware text");
+  d.Tick(kDeviceTimer);
+  Expect(d, !d.Enabled(control::kStart), "Start off for another model's image");
+  Expect(d, d.Enabled(control::kBrowse) && d.Enabled(control::kAbout), "Browse and About on");
+  Expect(d, !d.Snapshot().compatible, "image not compatible");
+}
+
+// The status line and the bar follow the transfer; the buttons are off while it runs and back
+// at the first refresh after it has ended well.
+inline void WholeUpdate(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  const std::string image = ConnectAndLoad(d);
+  d.Click(control::kStart);
+  ExpectEq(d, d.Text(control::kStatusLine), "Updating....0%", "status line at Start");
+  // Before the refresh, Browse and About are still enabled but do nothing.
+  Expect(d, !d.AboutOpens(), "About opens nothing while the update runs");
+  d.Browse(d.WriteImage("other.dfu", "KV874C", 2));
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box while the update runs");
+  d.Tick(kDeviceTimer);
+  Expect(d, ButtonsAre(d, false), "every button off while the update runs");
+
+  // The header's answer releases the first page; the device holds its answer to the page.
+  d.Device().ReleaseHeldAnswers();
+  d.WaitUntil([&] { return d.Snapshot().packetIndex == 19; });
+  d.Tick(kProgress);
+  ExpectEq(d, d.Bar(), 19 * 100 / 57, "bar after the first page");
+  ExpectEq(d, d.Text(control::kStatusLine), "Updating....33.3%", "status after the first page");
+
+  // Should the watchdog give up meanwhile, the status reads "Time out." and the check fails.
+  d.WaitUntil([&] {
+    d.Device().ReleaseHeldAnswers();
+    const std::string status = d.Text(control::kStatusLine);
+    return status == status_text::kUpdated || status == status_text::kTimeOut;
+  });
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+  Expect(d, d.Device().Model().ResetReceived(), "the device got the reset packet");
+  d.Tick(kProgress);
+  ExpectEq(d, d.Bar(), 100, "bar at the end");
+  d.Tick(kDeviceTimer);
+  Expect(d, ButtonsAre(d, true), "every button back on");
+}
+
+inline void TimeOutWithTheDeviceStillThere(DialogDriver& d) {
+  SimUpdateDeviceFaults faults;
+  faults.noAnswerAt = 0;  // the header is never answered
+  d.Plug(faults);
+  ConnectAndLoad(d);
+  StartUpdate(d);
+  int ticks = 0;
+  while (d.Text(control::kStatusLine) != status_text::kTimeOut && ticks < 1000) {
+    d.Tick(kWatchdog);
+    ++ticks;
+  }
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kTimeOut, "status");
+  Expect(d, ticks > 100, "the watchdog waited its hundred ticks");
+  ExpectEq(d, d.Bar(), 0, "bar");
+  Expect(d, d.Snapshot().connected, "reconnected");
+  const auto sleeps = d.Sleeps();
+  ExpectEq(d, std::count(sleeps.begin(), sleeps.end(), std::chrono::milliseconds(50)), 1,
+           "50 ms waits");
+  ExpectEq(d, d.Text(control::kDeviceText), kDeviceText, "device text");
+  d.Tick(kDeviceTimer);
+  Expect(d, ButtonsAre(d, true), "every button back on");
+}
+
+inline void TimeOutAfterTheDeviceWentAway(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  ConnectAndLoad(d);
+  StartUpdate(d);
+  d.Unplug();
+  d.WaitUntil([&] { return d.Text(control::kDeviceText) == status_text::kDisconnect; });
+  d.Tick(kDeviceTimer);  // the removal's refresh comes while the update still runs
+  d.Tick(kWatchdog, 101);
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kTimeOut, "status");
+  Expect(d, !d.Snapshot().connected, "not connected");
+  d.Tick(kDeviceTimer, 3);
+  Expect(d, ButtonsAre(d, false), "every button stays off without the device");
+
+  d.Plug();
+  d.Tick(kDeviceTimer);
+  ExpectEq(d, d.Text(control::kDeviceText), kDeviceText, "device text once it is back");
+  Expect(d, ButtonsAre(d, true), "every button on once it is back");
+}
+
+// A file whose CRC is wrong is refused in a warning box with OK only, titled with the
+// program's name.
+inline void RefusedFileInAMessageBox(DialogDriver& d) {
+  d.Plug();
+  d.Tick(kDeviceTimer);
+  const MessageBoxSeen box =
+      d.BrowseIntoMessageBox(d.WriteImage("bad.dfu", "KV874C", 2, /*corrupt=*/true));
+  Expect(d, box.opened, "a message box opened");
+  ExpectEq(d, box.text, "unsupport file-4.", "message");
+  ExpectEq(d, box.caption, d.ProgramName(), "caption");
+  Expect(d, box.onlyOk, "OK is its only button");
+  Expect(d, box.warningIcon.value_or(true), "a warning icon");
+  d.Tick(kDeviceTimer);
+  Expect(d, !d.Enabled(control::kStart), "Start off");
+  Expect(d, d.Enabled(control::kBrowse), "Browse on");
+}
+
+// However the window ends in mid-update, the link is closed before the window goes.
+template <EndWay way>
+void EndsMidUpdate(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  ConnectAndLoad(d);
+  StartUpdate(d);
+  Expect(d, d.OpenHandles() > 0, "the link is open");
+  d.End(way);
+  ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles once the window has ended");
+  if (way == EndWay::kCloseBox) {
+    const auto sleeps = d.Sleeps();
+    Expect(d, sleeps == std::vector{std::chrono::milliseconds(50)}, "the close box's 50 ms wait");
+  }
+  // Later answers reopen nothing: the timers have ended with the window.
+  d.Device().ReleaseHeldAnswers();
+  ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles after late answers");
+}
+
+// About opens its box while no update runs.
+inline void About(DialogDriver& d) {
+  Expect(d, d.AboutOpens(), "About opens its box");
+  d.Plug();
+  d.Tick(kDeviceTimer);
+  Expect(d, d.AboutOpens(), "About opens its box with a device connected");
+}
+
+}  // namespace scenario
+
+inline constexpr std::array<DialogScenario, 12> kDialogScenarios{{
+    {"StartUpState", scenario::StartUpState},
+    {"DeviceFound", scenario::DeviceFound},
+    {"ImageChosen", scenario::ImageChosen},
+    {"ModelMismatch", scenario::ModelMismatch},
+    {"WholeUpdate", scenario::WholeUpdate},
+    {"TimeOutWithTheDeviceStillThere", scenario::TimeOutWithTheDeviceStillThere},
+    {"TimeOutAfterTheDeviceWentAway", scenario::TimeOutAfterTheDeviceWentAway},
+    {"RefusedFileInAMessageBox", scenario::RefusedFileInAMessageBox},
+    {"EscapeMidUpdate", scenario::EndsMidUpdate<EndWay::kEscape>},
+    {"EnterMidUpdate", scenario::EndsMidUpdate<EndWay::kEnter>},
+    {"CloseBoxMidUpdate", scenario::EndsMidUpdate<EndWay::kCloseBox>},
+    {"About", scenario::About},
+}};
+
+}  // namespace brelmox::test

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+// The main window's shared scenarios (tests/dialog_scenarios) run on the Qt dialog, offscreen,
+// with its timers ticked by hand.
+
+#include "tests/dialog_scenarios/dialog_scenarios.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "tests/support/gui_harness.h"
+#include "ui/qt/resources.h"
+
+namespace brelmox {
+
+using test::DialogDriver;
+using test::EndWay;
+using test::MainWindowHarness;
+using test::MessageBoxSeen;
+using test::WhenModalOpens;
+
+namespace {
+
+class QtDriver final : public DialogDriver {
+ public:
+  explicit QtDriver(const QString& folder) : folder_(folder) {}
+
+  void Plug(SimUpdateDeviceFaults faults) override {
+    if (h_.device) h_.device->Stop();
+    h_.Plug(std::move(faults));
+  }
+  void Unplug() override { h_.bus.Unplug(h_.deviceId); }
+  SimUpdateDevice& Device() override { return *h_.device; }
+  std::size_t OpenHandles() override { return h_.bus.OpenHandleCount(); }
+  std::string WriteImage(std::string_view fileName, std::string_view name, int pages,
+                         bool corrupt) override {
+    return QFile::encodeName(
+               test::WriteImage(folder_, std::string(fileName).c_str(), name, pages, corrupt))
+        .toStdString();
+  }
+
+  void Tick(int timerId, int times) override { h_.Tick(timerId, times); }
+  void WaitUntil(const std::function<bool()>& done) override {
+    while (!done()) QTest::qWait(1);
+  }
+  void Click(int controlId) override { QTest::mouseClick(h_.Control(controlId), Qt::LeftButton); }
+  void Browse(const std::optional<std::string>& path) override {
+    const auto watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+      if (!path) {
+        dialog->reject();
+        return;
+      }
+      dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(*path)));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    Click(control::kBrowse);
+  }
+  MessageBoxSeen BrowseIntoMessageBox(const std::string& path) override {
+    MessageBoxSeen seen;
+    std::unique_ptr<QTimer> boxWatcher;
+    const auto watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
+      static_cast<QDialog*>(dialog)->accept();
+      // The file dialog is answered first and the box read afterwards, so a failed check
+      // cannot leave it open.
+      boxWatcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+        seen.opened = true;
+        seen.text = box->text().toStdString();
+        seen.caption = box->windowTitle().toStdString();
+        seen.onlyOk = box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+        seen.warningIcon = box->icon() == QMessageBox::Warning;
+        box->button(QMessageBox::Ok)->click();
+      });
+    });
+    Click(control::kBrowse);
+    return seen;
+  }
+  bool AboutOpens() override {
+    bool opened = false;
+    const auto watcher = WhenModalOpens<QDialog>([&](QDialog* dialog) {
+      opened = true;
+      dialog->reject();
+    });
+    Click(control::kAbout);
+    return opened;
+  }
+  void End(EndWay way) override {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* keyTarget = focus != nullptr ? focus : h_.window.get();
+    switch (way) {
+      case EndWay::kEscape:
+        QTest::keyClick(keyTarget, Qt::Key_Escape);
+        break;
+      case EndWay::kEnter:
+        QTest::keyClick(keyTarget, Qt::Key_Return);
+        break;
+      case EndWay::kCloseBox:
+        h_.window->close();
+        break;
+    }
+    if (h_.window->isVisible()) Fail("the window is still shown");
+  }
+
+  std::string WindowTitle() override { return h_.window->windowTitle().toStdString(); }
+  std::string Text(int controlId) override { return h_.Text(controlId).toStdString(); }
+  bool Enabled(int controlId) override { return h_.Enabled(controlId); }
+  int Bar() override { return h_.Bar(); }
+  bool HasFocus(int controlId) override {
+    return QTest::qWaitForWindowActive(h_.window.get()) &&
+           QApplication::focusWidget() == h_.Control(controlId);
+  }
+  MainDialogSnapshot Snapshot() override { return h_.window->Snapshot(); }
+  std::vector<std::chrono::milliseconds> Sleeps() override { return h_.sleeps; }
+  std::string ProgramName() override { return QApplication::applicationName().toStdString(); }
+
+  void Fail(const std::string& what) override { failures_ << QString::fromStdString(what); }
+  const QStringList& Failures() const { return failures_; }
+
+ private:
+  QDir folder_;
+  MainWindowHarness h_;
+  QStringList failures_;
+};
+
+}  // namespace
+
+class DialogScenariosTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir folder_;
+
+ private slots:
+  void initTestCase() {
+    QApplication::setApplicationName(QStringLiteral("brelmox-updater"));
+    InitResources();
+    QVERIFY(folder_.isValid());
+  }
+
+  void Scenario_data() {
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < test::kDialogScenarios.size(); ++i) {
+      QTest::newRow(test::kDialogScenarios[i].name) << static_cast<int>(i);
+    }
+  }
+  void Scenario() {
+    QFETCH(int, index);
+    QtDriver driver(folder_.path());
+    test::kDialogScenarios[static_cast<std::size_t>(index)].run(driver);
+    QVERIFY2(driver.Failures().isEmpty(), qPrintable(driver.Failures().join(QStringLiteral("; "))));
+  }
+};
+
+}  // namespace brelmox
+
+QTEST_MAIN(brelmox::DialogScenariosTest)
+#include "dialog_scenarios_test.moc"

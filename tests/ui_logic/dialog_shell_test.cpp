@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: MIT
+// The shell both dialogs share, over the simulated bus with a host that records what the shell
+// asks of the toolkit: the window's opening, the timers, the Browse and About gates, the order
+// in which queued calls are applied, and the end.
+
+#include "ui/dialog_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/support/sim_rig.h"
+
+namespace brelmox::test {
+namespace {
+
+constexpr int kProgress = MainDialogLogic::kProgressTimer;
+constexpr int kWatchdog = MainDialogLogic::kWatchdogTimer;
+constexpr int kDevice = MainDialogLogic::kDeviceTimer;
+
+// Records the shell's requests, in order, as text ("start 2 20ms", "title Brelmox Updater").
+class RecordingHost final : public DialogHost {
+ public:
+  void StartTimer(int timerId, std::chrono::milliseconds period) override {
+    calls.push_back("start " + std::to_string(timerId) + " " + std::to_string(period.count()) +
+                    "ms");
+  }
+  void StopTimer(int timerId) override { calls.push_back("stop " + std::to_string(timerId)); }
+  void SetWindowTitle(std::string_view title) override {
+    calls.push_back("title " + std::string(title));
+  }
+  void GrowWindow(int extraHeight) override {
+    calls.push_back("grow " + std::to_string(extraHeight));
+  }
+  void AdjustControl(const LayoutStep& step) override {
+    calls.push_back("adjust " + std::to_string(step.id));
+  }
+  int ProgressRange() override { return 100; }
+  std::optional<std::string> ChooseFile(const FileDialogRequest& request) override {
+    calls.push_back("choose " + std::string(request.title));
+    return chosen;
+  }
+  void ShowAboutBox() override { calls.push_back("about"); }
+
+  std::vector<std::string> calls;
+  std::optional<std::string> chosen;  // what the file dialog answers; nothing: cancelled
+};
+
+struct ShellRig {
+  explicit ShellRig(bool plug = true) : device(std::make_shared<SimUpdateDevice>()) {
+    MainDialogOptions options;
+    options.sleep = [](std::chrono::milliseconds) {};
+    shell = std::make_unique<DialogShell>(
+        bus, screen, host, [this] { ++wakes; }, std::move(options));
+    if (plug) deviceId = bus.Plug({}, device);
+    shell->Open();
+  }
+  ~ShellRig() {
+    shell->End();
+    device->Stop();
+  }
+  // Connects, chooses a fitting image, and lets the refresh enable Start.
+  void ConnectAndLoad(const std::string& path) {
+    shell->OnTimer(kDevice);
+    host.chosen = path;
+    shell->OnBrowseClicked();
+    shell->OnTimer(kDevice);
+  }
+
+  SimBus bus;
+  WatchedWindow screen;
+  RecordingHost host;
+  std::shared_ptr<SimUpdateDevice> device;
+  SimDeviceId deviceId = kNoDevice;
+  std::atomic<int> wakes{0};
+  std::unique_ptr<DialogShell> shell;
+};
+
+SimUpdateDeviceFaults HoldingAnswers() {
+  SimUpdateDeviceFaults faults;
+  faults.holdAnswers = true;
+  return faults;
+}
+
+TEST(DialogShell, OpensWithTheLayoutThenTheLogicThenTheTimersThenTheTitle) {
+  ShellRig rig(false);
+  std::vector<std::string> expected = {"grow 30"};
+  for (const LayoutStep& step : kMainWindowLayoutSteps) {
+    expected.push_back("adjust " + std::to_string(step.id));
+  }
+  // Idle: the progress and watchdog timers have nothing to do and sleep.
+  expected.insert(expected.end(), {"start 3 100ms", "title Brelmox Updater"});
+  EXPECT_EQ(rig.host.calls, expected);
+  // The logic's initialisation came between the layout and the timers.
+  EXPECT_EQ(rig.screen.LastText(control::kDeviceText), "disconnect");
+}
+
+TEST(DialogShell, BrowseAsksForTheOpenDialogWithItsFiltersAndLoadsTheChoice) {
+  ShellRig rig;
+  EXPECT_EQ(kBrowseRequest.title, "open");
+  const FileFilter filters[] = {
+      {" Firmware Files", "*.dfu"}, {"Binary Files", "*.bin"}, {"All Files", "*.*"}};
+  ASSERT_EQ(std::size(filters), kBrowseRequest.filters.size());
+  for (std::size_t i = 0; i < std::size(filters); ++i) {
+    EXPECT_EQ(kBrowseRequest.filters[i].name, filters[i].name);
+    EXPECT_EQ(kBrowseRequest.filters[i].pattern, filters[i].pattern);
+  }
+
+  rig.shell->OnTimer(kDevice);
+  rig.host.calls.clear();
+  rig.shell->OnBrowseClicked();  // cancelled
+  EXPECT_EQ(rig.host.calls, std::vector<std::string>{"choose open"});
+  EXPECT_FALSE(rig.screen.LastText(control::kPathBox).has_value());
+
+  TempImage image({"KV874C", 3 * 1024});
+  rig.host.chosen = image.path;
+  rig.shell->OnBrowseClicked();
+  EXPECT_EQ(rig.screen.LastText(control::kPathBox), image.path);
+  EXPECT_EQ(rig.shell->Snapshot().imagePath, image.path);
+}
+
+// While an update runs neither the file dialog nor the About box opens; before and after, both
+// do.
+TEST(DialogShell, BrowseAndAboutAreRefusedWhileAnUpdateRuns) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.shell->OnAboutClicked();
+  EXPECT_EQ(rig.host.calls.back(), "about");
+
+  rig.shell->OnStartClicked();
+  ASSERT_TRUE(rig.shell->Snapshot().updating);
+  rig.host.calls.clear();
+  rig.shell->OnAboutClicked();
+  rig.shell->OnBrowseClicked();
+  EXPECT_TRUE(rig.host.calls.empty());
+}
+
+// A removal that another thread queued reaches the logic before Start does: no transfer begins
+// towards a device that has gone. (Applied later, from inside Start's first window call, the
+// removal would enter the logic again while Start holds its lock, and the window would hang.)
+TEST(DialogShell, StartAppliesTheQueuedCallsFirst) {
+  ShellRig rig;
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  ASSERT_EQ(rig.screen.IsEnabled(control::kStart), true);
+  std::thread([&] { rig.bus.Unplug(rig.deviceId); }).join();
+  ASSERT_GT(rig.wakes.load(), 0);
+  ASSERT_TRUE(rig.shell->Snapshot().connected);  // not applied yet
+
+  rig.shell->OnStartClicked();
+  EXPECT_FALSE(rig.shell->Snapshot().connected);
+  EXPECT_FALSE(rig.shell->Snapshot().updating);
+  EXPECT_FALSE(rig.screen.LastText(control::kStatusLine).has_value());
+}
+
+TEST(DialogShell, EndStopsTheRunningTimerOnceAndClosesTheLink) {
+  ShellRig rig;
+  rig.shell->OnTimer(kDevice);
+  ASSERT_TRUE(rig.shell->Snapshot().connected);
+  rig.host.calls.clear();
+  rig.shell->End();
+  rig.shell->End();
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"stop 3"}));
+  EXPECT_FALSE(rig.shell->Snapshot().connected);
+  EXPECT_EQ(rig.bus.OpenHandleCount(), 0u);
+  for (int timer : {kProgress, kWatchdog, kDevice}) EXPECT_FALSE(rig.shell->TimerRunning(timer));
+}
+
+// The running timers, in the order of their numbers.
+std::vector<int> Running(const DialogShell& shell) {
+  std::vector<int> running;
+  for (int timer : {kProgress, kWatchdog, kDevice}) {
+    if (shell.TimerRunning(timer)) running.push_back(timer);
+  }
+  return running;
+}
+
+// While nothing is pending the progress and watchdog timers stay stopped, whatever ticks; a
+// Start that begins no transfer (no device, no image) gives them nothing to do either.
+TEST(DialogShellTimers, IdleTimersStayStopped) {
+  ShellRig rig(false);
+  rig.host.calls.clear();
+  for (int i = 0; i < 5; ++i) {
+    for (int timer : {kProgress, kWatchdog, kDevice}) rig.shell->OnTimer(timer);
+  }
+  rig.shell->OnStartClicked();
+  rig.shell->OnTimer(kDevice);
+  EXPECT_EQ(Running(*rig.shell), std::vector<int>{kDevice});
+  EXPECT_TRUE(rig.host.calls.empty()) << rig.host.calls.front();
+}
+
+// Start begins a transfer and wakes both timers; they run while it does and stop at the first
+// tick that finds nothing left: the progress timer once it has drawn the full bar.
+TEST(DialogShellTimers, RunWhileAnUpdateRunsAndStopAfterIt) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.host.calls.clear();
+  rig.shell->OnStartClicked();
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"start 1 50ms", "start 2 20ms"}));
+  for (int i = 0; i < 10; ++i) {
+    for (int timer : {kProgress, kWatchdog, kDevice}) rig.shell->OnTimer(timer);
+  }
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kWatchdog, kDevice}));
+
+  // The device answers from here on; what the workers post reaches the screen when the window
+  // thread applies it.
+  while (rig.screen.LastText(control::kStatusLine) != status_text::kUpdated) {
+    rig.device->ReleaseHeldAnswers();
+    rig.shell->ApplyQueued();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(rig.shell->Snapshot().updating);
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kWatchdog, kDevice}));
+  rig.shell->OnTimer(kWatchdog);  // disarmed when the last page was answered
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kDevice}));
+  rig.shell->OnTimer(kProgress);  // draws the full bar, then has nothing left
+  EXPECT_EQ(rig.screen.LastProgress(), 100);
+  EXPECT_EQ(Running(*rig.shell), std::vector<int>{kDevice});
+  EXPECT_EQ(rig.host.calls.back(), "stop 1");
+
+  // The next update wakes them again.
+  rig.shell->OnTimer(kDevice);
+  rig.host.calls.clear();
+  rig.shell->OnStartClicked();
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"start 1 50ms", "start 2 20ms"}));
+}
+
+// The watchdog still gives up on its 101st tick without movement, and sleeps after it; the
+// progress timer stops at its next tick, leaving the bar at 0.
+TEST(DialogShellTimers, TheWatchdogsBoundIsUnchanged) {
+  ShellRig rig;
+  // Nothing moves after Start: the header's write never ends and it is never answered.
+  SimUpdateDeviceFaults faults;
+  faults.noAnswerAt = 0;
+  faults.neverEndWriteAt = 0;
+  rig.device->SetFaults(faults);
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.shell->OnStartClicked();
+  for (int i = 0; i < 100; ++i) rig.shell->OnTimer(kWatchdog);
+  EXPECT_NE(rig.screen.LastText(control::kStatusLine), status_text::kTimeOut);
+  EXPECT_TRUE(rig.shell->TimerRunning(kWatchdog));
+  rig.shell->OnTimer(kWatchdog);
+  EXPECT_EQ(rig.screen.LastText(control::kStatusLine), status_text::kTimeOut);
+  EXPECT_FALSE(rig.shell->TimerRunning(kWatchdog));
+  rig.shell->OnTimer(kProgress);
+  EXPECT_FALSE(rig.shell->TimerRunning(kProgress));
+  EXPECT_EQ(rig.screen.LastProgress(), 0);
+}
+
+}  // namespace
+}  // namespace brelmox::test

@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: MIT
+// The main window's shared scenarios (tests/dialog_scenarios) run on the Windows dialog under
+// Wine: the window on a thread of its own, driven from the test's thread by window messages,
+// its timers ticked by hand with WM_TIMER.
+
+#include "tests/dialog_scenarios/dialog_scenarios.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/win32_gui/dialog_template_reader.h"
+#include "tests/win32_gui/win32_harness.h"
+
+namespace brelmox {
+namespace {
+
+using test::DialogDriver;
+using test::EndWay;
+using test::MessageBoxSeen;
+
+// The program's file name without its folder and extension: the message boxes' caption.
+std::string ProgramFileName() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string name(path);
+  name.erase(0, name.find_last_of("\\/") + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
+class Win32Driver final : public DialogDriver {
+ public:
+  Win32Driver() { w_.Start(); }
+  bool Opened() const { return w_.Window() != nullptr; }
+
+  void Plug(SimUpdateDeviceFaults faults) override { w_.Plug(std::move(faults)); }
+  void Unplug() override { w_.bus.Unplug(w_.deviceId); }
+  SimUpdateDevice& Device() override { return *w_.device; }
+  std::size_t OpenHandles() override { return w_.bus.OpenHandleCount(); }
+  std::string WriteImage(std::string_view fileName, std::string_view name, int pages,
+                         bool corrupt) override {
+    return test::WriteImage(std::string(fileName).c_str(), name, pages, corrupt);
+  }
+
+  void Tick(int timerId, int times) override {
+    for (int i = 0; i < times; ++i) {
+      SendMessageA(w_.Window(), WM_TIMER, static_cast<WPARAM>(timerId), 0);
+    }
+  }
+  void WaitUntil(const std::function<bool()>& done) override { test::WaitUntil(done); }
+  // Sent, so the click has been handled when this returns.
+  void Click(int controlId) override { SendMessageA(w_.Item(controlId), BM_CLICK, 0, 0); }
+  void Browse(const std::optional<std::string>& path) override {
+    w_.chosenFile = path;
+    Click(control::kBrowse);
+  }
+  MessageBoxSeen BrowseIntoMessageBox(const std::string& path) override {
+    w_.chosenFile = path;
+    MessageBoxSeen seen;
+    ClickOpeningABox(control::kBrowse, [&](HWND box) {
+      seen.opened = true;
+      seen.caption = test::WindowText(box);
+      for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (test::SameClass(test::ClassOf(child), "Static")) {
+          const std::string text = test::WindowText(child);
+          if (!text.empty()) seen.text = text;
+        }
+      }
+      seen.onlyOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    return seen;
+  }
+  bool AboutOpens() override {
+    return ClickOpeningABox(control::kAbout, [](HWND box) { PostMessageA(box, WM_CLOSE, 0, 0); });
+  }
+  void End(EndWay way) override {
+    switch (way) {
+      case EndWay::kEscape:
+        PostMessageA(w_.Window(), WM_KEYDOWN, VK_ESCAPE, 0);
+        break;
+      case EndWay::kEnter:
+        PostMessageA(w_.Window(), WM_KEYDOWN, VK_RETURN, 0);
+        break;
+      case EndWay::kCloseBox:
+        PostMessageA(w_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+    w_.Join();
+  }
+
+  std::string WindowTitle() override { return test::WindowText(w_.Window()); }
+  std::string Text(int controlId) override { return w_.Text(controlId); }
+  bool Enabled(int controlId) override { return w_.Enabled(controlId); }
+  int Bar() override { return w_.Bar(); }
+  bool HasFocus(int controlId) override {
+    GUITHREADINFO focus{};
+    focus.cbSize = sizeof focus;
+    GetGUIThreadInfo(w_.ThreadId(), &focus);
+    return focus.hwndFocus == w_.Item(controlId);
+  }
+  MainDialogSnapshot Snapshot() override { return w_.Snapshot(); }
+  std::vector<std::chrono::milliseconds> Sleeps() override { return w_.Sleeps(); }
+  std::string ProgramName() override { return ProgramFileName(); }
+
+  void Fail(const std::string& what) override { ADD_FAILURE() << what; }
+
+ private:
+  // Clicks a button from a helper thread; when a modal box opens over the window meanwhile,
+  // `answer` reads and closes it. Returns whether one opened.
+  bool ClickOpeningABox(int controlId, const std::function<void(HWND)>& answer) {
+    std::atomic<bool> handled{false};
+    std::thread clicker([&] {
+      SendMessageA(w_.Item(controlId), BM_CLICK, 0, 0);
+      handled = true;
+    });
+    HWND box = nullptr;
+    test::WaitUntil([&] {
+      for (HWND window : test::WindowsOfThread(w_.ThreadId())) {
+        if (window != w_.Window() && IsWindowVisible(window)) box = window;
+      }
+      return box != nullptr || handled.load();
+    });
+    if (box != nullptr) {
+      answer(box);
+      test::WaitUntil([&] { return !IsWindow(box); });
+    }
+    clicker.join();
+    return box != nullptr;
+  }
+
+  test::MainWindowRunner w_{/*runTimers=*/false};
+};
+
+class Win32DialogScenario : public testing::TestWithParam<test::DialogScenario> {};
+
+// Every scenario ends with the window's thread, the link's workers and the device's gone.
+TEST_P(Win32DialogScenario, Runs) {
+  const int threadsBefore = test::ThreadCount();
+  {
+    Win32Driver driver;
+    ASSERT_TRUE(driver.Opened());
+    GetParam().run(driver);
+  }
+  EXPECT_EQ(test::ThreadCount(), threadsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, Win32DialogScenario, testing::ValuesIn(test::kDialogScenarios),
+                         [](const testing::TestParamInfo<test::DialogScenario>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace brelmox

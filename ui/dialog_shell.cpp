@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: MIT
+#include "ui/dialog_shell.h"
+
+#include <utility>
+
+namespace brelmox {
+namespace {
+
+struct TimerSpec {
+  int id;
+  std::chrono::milliseconds period;
+};
+
+// The window's three timers, in the order they start.
+constexpr std::array<TimerSpec, 3> kTimers{{
+    {MainDialogLogic::kProgressTimer, MainDialogLogic::kProgressPeriod},
+    {MainDialogLogic::kWatchdogTimer, MainDialogLogic::kWatchdogPeriod},
+    {MainDialogLogic::kDeviceTimer, MainDialogLogic::kDevicePeriod},
+}};
+
+// A timer's place in the table above and in the shell's record of running timers.
+std::size_t Slot(int timerId) {
+  return static_cast<std::size_t>(timerId - 1);
+}
+static_assert(kTimers[0].id == 1 && kTimers[1].id == 2 && kTimers[2].id == 3);
+
+}  // namespace
+
+DialogShell::DialogShell(HidPlatform& platform, WindowPort& screen, DialogHost& host,
+                         std::function<void()> wake, MainDialogOptions options)
+    : host_(host),
+      posted_(
+          screen, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
+          std::move(wake)),
+      logic_(platform, posted_, posted_, std::move(options)) {}
+
+void DialogShell::Open() {
+  host_.GrowWindow(kMainWindowExtraHeight);
+  for (const LayoutStep& step : kMainWindowLayoutSteps) host_.AdjustControl(step);
+  logic_.OnInitDialog(host_.ProgressRange());
+  StartTimersWithWork();
+  host_.SetWindowTitle(kMainWindowTitle);
+}
+
+void DialogShell::OnTimer(int timerId) {
+  posted_.ApplyQueued();
+  logic_.OnTimer(timerId);
+  // An idle progress or watchdog timer sleeps until Start gives it work again: nothing else
+  // arms the watchdog, and progress becomes pending only while a transfer runs or as it ends,
+  // which this timer, still running then, sees at its next tick.
+  if (timerId != MainDialogLogic::kDeviceTimer && !logic_.TimerHasWork(timerId)) {
+    StopTimer(timerId);
+  }
+}
+
+void DialogShell::OnStartClicked() {
+  // Start's own window calls would otherwise apply a queued device notice while the logic holds
+  // its lock, and the notice enters the logic again.
+  posted_.ApplyQueued();
+  logic_.OnStartClicked();
+  StartTimersWithWork();
+}
+
+void DialogShell::OnBrowseClicked() {
+  if (!logic_.BrowseAllowed()) return;
+  if (const std::optional<std::string> path = host_.ChooseFile(kBrowseRequest)) {
+    logic_.SelectImageFile(*path);
+  }
+}
+
+void DialogShell::OnAboutClicked() {
+  if (logic_.AboutAllowed()) host_.ShowAboutBox();
+}
+
+void DialogShell::OnCloseBox() {
+  logic_.OnClose();
+}
+
+void DialogShell::End() {
+  for (const TimerSpec& timer : kTimers) StopTimer(timer.id);
+  logic_.EndDialog();
+}
+
+bool DialogShell::TimerRunning(int timerId) const {
+  return timerId >= 1 && Slot(timerId) < running_.size() && running_[Slot(timerId)];
+}
+
+void DialogShell::StartTimersWithWork() {
+  for (const TimerSpec& timer : kTimers) {
+    if (logic_.TimerHasWork(timer.id)) StartTimer(timer.id);
+  }
+}
+
+void DialogShell::StartTimer(int timerId) {
+  if (TimerRunning(timerId)) return;
+  host_.StartTimer(timerId, kTimers[Slot(timerId)].period);
+  running_[Slot(timerId)] = true;
+}
+
+void DialogShell::StopTimer(int timerId) {
+  if (!TimerRunning(timerId)) return;
+  host_.StopTimer(timerId);
+  running_[Slot(timerId)] = false;
+}
+
+}  // namespace brelmox

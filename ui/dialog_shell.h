@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What every main-window front end sequences around MainDialogLogic, once and without a
+// toolkit: the posted window the link's workers call, the window's opening (layout steps, the
+// logic's initialisation, the timers, the title), the timers it asks for, the Start, Browse and
+// About gates with the file dialog's title and filters, the close box and the end. A toolkit
+// dialog draws (the screen), forwards its input to the shell, and serves the DialogHost calls.
+//
+// Timers. The device timer runs from Open to End. The progress and watchdog timers run only
+// while they have work: from a Start that begins a transfer until the tick that finds nothing
+// left to do (no progress pending and no transfer updating; the watchdog disarmed).
+//
+// Threads. Everything here runs on the window thread, except Port() and Notices(), which any
+// thread may call (see ui/posted_window.h). Calls queued by other threads are applied before
+// every timer tick and before Start, so Start sees a device removal that was already queued.
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "hid/platform/hid_platform.h"
+#include "ui/main_dialog_logic.h"
+#include "ui/main_window_layout.h"
+#include "ui/posted_window.h"
+#include "ui/window_port.h"
+
+namespace brelmox {
+
+inline constexpr std::string_view kMainWindowTitle = "Brelmox Updater";
+
+// One entry of the file dialog's type list: the name shown and the system's pattern.
+struct FileFilter {
+  std::string_view name;
+  std::string_view pattern;  // "*.*" is every file, also those without a dot
+};
+
+// What Browse asks the file dialog for.
+struct FileDialogRequest {
+  std::string_view title;
+  std::array<FileFilter, 3> filters;  // the first is selected
+};
+
+inline constexpr FileDialogRequest kBrowseRequest{
+    "open",
+    {{{" Firmware Files", "*.dfu"}, {"Binary Files", "*.bin"}, {"All Files", "*.*"}}},
+};
+
+// What a toolkit does for the shell, on the window thread.
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+  // Starts a repeating timer whose ticks the toolkit hands to DialogShell::OnTimer; stops it.
+  // The shell starts only stopped timers and stops only running ones.
+  virtual void StartTimer(int timerId, std::chrono::milliseconds period) = 0;
+  virtual void StopTimer(int timerId) = 0;
+  virtual void SetWindowTitle(std::string_view title) = 0;
+  // The window grows by this many pixels downwards.
+  virtual void GrowWindow(int extraHeight) = 0;
+  // Moves one control's edges by the step's pixels.
+  virtual void AdjustControl(const LayoutStep& step) = 0;
+  // The progress bar's range (maximum less minimum) as the window built it.
+  virtual int ProgressRange() = 0;
+  // The modal file dialog; the chosen path's bytes as the file system names the file, or
+  // nothing when it was cancelled.
+  virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
+  // The modal About box.
+  virtual void ShowAboutBox() = 0;
+};
+
+class DialogShell {
+ public:
+  // `screen` draws at once and is called on the window thread only; `wake` asks the toolkit to
+  // call ApplyQueued on its window thread soon (it must not block, nor apply anything itself).
+  // All references are not owned and must outlive the shell.
+  DialogShell(HidPlatform& platform, WindowPort& screen, DialogHost& host,
+              std::function<void()> wake, MainDialogOptions options = {});
+  // The logic ends the dialog (EndDialog) if End has not.
+  ~DialogShell() = default;
+
+  DialogShell(const DialogShell&) = delete;
+  DialogShell& operator=(const DialogShell&) = delete;
+
+  // Once the controls exist: the layout steps, the logic's initialisation, the timers, the title.
+  void Open();
+
+  // Input the toolkit forwards.
+  void OnTimer(int timerId);
+  void OnStartClicked();
+  void OnBrowseClicked();
+  void OnAboutClicked();
+  // The close box, before the window ends.
+  void OnCloseBox();
+  // However the window ends (close box, Escape, Enter): the timers stop and the link closes.
+  // Idempotent.
+  void End();
+  // The toolkit's answer to the wake-up; also safe to call at any time on the window thread.
+  void ApplyQueued() { posted_.ApplyQueued(); }
+
+  // The window as the logic and the link's workers call it, from any thread.
+  WindowPort& Port() { return posted_; }
+  // Where device notices arrive, from any thread; they reach the logic on the window thread.
+  DeviceNoticeReceiver& Notices() { return posted_; }
+  MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
+  // Whether the shell has the toolkit running this timer now.
+  bool TimerRunning(int timerId) const;
+
+ private:
+  // Timers 1 and 2 run only while they have work (MainDialogLogic::TimerHasWork), timer 3 always.
+  void StartTimersWithWork();
+  void StartTimer(int timerId);
+  void StopTimer(int timerId);
+
+  DialogHost& host_;
+  std::array<bool, 3> running_{};  // by timer number less one
+  PostedWindow posted_;
+  MainDialogLogic logic_;  // last: it goes first, and it may call into the above
+};
+
+}  // namespace brelmox
