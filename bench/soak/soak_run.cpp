@@ -297,6 +297,9 @@ RunResult RunInRig(const Choice& c) {
   const bool canStall = Expected(c) != std::set{Outcome::kSucceeded};
   const auto stalled = [&] { return canStall && rig.device->ReportsReceived() > c.at; };
   const Driver::Stop stop = Driver(rig, stalled).Run(each);
+  // The update can end between two looks of `each` when this thread waits long for the
+  // processor: the window is then closed after the end.
+  if (c.fault == Fault::kWindowClosed && !closed) each();
   SOAK_CHECK(stop != Driver::Stop::kHang, "the watchdog did not give up within its bound");
 
   const MainDialogSnapshot snap = rig.logic->Snapshot();
