@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
     const RunResult result = RunOne(choice);
     const auto fault = static_cast<std::size_t>(choice.fault);
     ++ends[fault][static_cast<std::size_t>(result.outcome)];
-    // The soak ticks the watchdog after a short silence, so a machine too busy to run the
-    // link's threads for a while can fake a stall. A failure that two replays do not show
-    // again is reported and counted apart.
+    // Once a fault may have stalled the link the soak ticks the watchdog fast, so a machine too
+    // busy to run the link's threads for a while can still fake a stall in such a run. A
+    // failure that two replays do not show again is reported and counted apart.
     if (result.failure && !options.replay && !RunOne(choice).failure && !RunOne(choice).failure) {
       ++unreproduced;
       std::printf("did not fail again on replay, seed %llu: %s\n  %s\n",

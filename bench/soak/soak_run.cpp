@@ -38,8 +38,11 @@ constexpr Model kModels[] = {
 };
 
 // Silence on the link after which the soak, as the window's front end, starts ticking the
-// watchdog (one tick per loop of about a millisecond, instead of every 20 ms), so that a stalled
-// transfer gives up in a fraction of the real two seconds.
+// watchdog. Once the run's fault may have stalled the link it ticks once per loop of about a
+// millisecond, so that a stalled transfer gives up in a fraction of the real two seconds.
+// Otherwise it ticks every 20 ms, as a window's timer does: a busy machine can keep the link's
+// threads from running for a few hundred milliseconds, and a healthy update must then only give
+// up after the same two seconds a user's would.
 constexpr auto kSilence = std::chrono::milliseconds(50);
 // Watchdog ticks past its 101 after which an update still running is a hang.
 constexpr int kWatchdogBound = 101 + 10;
@@ -141,13 +144,17 @@ class Driver {
  public:
   enum class Stop { kSucceeded, kTimedOut, kSettled, kHang };
 
-  explicit Driver(SimRig& rig) : rig_(rig) {}
+  // `stalled` says whether the run's fault may by now have stalled the link; without it the
+  // watchdog always ticks at its own period.
+  explicit Driver(SimRig& rig, std::function<bool()> stalled = {})
+      : rig_(rig), stalled_(std::move(stalled)) {}
 
   Stop Run(const std::function<bool()>& each = {}) {
     const Clock::time_point began = Clock::now();
     std::size_t lastMoves = Moves();
     Clock::time_point lastMove = began;
     Clock::time_point nextProgress = began;
+    Clock::time_point nextWatchdog = began;
     int quiet = 0;
     for (;;) {
       if (each && !each()) return Stop::kSettled;
@@ -161,8 +168,10 @@ class Driver {
         rig_.Tick(MainDialogLogic::kProgressTimer);
         nextProgress = now + MainDialogLogic::kProgressPeriod / 10;
       }
-      if (now - lastMove >= kSilence) {
+      if (now - lastMove >= kSilence && (now >= nextWatchdog || (stalled_ && stalled_()))) {
         rig_.Tick(MainDialogLogic::kWatchdogTimer);
+        // A tick that came late is not made up for, as a window's timer does not.
+        nextWatchdog = now + MainDialogLogic::kWatchdogPeriod;
         ++quiet;
       }
       if (now >= nextDeviceTick_) {
@@ -185,6 +194,7 @@ class Driver {
     return rig_.observer.in.load() + rig_.observer.out.load() + rig_.device->ReportsReceived();
   }
   SimRig& rig_;
+  std::function<bool()> stalled_;
   Clock::time_point nextDeviceTick_{};
 };
 
@@ -282,7 +292,13 @@ RunResult RunInRig(const Choice& c) {
     }
     return true;
   };
-  const Driver::Stop stop = Driver(rig).Run(each);
+  // Only a fault that can end in silence, and only once the device has met it, stalls the link.
+  const bool canStall = Expected(c) != std::set{Outcome::kSucceeded};
+  const auto stalled = [&] { return canStall && rig.device->ReportsReceived() > c.at; };
+  const Driver::Stop stop = Driver(rig, stalled).Run(each);
+  // The update can end between two looks of `each` when this thread waits long for the
+  // processor: the window is then closed after the end.
+  if (c.fault == Fault::kWindowClosed && !closed) each();
   SOAK_CHECK(stop != Driver::Stop::kHang, "the watchdog did not give up within its bound");
 
   const MainDialogSnapshot snap = rig.logic->Snapshot();
