@@ -45,7 +45,8 @@ int RunList(const ListOptions& options, CliIo& io, HidPlatform& platform) {
       continue;
     }
     io.out << TerminalText(device.path);
-    if (!device.place.empty()) io.out << "  at " << TerminalText(device.place);
+    // A system that cannot tell where the device sits (Windows under Wine) leaves it unknown.
+    io.out << "  at " << (device.place.empty() ? "an unknown place" : TerminalText(device.place));
     io.out << '\n'
            << "  manufacturer  " << Quoted(device.manufacturer) << '\n'
            << "  product       " << Quoted(device.product) << '\n'

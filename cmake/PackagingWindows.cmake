@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
-# The Windows installer and zip: `cpack` in the windows build tree (after the build) makes
-# brelmox-updater-<version>-win64.exe, an NSIS installer with both programs, a Start-menu entry
-# and an uninstaller, and brelmox-updater-<version>-win64.zip with the two static programs.
+# The Windows installer and zip, made from the optimised build (`cmake --workflow --preset
+# windows-release`): brelmox-updater-<version>-win64.exe, an NSIS installer with both programs,
+# a Start-menu entry and an uninstaller, for the current user or for all users (the project's
+# own template, cmake/nsis/NSIS.template.in: CPack's asks for administrator rights always), and
+# brelmox-updater-<version>-win64.zip with the two static programs.
 # NSIS because Debian packages it (makensis) and CPack drives it directly; an MSI would need
 # wixl from msitools, which CPack has no generator for.
 set(CPACK_GENERATOR NSIS ZIP)
@@ -15,16 +17,13 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "Brelmox Updater")
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "Brelmox Updater")
 # The programs carry no debug information in the packages.
 set(CPACK_STRIP_FILES ON)
-# The Start-menu entry: the dialog, under the program's name.
-set(CPACK_PACKAGE_EXECUTABLES brelmox-updater "Brelmox Updater")
+# The Start-menu entry (made by the template): the dialog, under this name.
 set(CPACK_NSIS_DISPLAY_NAME "Brelmox Updater")
 set(CPACK_NSIS_PACKAGE_NAME "Brelmox Updater")
-set(CPACK_NSIS_INSTALLED_ICON_NAME bin\\\\brelmox-updater.exe)
 set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/res/win/app_icon.ico)
 set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/res/win/app_icon.ico)
-set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
-# A 64-bit installer like the programs it holds, so it runs where they run (a 64-bit Wine too).
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # Both generators pack the same files; the zip has them at its top.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+# CPack looks for NSIS.template.in on the module path before its own.
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
 include(CPack)

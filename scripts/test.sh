@@ -9,8 +9,9 @@ bash scripts/deps.sh
 
 jobs=$(nproc)
 
-# The Windows build, every portable test and the Windows layer's own run under Wine. It comes
-# first: the debug build's real-kernel tests run its brelmox.exe under Wine in the guest.
+# The Windows build, every portable test and the Windows layer's own run under Wine, then the
+# installer from the optimised build. It comes first: the debug build's real-kernel tests run
+# its brelmox.exe under Wine in the guest.
 echo "=== windows ==="
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
   started=$SECONDS
@@ -20,6 +21,10 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/n
   # runs; such a test is run again, at most twice. A test that fails in its own code fails
   # every time, so it still fails the run.
   ctest --preset windows -j "$jobs" --repeat until-pass:3
+  # The installer and the zip are made from the optimised programs, the only two built there.
+  cmake --preset windows-release >/dev/null
+  cmake --build --preset windows-release -j "$jobs"
+  ctest --preset windows-release --repeat until-pass:3
   echo "windows: $((SECONDS - started)) s"
 else
   echo "SKIPPED: the Windows build and its tests (the MinGW-w64 cross compiler or Wine is missing; scripts/deps.sh installs them)"

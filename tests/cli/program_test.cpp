@@ -19,10 +19,16 @@ ProgramOutcome RunBrelmox(const std::vector<std::string>& arguments) {
   return RunProgram(BRELMOX_PROGRAM, arguments);
 }
 
-TEST(Program, PacksAnImageAndUpdatesTheSimulatedDevice) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "brelmox-program";
+// An empty folder of the test's own under the temporary folder.
+std::filesystem::path FreshFolder(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(Program, PacksAnImageAndUpdatesTheSimulatedDevice) {
+  const std::filesystem::path dir = FreshFolder("brelmox-program");
   const std::string payload = (dir / "payload.bin").string();
   std::ofstream(payload, std::ios::binary) << std::string(4096 + 100, 'x');
   const std::string image = (dir / "image.dfu").string();
@@ -43,6 +49,36 @@ TEST(Program, PacksAnImageAndUpdatesTheSimulatedDevice) {
   const ProgramOutcome refused = RunBrelmox({"info", (dir / "missing.dfu").string()});
   EXPECT_EQ(refused.exitCode, 3);
   EXPECT_THAT(refused.output, HasSubstr("missing.dfu: no such file"));
+  std::filesystem::remove_all(dir);
+}
+
+// Identical devices told apart by their place on the bus, by the program itself on each system
+// (on Windows too, where the simulated bus gives the places).
+TEST(Program, NamesIdenticalSimulatedDevicesByPlaceOrTakesThemAll) {
+  const std::filesystem::path dir = FreshFolder("brelmox-program-places");
+  const std::string payload = (dir / "payload.bin").string();
+  std::ofstream(payload, std::ios::binary) << std::string(1000, 'x');
+  const std::string image = (dir / "image.dfu").string();
+  ASSERT_EQ(RunBrelmox({"pack", "--model", "KV874C", "--version", "V1", payload, image}).exitCode,
+            0);
+  const std::string rig = "--simulate=KV874C,KV874C";
+
+  const ProgramOutcome list = RunBrelmox({"list", rig});
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  EXPECT_THAT(list.output, HasSubstr("  at 1-1.1\n"));
+  EXPECT_THAT(list.output, HasSubstr("  at 1-1.2\n"));
+
+  const ProgramOutcome one = RunBrelmox({"update", rig, "--yes", "--device", "1-1.2", image});
+  EXPECT_EQ(one.exitCode, 0) << one.output;
+  EXPECT_THAT(one.output, EndsWith("Updated successfully.\n"));
+  const ProgramOutcome nowhere = RunBrelmox({"update", rig, "--yes", "--device", "9-9", image});
+  EXPECT_EQ(nowhere.exitCode, 4) << nowhere.output;
+  EXPECT_THAT(nowhere.output, HasSubstr("no device at 9-9"));
+
+  const ProgramOutcome all = RunBrelmox({"update", rig, "--yes", "--all", image});
+  EXPECT_EQ(all.exitCode, 0) << all.output;
+  EXPECT_THAT(all.output, HasSubstr("[1-1.1] Updated successfully."));
+  EXPECT_THAT(all.output, HasSubstr("[1-1.2] Updated successfully."));
   std::filesystem::remove_all(dir);
 }
 

@@ -127,6 +127,34 @@ TEST_F(CliTest, SeveralDeviceOptionsNameDevicesByPathOrPlace) {
   EXPECT_THAT(err_.str(), HasSubstr("no device at 9-9"));
 }
 
+// A system that cannot tell where a device sits (Windows under Wine): the place is unknown in
+// the list and null in JSON; devices are still found, updated together and named by path.
+class PlacelessBus final : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  std::string BusPlace(const std::string& /*path*/) override { return {}; }
+};
+
+TEST_F(CliTest, AnUnknownPlaceIsShownAsUnknownAndEverythingElseWorks) {
+  auto a = PlugDevice({.place = "6-1"});
+  auto b = PlugDevice({.place = "6-2"});
+  PlacelessBus placeless(bus_);
+  ASSERT_EQ(Run({"list"}, &placeless), kExitSuccess);
+  EXPECT_THAT(out_.str(), HasSubstr(SimBus::PathOf(0) + "  at an unknown place\n"));
+  out_.str("");
+  ASSERT_EQ(Run({"list", "--json"}, &placeless), kExitSuccess);
+  for (const nlohmann::json& line : JsonLines()) EXPECT_TRUE(line["place"].is_null()) << line;
+
+  const std::string file = WriteImage("image.dfu", "KV874C", 500);
+  ASSERT_EQ(Run({"update", "--yes", "--all", file}, &placeless), kExitSuccess) << err_.str();
+  EXPECT_TRUE(a->Model().ImageComplete());
+  EXPECT_TRUE(b->Model().ImageComplete());
+  // A place names nothing where none is known; the path still names the device.
+  EXPECT_EQ(Run({"update", "--yes", "--device", "6-1", file}, &placeless), kExitNoDevice);
+  ASSERT_EQ(Run({"update", "--yes", "--device", SimBus::PathOf(1), file}, &placeless), kExitSuccess)
+      << err_.str();
+}
+
 // Shows one more of the bus's devices at each search: a hub filled one by one.
 class FillingHub final : public ForwardingPlatform {
  public:

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Windows installer with CPack, installs it silently under Wine, finds both
-# programs, the uninstaller and the Start-menu entry, runs the installed brelmox.exe --version,
-# uninstalls silently and finds everything gone; then packs the zip and finds the two programs
-# in it.
+# Builds the Windows installer with CPack from the optimised build and checks its programs (the
+# system's protections on, no DLL beside the system's). Installs it silently under Wine for the
+# current user and for all users, each in its default folder and in one named by /D=, and finds
+# the programs, the uninstaller, the Start-menu entry and the uninstall entry where the mode puts
+# them (and none where it does not); runs the installed brelmox.exe --version; uninstalls each
+# and finds nothing left. Then packs the zip and finds the two programs in it.
 #   install_test.sh BUILD_DIR WINE_RUN PREFIX VERSION
 set -euo pipefail
 build=$1 wine_run=$2 prefix=$3 version=$4
@@ -13,36 +15,85 @@ if ! command -v makensis >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+fail() { echo "$*"; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work" >"$work/cpack.log" ||
   { cat "$work/cpack.log"; exit 1; }
 installer=$work/brelmox-updater-$version-win64.exe
-[[ -f $installer ]] || { echo "no installer $installer"; ls "$work"; exit 1; }
+[[ -f $installer ]] || { ls "$work"; fail "no installer $installer"; }
+echo "installer: $(stat -c %s "$installer") bytes"
 
-# A folder of its own in the build's Wine prefix, so that programs of other tests stay apart.
-folder=brelmox-install-test-$$
-target=$prefix/drive_c/$folder
-"$wine_run" "$prefix" "$installer" /S "/D=C:\\$folder"
-for file in bin/brelmox.exe bin/brelmox-updater.exe Uninstall.exe; do
-  [[ -f $target/$file ]] || { echo "not installed: $file"; exit 1; }
+# The programs as packed: address space randomisation (high entropy), movable image and no
+# execution from data pages; the C++ runtime, winpthread and the stack protector linked in.
+for program in brelmox brelmox-updater; do
+  headers=$(x86_64-w64-mingw32-objdump -p "$work/_CPack_Packages/win64/NSIS/brelmox-updater-$version-win64/bin/$program.exe")
+  for flag in HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT; do
+    grep -q "^[[:space:]]*$flag\$" <<<"$headers" || fail "$program.exe lacks $flag"
+  done
+  ! grep -iE 'DLL Name: (libstdc|libgcc|libwinpthread|libssp)' <<<"$headers" ||
+    fail "$program.exe needs a DLL that is not installed"
 done
-# The programs alone: nothing a Windows user cannot use (manual pages, bash completion).
-files=$(cd "$target" && find . -type f | sort | tr '\n' ' ')
-[[ $files == "./Uninstall.exe ./bin/brelmox-updater.exe ./bin/brelmox.exe " ]] ||
-  { echo "installed files: $files"; exit 1; }
-shortcut=$(find "$prefix/drive_c" -path '*Start Menu/Programs/Brelmox Updater/Brelmox Updater.lnk')
-[[ -n $shortcut ]] || { echo "no Start-menu entry"; exit 1; }
-echo "installed; Start-menu entry ${shortcut#"$prefix/"}"
 
-reported=$("$wine_run" "$prefix" "$target/bin/brelmox.exe" --version | tr -d '\r')
-echo "brelmox.exe --version: $reported"
-[[ $reported == *"$version"* ]] || { echo "expected version $version"; exit 1; }
+key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Brelmox Updater'
+# The folder the hive's uninstall entry names; empty when the hive has no entry.
+entry_location() {
+  "$wine_run" "$prefix" reg query "$1\\$key" /v InstallLocation 2>/dev/null | tr -d '\r' |
+    sed -n 's/.*InstallLocation[[:space:]]*REG_SZ[[:space:]]*//p'
+}
+unix_path() { local path=${1#C:\\}; echo "$prefix/drive_c/${path//\\//}"; }
 
-# The uninstaller copies itself away and runs from there; its end is seen by what it removes.
-"$wine_run" "$prefix" "$target/Uninstall.exe" /S
-while [[ -e $target/bin || -e $shortcut ]]; do sleep 0.2; done
-echo "uninstalled"
-rmdir "$target" 2>/dev/null || true
+# The prefix is made on first use; the user's folders are known from then on.
+"$wine_run" "$prefix" reg query 'HKCU\Software' >/dev/null
+user=$(cd "$prefix/drive_c/users" && ls | grep -vx Public | head -n 1)
+user_menu=$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
+common_menu=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+
+# install_case HIVE FOLDER SWITCHES...: installs with /S SWITCHES..., expects the programs in
+# FOLDER (a Windows path), the entries in HIVE's place, then uninstalls and expects nothing left.
+install_case() {
+  local hive=$1 folder=$2 other_hive menu other_menu
+  shift 2
+  echo "--- /S $*"
+  if [[ $hive == HKCU ]]; then
+    other_hive=HKLM menu=$user_menu other_menu=$common_menu
+  else
+    other_hive=HKCU menu=$common_menu other_menu=$user_menu
+  fi
+  local target shortcut
+  target=$(unix_path "$folder")
+  shortcut="$menu/Brelmox Updater/Brelmox Updater.lnk"
+  "$wine_run" "$prefix" "$installer" /S "$@"
+  # The programs alone: nothing a Windows user cannot use (manual pages, bash completion).
+  local files
+  files=$(cd "$target" && find . -type f | sort | tr '\n' ' ') || fail "nothing in $target"
+  [[ $files == "./Uninstall.exe ./bin/brelmox-updater.exe ./bin/brelmox.exe " ]] ||
+    fail "installed in $folder: $files"
+  [[ -f $shortcut ]] || fail "no Start-menu entry in ${menu#"$prefix/"}"
+  [[ ! -e "$other_menu/Brelmox Updater" ]] || fail "a Start-menu entry in ${other_menu#"$prefix/"}"
+  local location
+  location=$(entry_location "$hive")
+  [[ $location == "$folder" ]] || fail "the uninstall entry in $hive names '$location'"
+  [[ -z $(entry_location "$other_hive") ]] || fail "an uninstall entry in $other_hive"
+  echo "installed in $folder; Start-menu entry ${shortcut#"$prefix/"}; uninstall entry in $hive"
+
+  local reported
+  reported=$("$wine_run" "$prefix" "$target/bin/brelmox.exe" --version | tr -d '\r')
+  [[ $reported == *"$version"* ]] || fail "brelmox.exe --version: $reported, expected $version"
+
+  # The uninstaller copies itself away and runs from there; its end is seen by what it removes,
+  # the uninstall entry last.
+  "$wine_run" "$prefix" "$target/Uninstall.exe" /S
+  while [[ -n $(entry_location "$hive") ]]; do sleep 0.2; done
+  [[ ! -e $target ]] || fail "left after uninstalling: $(cd "$target" && find .)"
+  [[ ! -e "$menu/Brelmox Updater" ]] || fail "the Start-menu folder is left"
+  echo "uninstalled; nothing left"
+}
+
+# Wine runs every program with administrator rights, so the default there is all users.
+install_case HKCU "C:\\users\\$user\\AppData\\Local\\Programs\\Brelmox Updater" /CURRENTUSER
+install_case HKLM "C:\\Program Files\\Brelmox Updater" /ALLUSERS
+install_case HKCU "C:\\brelmox-install-test-$$" /CURRENTUSER "/D=C:\\brelmox-install-test-$$"
+install_case HKLM "C:\\brelmox-install-test-$$" "/D=C:\\brelmox-install-test-$$"
 
 # The zip holds the two static programs and nothing else.
 cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work" >"$work/cpack-zip.log" ||
@@ -50,4 +101,4 @@ cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work" >"$work/cpack-zip.lo
 zipped=$(python3 -c 'import sys, zipfile; print(" ".join(sorted(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if not n.endswith("/"))))' \
   "$work/brelmox-updater-$version-win64.zip")
 echo "zip: $zipped"
-[[ $zipped == "bin/brelmox-updater.exe bin/brelmox.exe" ]] || { echo "expected the two programs in the zip"; exit 1; }
+[[ $zipped == "bin/brelmox-updater.exe bin/brelmox.exe" ]] || fail "expected the two programs in the zip"

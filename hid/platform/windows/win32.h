@@ -12,6 +12,7 @@
 #endif
 #include <windows.h>
 // windows.h first: the headers below rely on its types.
+#include <cfgmgr32.h>
 #include <dbt.h>
 #include <setupapi.h>
 extern "C" {

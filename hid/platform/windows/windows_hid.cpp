@@ -3,6 +3,8 @@
 
 #include "hid/platform/windows/hid_interface_list.h"
 #include "hid/platform/windows/overlapped_channel.h"
+#include "hid/platform/windows/system_device_tree.h"
+#include "hid/platform/windows/usb_place.h"
 #include "hid/platform/windows/win32.h"
 #include "hid/platform/windows/win32_texts.h"
 
@@ -234,6 +236,11 @@ InterfaceAccess WindowsHid::ProbeAccess(const std::string& path) {
     default:
       return InterfaceAccess::kOtherError;
   }
+}
+
+std::string WindowsHid::BusPlace(const std::string& path) {
+  SystemDeviceTree tree;
+  return UsbPlaceOfInterface(tree, path);
 }
 
 void WindowsHid::PrepareWorkerThread() {

@@ -57,6 +57,8 @@ class WindowsHid final : public HidPlatform {
 
   void RegisterDeviceNotices(DeviceNoticeReceiver* receiver) override;
   InterfaceAccess ProbeAccess(const std::string& path) override;
+  // From the device tree (usb_place.h); Wine 8 gives no parents, so there it is always empty.
+  std::string BusPlace(const std::string& path) override;
   // Workers run at THREAD_PRIORITY_HIGHEST, which needs no privilege on Windows.
   void PrepareWorkerThread() override;
 
