@@ -154,6 +154,14 @@ chmod -R u=rwX,go=rX "$web_tree"
 zip_tree "$web_tree" "dist/$web_name.zip"
 rm -rf "$web_tree"
 
+# The checksums, written once before the bill of materials and once with it.
+write_sums() {
+  (cd dist && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' -printf '%P\n' | sort |
+    xargs -d '\n' sha256sum --) >"$build_root/SHA256SUMS"
+  mv "$build_root/SHA256SUMS" dist/SHA256SUMS
+}
+write_sums
+
 # The bill of materials, from the artefacts and the build trees they came from.
 sbom=dist/brelmox-updater-$version.spdx.json
 /usr/bin/python3 scripts/release/sbom.py --dist dist --output "$sbom" --version "$version" \
@@ -162,9 +170,7 @@ sbom=dist/brelmox-updater-$version.spdx.json
   --web-build "$build_root/$web_preset"
 /usr/bin/python3 scripts/release/spdx_check.py "$sbom"
 
-(cd dist && find . -maxdepth 1 -type f ! -name 'SHA256SUMS*' -printf '%P\n' | sort |
-  xargs -d '\n' sha256sum --) >"$build_root/SHA256SUMS"
-mv "$build_root/SHA256SUMS" dist/SHA256SUMS
+write_sums
 
 echo
 echo "Release $version ($commit, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH) in $(realpath dist):"
