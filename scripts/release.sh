@@ -181,21 +181,10 @@ echo "  checksums: $(realpath dist/SHA256SUMS)"
 
 [[ -n $sign_cert ]] || exit 0
 
-# Signing: both programs inside the installer and the zip, and the installer itself. The
-# password goes to osslsigncode in a file only this user can read, in a private folder that is
-# removed at the end, never in an argument list or a log.
-secrets=$(mktemp -d)
-trap 'rm -rf "$secrets"' EXIT
-(umask 077 && printf '%s' "${BRELMOX_SIGN_PASSWORD-}" >"$secrets/password")
+# Signing: both programs inside the installer and the zip, and the installer itself
+# (scripts/release/sign-windows.sh reads the password from BRELMOX_SIGN_PASSWORD).
 sign() {
-  local in=$1 out=$2 args=(-pkcs12 "$sign_cert" -readpass "$secrets/password" -h sha256
-    -n "Brelmox Updater" -i "$(sed -n 's/^set(BRELMOX_MAKER_WEB_URL "\(.*\)")$/\1/p' res/maker.cmake)")
-  [[ -z $timestamp_url ]] || args+=(-ts "$timestamp_url")
-  if ! osslsigncode sign "${args[@]}" -in "$in" -out "$out" >"$secrets/sign.log" 2>&1; then
-    cat "$secrets/sign.log" >&2
-    echo "release: signing $in failed" >&2
-    exit 1
-  fi
+  bash scripts/release/sign-windows.sh "$sign_cert" "$1" "$2" "$timestamp_url"
 }
 mkdir -p dist/signed
 # The installer made again from CPack's own script, over the signed programs.

@@ -235,9 +235,9 @@ def main():
     parser.add_argument("--version", required=True)
     parser.add_argument("--commit", required=True)
     parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--deb-build", required=True)
-    parser.add_argument("--windows-build", required=True)
-    parser.add_argument("--web-build", required=True)
+    parser.add_argument("--deb-build")
+    parser.add_argument("--windows-build")
+    parser.add_argument("--web-build")
     args = parser.parse_args()
 
     source = Path(args.source_dir)
@@ -367,13 +367,17 @@ def main():
                 relate(tool, "BUILD_TOOL_OF", artefacts[a][0])
         return all_deps
 
-    describe_build(args.deb_build, ["brelmox", "brelmox-updater"],
-                   ["brelmox-updater", "brelmox-updater-dbgsym"])
-    describe_build(args.windows_build, ["brelmox", "brelmox-updater"], ["brelmox-updater-win64"])
-    describe_build(args.web_build, ["brelmox_core"], ["brelmox-updater-web"])
+    if args.deb_build:
+        describe_build(args.deb_build, ["brelmox", "brelmox-updater"],
+                       ["brelmox-updater", "brelmox-updater-dbgsym"])
+    if args.windows_build:
+        describe_build(args.windows_build, ["brelmox", "brelmox-updater"],
+                       ["brelmox-updater-win64", "brelmox-updater-win64-installer"])
+    if args.web_build:
+        describe_build(args.web_build, ["brelmox_core"], ["brelmox-updater-web"])
 
     # The web module carries emscripten's C and C++ libraries, compiled into it.
-    web_compiler = cache_value(args.web_build, "CMAKE_CXX_COMPILER")
+    web_compiler = args.web_build and cache_value(args.web_build, "CMAKE_CXX_COMPILER")
     emscripten = web_compiler and tool_package(web_compiler)
     if emscripten and "brelmox-updater-web" in artefacts:
         for f in program_files("brelmox-updater-web", "brelmox_core"):
@@ -382,7 +386,7 @@ def main():
 
     # The installer holds the programs of the zip (the same bytes CPack packed into both) and
     # NSIS's own installer code.
-    if "brelmox-updater-win64-installer" in artefacts:
+    if "brelmox-updater-win64-installer" in artefacts and args.windows_build:
         installer = artefacts["brelmox-updater-win64-installer"][0]
         staged = Path(args.windows_build) / "_CPack_Packages" / "win64" / "NSIS"
         staged_sums = {digests(p.read_bytes())["SHA256"]
