@@ -143,11 +143,12 @@ class Program:
         self.static = {}      # Debian package -> archive or object names linked in
         self.dynamic = {}     # Debian package -> shared libraries named in DT_NEEDED
         self.headers = {}     # Debian package -> number of its headers compiled in
-        source_dir = os.path.realpath(source_dir)
+        own_dirs = [os.path.realpath(source_dir) + os.sep, os.path.realpath(build_dir) + os.sep]
 
         def system(path):
+            """The real path of a file from outside the project's source and build trees."""
             real = os.path.realpath(path if os.path.isabs(path) else self.build_dir / path)
-            return None if real.startswith(source_dir + os.sep) else real
+            return None if any(real.startswith(d) for d in own_dirs) else real
 
         map_path = self.build_dir / "link-maps" / f"{target}.map"
         objects = set()
@@ -171,7 +172,8 @@ class Program:
                                                     os.path.realpath(self.build_dir)))
             for path, owner in dpkg.owners(sorted(linked)).items():
                 if owner:
-                    names = {Path(path).name + (f" ({len(linked[path])} members)"
+                    count = len(linked[path])
+                    names = {Path(path).name + (f" ({count} member{'s' if count > 1 else ''})"
                                                 if path.endswith(".a") else "")}
                     self.static.setdefault(owner, set()).update(names)
             program = self.find_program(target)
@@ -341,7 +343,8 @@ def main():
     def program_files(artefact, stem):
         ident = artefacts[artefact][0]
         return [f for f in packages[ident].get("hasFiles", [])
-                if re.search(rf"/{re.escape(stem)}(\.exe|\.wasm|\.js)?$", files[f]["fileName"])]
+                if re.search(rf"(/bin/{re.escape(stem)}(\.exe)?|/{re.escape(stem)}\.(wasm|js))$",
+                             files[f]["fileName"])]
 
     def describe_build(build_dir, targets, artefact_names):
         all_deps = ninja_deps(build_dir)

@@ -89,6 +89,7 @@ else
   sbom=$scratch/dist/test.spdx.json
   "$python" scripts/release/sbom.py --dist "$scratch/dist" --output "$sbom" --version 0 \
     --commit "$(git rev-parse HEAD)" --source-dir . --deb-build build/package
+  before=$failures
   "$python" scripts/release/spdx_check.py "$sbom" || fail "the bill of materials does not validate"
   # What the build took, as the programs in the package name it.
   "$python" - "$sbom" <<'PY' || fail "the bill of materials misses what the programs are made of"
@@ -117,7 +118,8 @@ for w in wrong:
     print("wrong:", *w)
 sys.exit(1 if missing or wrong else 0)
 PY
-  echo "bill of materials of the Debian package: valid, names what the programs link"
+  ((failures > before)) ||
+    echo "bill of materials of the Debian package: valid, names what the programs link"
 fi
 
 # 3. Signing.
