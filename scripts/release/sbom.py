@@ -129,10 +129,17 @@ def elf_needed(program):
     return re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
 
 
-def cache_value(build_dir, key):
-    m = re.search(rf"^{re.escape(key)}:[A-Z]+=(.*)$",
+def compiler(build_dir):
+    """The C++ compiler a build tree uses (a toolchain file's is not in the cache)."""
+    m = re.search(r"^CMAKE_CXX_COMPILER:[A-Z]+=(.*)$",
                   (Path(build_dir) / "CMakeCache.txt").read_text(), re.M)
-    return m.group(1) if m else None
+    if m:
+        return m.group(1)
+    for found in sorted(Path(build_dir).glob("CMakeFiles/*/CMakeCXXCompiler.cmake")):
+        m = re.search(r'^set\(CMAKE_CXX_COMPILER "([^"]+)"\)', found.read_text(), re.M)
+        if m:
+            return m.group(1)
+    return None
 
 
 class Program:
@@ -173,8 +180,14 @@ class Program:
             for path, owner in dpkg.owners(sorted(linked)).items():
                 if owner:
                     count = len(linked[path])
-                    names = {Path(path).name + (f" ({count} member{'s' if count > 1 else ''})"
-                                                if path.endswith(".a") else "")}
+                    name = Path(path).name
+                    # MinGW-w64's libpthread.a is a copy of winpthreads' libwinpthread.a.
+                    twin = Path(path).with_name("libwin" + name[3:])
+                    if name.startswith("lib") and twin.is_file() and \
+                            twin.read_bytes() == Path(path).read_bytes():
+                        name += f" (= {twin.name})"
+                    names = {name + (f" ({count} member{'s' if count > 1 else ''})"
+                                     if path.endswith(".a") else "")}
                     self.static.setdefault(owner, set()).update(names)
             program = self.find_program(target)
             if program and open(program, "rb").read(4) == b"\x7fELF":
@@ -363,8 +376,8 @@ def main():
                 for f in ids:
                     relate(f, "GENERATED_FROM", debian_package(owner),
                            f"compiled with {count} of its headers")
-        compiler = cache_value(build_dir, "CMAKE_CXX_COMPILER")
-        tool = compiler and tool_package(compiler)
+        path = compiler(build_dir)
+        tool = path and tool_package(path)
         for a in artefact_names:
             if tool and a in artefacts:
                 relate(tool, "BUILD_TOOL_OF", artefacts[a][0])
@@ -380,7 +393,7 @@ def main():
         describe_build(args.web_build, ["brelmox_core"], ["brelmox-updater-web"])
 
     # The web module carries emscripten's C and C++ libraries, compiled into it.
-    web_compiler = args.web_build and cache_value(args.web_build, "CMAKE_CXX_COMPILER")
+    web_compiler = args.web_build and compiler(args.web_build)
     emscripten = web_compiler and tool_package(web_compiler)
     if emscripten and "brelmox-updater-web" in artefacts:
         for f in program_files("brelmox-updater-web", "brelmox_core"):
