@@ -24,7 +24,7 @@ package_preset=package
 web_preset=wasm
 
 usage() {
-  sed -n '9,10p' "$0" | sed 's/^# *//' >&2
+  sed -n '9p' "$0" | sed 's/^# *//' >&2
   exit 2
 }
 sign_cert=""
