@@ -193,7 +193,7 @@ for program in "$nsis_dir/$win_name"/bin/*.exe; do
   sign "$program" "$program.signed"
   mv "$program.signed" "$program"
 done
-if ! (cd "$nsis_dir" && makensis project.nsi) >"$log_dir/makensis-signed.log" 2>&1; then
+if ! (cd "$nsis_dir" && makensis -NOCONFIG project.nsi) >"$log_dir/makensis-signed.log" 2>&1; then
   tail -n 40 "$log_dir/makensis-signed.log" >&2
   echo "release: the signed installer could not be made" >&2
   exit 1
