@@ -14,6 +14,8 @@ packages=(
   # The Debian package's checks (scripts/test-package.sh); uidmap lets mmdebstrap build its root
   # without root rights.
   lintian appstream desktop-file-utils mmdebstrap uidmap
+  # The release (scripts/release.sh): its archives, the bill of materials' check, signing.
+  zip unzip python3-jsonschema openssl osslsigncode
 )
 # Tools for the real-kernel tests in a virtual machine; optional, see tests/vm. If they cannot
 # be installed, those tests report SKIPPED and everything else still runs.

@@ -75,6 +75,12 @@ echo "plain release: $((SECONDS - started)) s"
 echo "=== package ==="
 bash scripts/test-package.sh
 
+# The release's cheap checks: the SPDX checker, the bill of materials of the package just built,
+# and Authenticode signing of the Windows build's program with a throwaway certificate. The
+# two-clone reproducibility check is scripts/release-check.sh, run on its own.
+echo "=== release ==="
+bash tests/release/release_test.sh
+
 # A short fuzzing run of every target from its seed corpus (clang, ASan+UBSan); new inputs go to
 # build/fuzz-found/, so the corpus in the tree stays as it is.
 echo "=== fuzz ==="

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/sim_rig.h"
+#include "ui/status_texts.h"
 
 namespace brelmox::test {
 namespace {
