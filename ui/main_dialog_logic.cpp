@@ -59,6 +59,16 @@ void ShowLoadVerdict(const LoadVerdict& verdict, const FirmwareImage& image, Win
   }
 }
 
+TransferImage TransferImageOf(const FirmwareImage& image) {
+  TransferImage view;
+  if (image.payload) view.payload = *image.payload;
+  view.payloadSize = image.payloadSize;
+  view.totalPackets = image.totalPackets;
+  view.pageSize = image.pageSize;
+  view.packetsPerPage = image.packetsPerPage;
+  return view;
+}
+
 void ShowInitialTexts(WindowPort& window) {
   const std::pair<int, std::string_view> texts[] = {
       {control::kDeviceLabel, "Device Infor:"},
@@ -277,15 +287,7 @@ class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
       ShowLoadVerdict(LoadImageFile(image_, LoadContextFor(device)), image_, deferred_, refresh_);
       return image_.compatible;
     };
-    c.image = [this]() REQUIRES(mutex_) {
-      TransferImage view;
-      if (image_.payload) view.payload = *image_.payload;
-      view.payloadSize = image_.payloadSize;
-      view.totalPackets = image_.totalPackets;
-      view.pageSize = image_.pageSize;
-      view.packetsPerPage = image_.packetsPerPage;
-      return view;
-    };
+    c.image = [this]() REQUIRES(mutex_) { return TransferImageOf(image_); };
     c.mode = [this]() REQUIRES(mutex_) { return mode_; };
     c.connected = [this] { return link_.Connected(); };
     c.agencyMode = [this]() REQUIRES(mutex_) { return product_ == kAgencyProduct; };

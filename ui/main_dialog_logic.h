@@ -99,6 +99,9 @@ struct MainDialogSnapshot {
 void ShowLoadVerdict(const LoadVerdict& verdict, const FirmwareImage& image, WindowPort& window,
                      RefreshRequest& refreshButtons);
 
+// The image record as the transfer reads it.
+TransferImage TransferImageOf(const FirmwareImage& image);
+
 // The window's initialisation texts: every label and button, the instructions, the maker's
 // address, the device text "disconnect" and an empty firmware text.
 void ShowInitialTexts(WindowPort& window);

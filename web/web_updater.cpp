@@ -138,15 +138,7 @@ TransferContext WebUpdater::MakeTransferContext() {
     ShowLoadVerdict(Load(), image_, window_, refresh_);
     return image_.compatible;
   };
-  c.image = [this] {
-    TransferImage view;
-    if (image_.payload) view.payload = *image_.payload;
-    view.payloadSize = image_.payloadSize;
-    view.totalPackets = image_.totalPackets;
-    view.pageSize = image_.pageSize;
-    view.packetsPerPage = image_.packetsPerPage;
-    return view;
-  };
+  c.image = [this] { return TransferImageOf(image_); };
   c.mode = [this] { return mode_; };
   c.connected = [this] { return connected_; };
   c.agencyMode = [this] { return identity_.product == kAgencyProduct; };
