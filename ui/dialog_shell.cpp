@@ -29,8 +29,9 @@ static_assert(kTimers[0].id == 1 && kTimers[1].id == 2 && kTimers[2].id == 3);
 DialogShell::DialogShell(HidPlatform& platform, WindowPort& screen, DialogHost& host,
                          std::function<void()> wake, MainDialogOptions options)
     : host_(host),
+      focusKeeper_(screen, host),
       posted_(
-          screen, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
+          focusKeeper_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
           std::move(wake)),
       logic_(platform, posted_, posted_, std::move(options)) {}
 
@@ -79,6 +80,19 @@ void DialogShell::OnCloseBox() {
 void DialogShell::End() {
   for (const TimerSpec& timer : kTimers) StopTimer(timer.id);
   logic_.EndDialog();
+}
+
+void DialogShell::FocusKeeper::EnableControl(int controlId, bool enabled) {
+  if (!enabled && controlId != control::kInstructions && host_.FocusedControl() == controlId) {
+    host_.FocusControl(control::kInstructions);
+    parked_ = true;
+  }
+  screen_.EnableControl(controlId, enabled);
+  if (enabled && parked_ && (controlId == control::kStart || controlId == control::kBrowse)) {
+    // Where the user has put the focus meanwhile, it stays.
+    if (host_.FocusedControl() == control::kInstructions) host_.FocusControl(controlId);
+    parked_ = false;
+  }
 }
 
 bool DialogShell::TimerRunning(int timerId) const {

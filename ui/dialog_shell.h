@@ -10,6 +10,11 @@
 // while they have work: from a Start that begins a transfer until the tick that finds nothing
 // left to do (no progress pending and no transfer updating; the watchdog disarmed).
 //
+// Focus. A control is never disabled while it holds the keyboard focus: a disabled control
+// takes no key, so the window would take none either. Before that, the focus moves to the
+// instructions box, which stays enabled; when Start or Browse is enabled again and the focus is
+// still parked there, it goes to the first of them that is, as a keyboard user expects.
+//
 // Threads. Everything here runs on the window thread, except Port() and Notices(), which any
 // thread may call (see ui/posted_window.h). Calls queued by other threads are applied before
 // every timer tick and before Start, so Start sees a device removal that was already queued.
@@ -68,6 +73,11 @@ class DialogHost {
   virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
   // The modal About box.
   virtual void ShowAboutBox() = 0;
+  // The control that has the keyboard focus, by its id in ui/window_port.h; 0 when none of the
+  // window's controls has it.
+  virtual int FocusedControl() = 0;
+  // Gives a control the keyboard focus, as the window's own keyboard handling would.
+  virtual void FocusControl(int controlId) = 0;
 };
 
 class DialogShell {
@@ -113,8 +123,27 @@ class DialogShell {
   void StartTimer(int timerId);
   void StopTimer(int timerId);
 
+  // The screen as the logic sees it: every call passes through, and the focus is moved off a
+  // control before it is disabled and back once the update's buttons return.
+  class FocusKeeper final : public WindowPort {
+   public:
+    FocusKeeper(WindowPort& screen, DialogHost& host) : screen_(screen), host_(host) {}
+    void SetControlText(int controlId, std::string_view text) override {
+      screen_.SetControlText(controlId, text);
+    }
+    void EnableControl(int controlId, bool enabled) override;
+    void SetProgress(int position) override { screen_.SetProgress(position); }
+    void ShowMessage(std::string_view text) override { screen_.ShowMessage(text); }
+
+   private:
+    WindowPort& screen_;
+    DialogHost& host_;
+    bool parked_ = false;  // the focus was moved to the instructions box and not yet given back
+  };
+
   DialogHost& host_;
   std::array<bool, 3> running_{};  // by timer number less one
+  FocusKeeper focusKeeper_;
   PostedWindow posted_;
   MainDialogLogic logic_;  // last: it goes first, and it may call into the above
 };

@@ -35,6 +35,7 @@ struct MessageBoxSeen {
 };
 
 enum class EndWay { kEscape, kEnter, kCloseBox };
+enum class Key { kTab, kSpace, kEscape };
 
 class DialogDriver {
  public:
@@ -63,6 +64,12 @@ class DialogDriver {
   virtual bool AboutOpens() = 0;
   // Ends the window and waits until it has gone.
   virtual void End(EndWay way) = 0;
+  // A key as the keyboard sends it, to the control with the focus; returns once the window has
+  // handled it, or has ended. False, and nothing sent, when no enabled control of the window
+  // has the focus: the system hands such a key to nobody.
+  virtual bool PressKey(Key key) = 0;
+  // Whether the window has ended.
+  virtual bool Ended() = 0;
 
   // The window as the user sees it.
   virtual std::string WindowTitle() = 0;
@@ -70,6 +77,8 @@ class DialogDriver {
   virtual bool Enabled(int controlId) = 0;
   virtual int Bar() = 0;
   virtual bool HasFocus(int controlId) = 0;
+  // The control with the focus; 0 when none of the window's controls has it.
+  virtual int FocusedControl() = 0;
   // The logic's own record, and the waits it made.
   virtual MainDialogSnapshot Snapshot() = 0;
   virtual std::vector<std::chrono::milliseconds> Sleeps() = 0;
@@ -110,6 +119,12 @@ inline bool ButtonsAre(DialogDriver& d, bool enabled) {
     if (d.Enabled(id) != enabled) return false;
   }
   return true;
+}
+
+// Whether keys reach the window: an enabled control of it has the focus.
+inline bool KeysReachTheWindow(DialogDriver& d) {
+  const int focused = d.FocusedControl();
+  return focused != 0 && d.Enabled(focused);
 }
 
 inline SimUpdateDeviceFaults HoldingAnswers() {
@@ -322,6 +337,45 @@ void EndsMidUpdate(DialogDriver& d) {
   ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles after late answers");
 }
 
+// An update started from the keyboard: the focus never stays on a control that Start's
+// update disables, it returns to Start when the update has ended, and Tab and Escape work
+// from then on.
+inline void KeyboardStartedUpdate(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  ConnectAndLoad(d);
+  for (int tabs = 0; tabs < 8 && d.FocusedControl() != control::kStart; ++tabs) {
+    Expect(d, d.PressKey(Key::kTab), "Tab reaches the window before the update");
+  }
+  ExpectEq(d, d.FocusedControl(), control::kStart, "Tab brings the focus to Start");
+  Expect(d, d.PressKey(Key::kSpace), "Space reaches Start");
+  Expect(d, d.Snapshot().updating, "Space on Start begins the update");
+  if (!d.Snapshot().updating) return;  // nothing would end the wait below
+  Expect(d, KeysReachTheWindow(d), "an enabled control has the focus after Space");
+  d.Tick(kDeviceTimer);
+  Expect(d, ButtonsAre(d, false), "every button off while the update runs");
+  Expect(d, KeysReachTheWindow(d), "an enabled control has the focus while the update runs");
+
+  d.WaitUntil([&] {
+    d.Device().ReleaseHeldAnswers();
+    const std::string status = d.Text(control::kStatusLine);
+    return status == status_text::kUpdated || status == status_text::kTimeOut;
+  });
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+  Expect(d, KeysReachTheWindow(d), "an enabled control has the focus as the update ends");
+  d.Tick(kProgress);
+  d.Tick(kDeviceTimer);
+  Expect(d, ButtonsAre(d, true), "every button back on");
+  ExpectEq(d, d.FocusedControl(), control::kStart, "the focus back on Start");
+
+  const int before = d.FocusedControl();
+  Expect(d, d.PressKey(Key::kTab), "Tab reaches the window after the update");
+  Expect(d, d.FocusedControl() != before && KeysReachTheWindow(d),
+         "Tab moves the focus to another enabled control");
+  Expect(d, d.PressKey(Key::kEscape), "Escape reaches the window after the update");
+  Expect(d, d.Ended(), "Escape ends the window");
+  ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles once the window has ended");
+}
+
 // About opens its box while no update runs.
 inline void About(DialogDriver& d) {
   Expect(d, d.AboutOpens(), "About opens its box");
@@ -332,7 +386,7 @@ inline void About(DialogDriver& d) {
 
 }  // namespace scenario
 
-inline constexpr std::array<DialogScenario, 12> kDialogScenarios{{
+inline constexpr std::array<DialogScenario, 13> kDialogScenarios{{
     {"StartUpState", scenario::StartUpState},
     {"DeviceFound", scenario::DeviceFound},
     {"ImageChosen", scenario::ImageChosen},
@@ -344,6 +398,7 @@ inline constexpr std::array<DialogScenario, 12> kDialogScenarios{{
     {"EscapeMidUpdate", scenario::EndsMidUpdate<EndWay::kEscape>},
     {"EnterMidUpdate", scenario::EndsMidUpdate<EndWay::kEnter>},
     {"CloseBoxMidUpdate", scenario::EndsMidUpdate<EndWay::kCloseBox>},
+    {"KeyboardStartedUpdate", scenario::KeyboardStartedUpdate},
     {"About", scenario::About},
 }};
 

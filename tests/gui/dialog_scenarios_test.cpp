@@ -11,12 +11,14 @@
 #include <QtTest>
 
 #include "tests/support/gui_harness.h"
+#include "ui/dialog_templates.h"
 #include "ui/qt/resources.h"
 
 namespace brelmox {
 
 using test::DialogDriver;
 using test::EndWay;
+using test::Key;
 using test::MainWindowHarness;
 using test::MessageBoxSeen;
 using test::WhenModalOpens;
@@ -103,6 +105,20 @@ class QtDriver final : public DialogDriver {
     if (h_.window->isVisible()) Fail("the window is still shown");
   }
 
+  bool PressKey(Key key) override {
+    // The window's own focus: once a box over it has closed, the offscreen platform leaves no
+    // window active, and the key is sent to the widget directly.
+    QWidget* focus = h_.window->focusWidget();
+    if (focus == nullptr || !focus->isEnabled()) {
+      return false;
+    }
+    QTest::keyClick(focus, key == Key::kTab     ? Qt::Key_Tab
+                           : key == Key::kSpace ? Qt::Key_Space
+                                                : Qt::Key_Escape);
+    return true;
+  }
+  bool Ended() override { return !h_.window->isVisible(); }
+
   std::string WindowTitle() override { return h_.window->windowTitle().toStdString(); }
   std::string Text(int controlId) override { return h_.Text(controlId).toStdString(); }
   bool Enabled(int controlId) override { return h_.Enabled(controlId); }
@@ -110,6 +126,12 @@ class QtDriver final : public DialogDriver {
   bool HasFocus(int controlId) override {
     return QTest::qWaitForWindowActive(h_.window.get()) &&
            QApplication::focusWidget() == h_.Control(controlId);
+  }
+  int FocusedControl() override {
+    for (const ControlTemplate& control : kMainWindowControls) {
+      if (h_.window->focusWidget() == h_.Control(control.id)) return control.id;
+    }
+    return 0;
   }
   MainDialogSnapshot Snapshot() override { return h_.window->Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() override { return h_.sleeps; }

@@ -42,8 +42,14 @@ class RecordingHost final : public DialogHost {
     return chosen;
   }
   void ShowAboutBox() override { calls.push_back("about"); }
+  int FocusedControl() override { return focused; }
+  void FocusControl(int controlId) override {
+    calls.push_back("focus " + std::to_string(controlId));
+    focused = controlId;
+  }
 
   std::vector<std::string> calls;
+  int focused = 0;                    // the control with the focus; 0: none
   std::optional<std::string> chosen;  // what the file dialog answers; nothing: cancelled
 };
 
@@ -136,6 +142,51 @@ TEST(DialogShell, BrowseAndAboutAreRefusedWhileAnUpdateRuns) {
   rig.shell->OnAboutClicked();
   rig.shell->OnBrowseClicked();
   EXPECT_TRUE(rig.host.calls.empty());
+}
+
+// The refresh after Start disables the focused Start button: the focus goes to the
+// instructions box first, and back to Start once the update has ended.
+TEST(DialogShell, TheFocusLeavesAControlBeforeItIsDisabledAndComesBackAfterTheUpdate) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.host.focused = control::kStart;
+  rig.shell->OnStartClicked();
+  rig.shell->OnTimer(kDevice);  // every button off
+  EXPECT_EQ(rig.screen.IsEnabled(control::kStart), false);
+  EXPECT_EQ(rig.host.focused, control::kInstructions);
+  rig.shell->OnTimer(kDevice);
+  EXPECT_EQ(rig.host.focused, control::kInstructions);
+  while (rig.screen.LastText(control::kStatusLine) != status_text::kUpdated) {
+    rig.device->ReleaseHeldAnswers();
+    rig.shell->ApplyQueued();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  rig.shell->OnTimer(kDevice);
+  EXPECT_EQ(rig.screen.IsEnabled(control::kStart), true);
+  EXPECT_EQ(rig.host.focused, control::kStart);
+}
+
+// Where the user has put the focus during the update, it stays when the buttons come back.
+TEST(DialogShell, TheFocusTheUserMovedStaysAfterTheUpdate) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.host.focused = control::kStart;
+  rig.shell->OnStartClicked();
+  rig.shell->OnTimer(kDevice);
+  ASSERT_EQ(rig.host.focused, control::kInstructions);
+  rig.host.focused = control::kPathBox;
+  while (rig.screen.LastText(control::kStatusLine) != status_text::kUpdated) {
+    rig.device->ReleaseHeldAnswers();
+    rig.shell->ApplyQueued();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  rig.shell->OnTimer(kDevice);
+  EXPECT_EQ(rig.screen.IsEnabled(control::kStart), true);
+  EXPECT_EQ(rig.host.focused, control::kPathBox);
 }
 
 // A removal that another thread queued reaches the logic before Start does: no transfer begins

@@ -19,6 +19,7 @@ namespace {
 
 using test::DialogDriver;
 using test::EndWay;
+using test::Key;
 using test::MessageBoxSeen;
 
 // The program's file name without its folder and extension: the message boxes' caption.
@@ -30,9 +31,28 @@ std::string ProgramFileName() {
   return name.substr(0, name.rfind('.'));
 }
 
+// Markers the window thread has taken from its queue (see Win32Driver::Handled).
+constexpr WPARAM kMarker = 0x4d61726b;
+std::atomic<int> markersTaken{0};
+
+LRESULT CALLBACK CountMarkers(int code, WPARAM removal, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const MSG*>(lParam);
+  if (code == HC_ACTION && removal == PM_REMOVE && message->message == WM_NULL &&
+      message->wParam == kMarker) {
+    ++markersTaken;
+  }
+  return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
 class Win32Driver final : public DialogDriver {
  public:
-  Win32Driver() { w_.Start(); }
+  Win32Driver() {
+    w_.Start();
+    hook_ = SetWindowsHookExA(WH_GETMESSAGE, CountMarkers, nullptr, w_.ThreadId());
+  }
+  ~Win32Driver() override {
+    if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+  }
   bool Opened() const { return w_.Window() != nullptr; }
 
   void Plug(SimUpdateDeviceFaults faults) override { w_.Plug(std::move(faults)); }
@@ -91,15 +111,27 @@ class Win32Driver final : public DialogDriver {
     w_.Join();
   }
 
+  bool PressKey(Key key) override {
+    HWND focus = FocusWindow();
+    if (focus == nullptr || !IsWindowEnabled(focus) || GetParent(focus) != w_.Window()) {
+      return false;
+    }
+    const WPARAM code = key == Key::kTab ? VK_TAB : key == Key::kSpace ? VK_SPACE : VK_ESCAPE;
+    PostMessageA(focus, WM_KEYDOWN, code, 1);
+    PostMessageA(focus, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001u));
+    Handled();
+    return true;
+  }
+  bool Ended() override { return w_.Window() == nullptr; }
+
   std::string WindowTitle() override { return test::WindowText(w_.Window()); }
   std::string Text(int controlId) override { return w_.Text(controlId); }
   bool Enabled(int controlId) override { return w_.Enabled(controlId); }
   int Bar() override { return w_.Bar(); }
-  bool HasFocus(int controlId) override {
-    GUITHREADINFO focus{};
-    focus.cbSize = sizeof focus;
-    GetGUIThreadInfo(w_.ThreadId(), &focus);
-    return focus.hwndFocus == w_.Item(controlId);
+  bool HasFocus(int controlId) override { return FocusWindow() == w_.Item(controlId); }
+  int FocusedControl() override {
+    HWND focus = FocusWindow();
+    return focus != nullptr && GetParent(focus) == w_.Window() ? GetDlgCtrlID(focus) : 0;
   }
   MainDialogSnapshot Snapshot() override { return w_.Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() override { return w_.Sleeps(); }
@@ -108,6 +140,20 @@ class Win32Driver final : public DialogDriver {
   void Fail(const std::string& what) override { ADD_FAILURE() << what; }
 
  private:
+  HWND FocusWindow() const {
+    GUITHREADINFO focus{};
+    focus.cbSize = sizeof focus;
+    GetGUIThreadInfo(w_.ThreadId(), &focus);
+    return focus.hwndFocus;
+  }
+  // Waits until the window thread has handled every message posted to it before, or the
+  // window has ended: a marker posted after them is taken from the queue only then.
+  void Handled() {
+    const int before = markersTaken.load();
+    PostMessageA(w_.Window(), WM_NULL, kMarker, 0);
+    test::WaitUntil([&] { return markersTaken.load() > before || w_.Window() == nullptr; });
+  }
+
   // Clicks a button from a helper thread; when a modal box opens over the window meanwhile,
   // `answer` reads and closes it. Returns whether one opened.
   bool ClickOpeningABox(int controlId, const std::function<void(HWND)>& answer) {
@@ -132,6 +178,7 @@ class Win32Driver final : public DialogDriver {
   }
 
   test::MainWindowRunner w_{/*runTimers=*/false};
+  HHOOK hook_ = nullptr;
 };
 
 class Win32DialogScenario : public testing::TestWithParam<test::DialogScenario> {};

@@ -126,6 +126,19 @@ void CQuorlanDlg::Host::ShowAboutBox() {
   about.exec();
 }
 
+int CQuorlanDlg::Host::FocusedControl() {
+  const QWidget* focus = dialog_.focusWidget();
+  if (focus == nullptr) return 0;
+  for (const ControlTemplate& control : kMainWindowControls) {
+    if (ControlById(&dialog_, control.id) == focus) return control.id;
+  }
+  return 0;
+}
+
+void CQuorlanDlg::Host::FocusControl(int controlId) {
+  if (QWidget* widget = ControlById(&dialog_, controlId)) widget->setFocus(Qt::OtherFocusReason);
+}
+
 void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
   if (QWidget* widget = ControlById(&dialog_, controlId)) brelmox::SetControlText(widget, text);
 }

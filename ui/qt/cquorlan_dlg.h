@@ -81,6 +81,8 @@ class CQuorlanDlg : public QDialog {
     int ProgressRange() override;
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
     void ShowAboutBox() override;
+    int FocusedControl() override;
+    void FocusControl(int controlId) override;
 
    private:
     CQuorlanDlg& dialog_;

@@ -168,6 +168,18 @@ void CQuorlanDlg::Host::ShowAboutBox() {
   about.DoModal(dialog_.Window());
 }
 
+int CQuorlanDlg::Host::FocusedControl() {
+  HWND focus = GetFocus();
+  if (focus == nullptr || GetParent(focus) != dialog_.Window()) return 0;
+  return GetDlgCtrlID(focus);
+}
+
+void CQuorlanDlg::Host::FocusControl(int controlId) {
+  // Through the dialog manager, which also moves the default button's frame.
+  SendMessageA(dialog_.Window(), WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(GetDlgItem(dialog_.Window(), controlId)), TRUE);
+}
+
 void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
   SetDlgItemTextA(dialog_.Window(), controlId, std::string(text).c_str());
 }

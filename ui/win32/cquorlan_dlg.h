@@ -91,6 +91,8 @@ class CQuorlanDlg : public DialogBase {
     int ProgressRange() override;
     std::optional<std::string> ChooseFile(const FileDialogRequest& request) override;
     void ShowAboutBox() override;
+    int FocusedControl() override;
+    void FocusControl(int controlId) override;
 
    private:
     CQuorlanDlg& dialog_;
