@@ -67,7 +67,7 @@ TEST(DialogCommandLine, HelpNamesTheDefaultModelAndTheChoices) {
   EXPECT_NE(help.find("Usage: brelmox-updater [OPTIONS]\n"), std::string::npos);
   EXPECT_NE(help.find("a " + std::string(kDefaultSimulatedModel) + " flash unit unless MODEL"),
             std::string::npos);
-  EXPECT_NE(help.find("(" + SimulatedModelChoices() + ")\n"), std::string::npos);
+  EXPECT_NE(help.find('(' + SimulatedModelChoices() + ")\n"), std::string::npos);
   EXPECT_TRUE(help.ends_with("Display program version information and exit\n"));
   testing::internal::CaptureStdout();
   EXPECT_EQ(AnswerWithoutWindow(Read({"-h"}), "1.2.3"), std::optional<int>(0));
