@@ -154,6 +154,48 @@ else
   ! grep -qF "$password" "$scratch/sign.out" || fail "the password appears in the signing output"
   [[ -z $(ls -A "$scratch/tmp") ]] || fail "signing left files in its temporary folder"
   ((failures)) || echo "signing: verifies with the test certificate (SHA-256); a wrong password fails"
+
+  # A time-stamped signature, from a time-stamp authority of the test's own on 127.0.0.1.
+  before=$failures
+  tsa=$scratch/tsa
+  mkdir "$tsa"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Brelmox test time-stamp authority" \
+    -addext "extendedKeyUsage=critical,timeStamping" -addext "keyUsage=critical,digitalSignature" \
+    -keyout "$tsa/key.pem" -out "$tsa/cert.pem" 2>/dev/null
+  echo 01 >"$tsa/serial"
+  cat >"$tsa/openssl.cnf" <<CONF
+[tsa]
+default_tsa = test_tsa
+[test_tsa]
+serial = $tsa/serial
+signer_cert = $tsa/cert.pem
+signer_key = $tsa/key.pem
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ess_cert_id_alg = sha256
+CONF
+  /usr/bin/python3 tests/release/timestamp_authority.py "$tsa/openssl.cnf" "$tsa/port" &
+  tsa_pid=$!
+  trap 'kill $tsa_pid 2>/dev/null || true; rm -rf "$scratch"' EXIT
+  while [[ ! -s $tsa/port ]] && kill -0 "$tsa_pid" 2>/dev/null; do sleep 0.1; done
+  if [[ ! -s $tsa/port ]]; then
+    fail "the test's time-stamp authority did not start"
+  elif ! BRELMOX_SIGN_PASSWORD=$password TMPDIR=$scratch/tmp bash scripts/release/sign-windows.sh \
+    "$scratch/cert.pfx" "$program" "$scratch/stamped.exe" "http://127.0.0.1:$(cat "$tsa/port")" \
+    >"$scratch/stamp.out" 2>&1; then
+    cat "$scratch/stamp.out" >&2
+    fail "signing with a time stamp"
+  elif ! osslsigncode verify -CAfile "$scratch/cert.pem" -TSA-CAfile "$tsa/cert.pem" \
+    -in "$scratch/stamped.exe" >"$scratch/stamp-verify.out" 2>&1 ||
+    ! grep -q "Timestamp Server Signature verification: ok" "$scratch/stamp-verify.out" ||
+    ! grep -q "Signature verification: ok" "$scratch/stamp-verify.out"; then
+    cat "$scratch/stamp-verify.out" >&2
+    fail "the time-stamped signature does not verify"
+  fi
+  kill "$tsa_pid" 2>/dev/null || true
+  ((failures > before)) || echo "signing: a time stamp from an RFC 3161 server verifies"
 fi
 
 ((failures == 0))
