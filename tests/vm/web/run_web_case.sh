@@ -28,7 +28,8 @@ command -v node >/dev/null || skip "Node is not installed"
 [[ -d $modules/node_modules/puppeteer-core ]] ||
   skip "puppeteer-core is not installed (npm ci in $modules)"
 # The guest splits the case's arguments at colons and spaces.
-[[ $page$modules$here != *[:\ ]* ]] || skip "the paths $page, $modules and $here must not hold ':' or ' '"
+[[ $page$modules$here != *[:\ ]* ]] ||
+  skip "the paths $page, $modules and $here must not hold ':' or ' '"
 
 # Chromium needs more memory than the other cases; with FMA or F16C, QEMU's emulation crashed its
 # GPU process.
