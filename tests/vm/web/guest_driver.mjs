@@ -69,6 +69,8 @@ try {
   });
   const value = (selector, read) => page.$eval(selector, read);
   const deviceText = () => value('#device-text', (e) => e.textContent);
+  const disconnected = () => page.waitForFunction(
+    () => document.getElementById('device-text').textContent === 'disconnect', patience);
   const connected = async () => {
     await page.waitForFunction(() => !['', 'disconnect'].includes(
       document.getElementById('device-text').textContent), patience);
@@ -125,16 +127,18 @@ try {
     ['a flash unit that stops answering', async () => {
       await stalledUpdate();
       await timedOut();
-      // Plugged out and in again, the gadget forgets the reports nobody read.
-      shell('gadget_unplug flash && wait_for_node /dev/hidraw0 absent && gadget_plug flash');
+      // Plugged out and in again, the gadget forgets the reports nobody read. The page must
+      // have seen it go, or the next update could start on the device that went.
+      shell('gadget_unplug flash && wait_for_node /dev/hidraw0 absent');
+      await disconnected();
+      shell('gadget_plug flash');
       await connected();
     }],
     ['a flash unit unplugged in the middle of an update', async () => {
       await stalledUpdate();
       shell('sleep 0.2 && gadget_unplug flash && wait_for_node /dev/hidraw0 absent');
       await timedOut();
-      await page.waitForFunction(
-        () => document.getElementById('device-text').textContent === 'disconnect', patience);
+      await disconnected();
     }],
     ['trigger, 2 pages', async () => {
       shell('gadget_plug trigger dummy_udc.0 /dev/hidg1 /dev/hidraw0');

@@ -39,8 +39,9 @@ busybox httpd -p 127.0.0.1:8000 -h "$page" -c /tmp/httpd.conf || exit 1
 udevadm trigger --action=add
 udevadm settle --timeout=30
 
-# Chromium's own files are read into memory before it starts: each read over 9p lets the
-# guest's clock jump ahead.
+# Chromium's own files are read into memory in one pass before it starts: each read over 9p
+# lets the guest's clock jump ahead, and one pass costs less than the page faults of a start
+# (a whole case took 310 s with it and 446 s without, on a loaded host).
 find /usr/lib/chromium -type f -exec cat {} + >/dev/null
 
 HOME=/tmp node "$driver" "$origin" "$modules" "$BRELMOX_GUEST"
