@@ -85,11 +85,11 @@ class Browser final : public PageLink {
   std::string Status() const { return window_.LastText(control::kStatusLine).value_or(""); }
   bool StartEnabled() const { return window_.IsEnabled(control::kStart).value_or(false); }
   // Connects, chooses the image and starts the update.
-  void Start(std::span<const std::uint8_t> image = kImage) {
+  void Start() {
     Run(1000, [this] { return session_ != 0; });
     ASSERT_NE(session_, 0u) << "the device never opened";
-    ASSERT_TRUE(updater_.OfferFile("update.dfu", image.size()));
-    ASSERT_TRUE(updater_.ChooseFile("update.dfu", image));
+    ASSERT_TRUE(updater_.OfferFile("update.dfu", kImage.size()));
+    ASSERT_TRUE(updater_.ChooseFile("update.dfu", kImage));
     Run(1000, [this] { return StartEnabled(); });
     ASSERT_TRUE(StartEnabled());
     updater_.OnStartClicked();
