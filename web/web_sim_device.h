@@ -27,6 +27,8 @@ class WebSimDevice {
   std::optional<UpdatePacket> OnPacket(std::span<const std::uint8_t, kPacketSize> packet);
   // Whether the unplug fault has struck.
   bool Gone() const { return gone_; }
+  // What the device has received, for a check against the file's payload.
+  const UpdateDeviceModel& Received() const { return model_; }
 
  private:
   SimulatedDevice device_;

@@ -2,6 +2,7 @@
 #include "web/web_updater.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "image/model_table.h"
 #include "ui/main_dialog_logic.h"

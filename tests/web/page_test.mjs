@@ -6,9 +6,9 @@
 //
 // node page_test.mjs <page folder> <sample image> <screenshot folder>
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import assert from 'node:assert/strict';
+import { servePage } from './serve_page.mjs';
 
 const [pageDir, samplePath, shotDir] = process.argv.slice(2);
 const chromium = process.env.BRELMOX_CHROMIUM || '/usr/bin/chromium';
@@ -24,20 +24,7 @@ try {
   skip('puppeteer-core is not installed (npm ci in tests/web)');
 }
 
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.png': 'image/png' };
-const server = createServer((request, response) => {
-  const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-  const file = join(pageDir, path === '/' ? 'index.html' : path);
-  if (!file.startsWith(pageDir) || !existsSync(file)) {
-    response.writeHead(404).end();
-    return;
-  }
-  response.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-  response.end(readFileSync(file));
-});
-await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const { origin, server } = await servePage(pageDir);
 
 const browser = await puppeteer.launch({
   executablePath: chromium,

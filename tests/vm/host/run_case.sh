@@ -42,6 +42,8 @@ if [[ ${BRELMOX_VM_HOSTROOT:-0} == 1 ]]; then
   # it on a return to user mode.
   cpu=max,smap=off
 fi
+# A case may ask for another processor model or more memory (BRELMOX_VM_CPU, BRELMOX_VM_MEMORY).
+cpu=${BRELMOX_VM_CPU:-$cpu}
 
 log=$out/$(echo "$case_name" | tr ':/' '__').log
 # No KVM here: the guest runs under emulation, so the limit is generous. The guest's clock
@@ -51,7 +53,7 @@ log=$out/$(echo "$case_name" | tr ':/' '__').log
 # which would fire the updater's watchdog. Times measured in the guest are thus those of a
 # machine that runs a billion instructions a second, whatever the host's load.
 timeout --kill-after=10 "${BRELMOX_VM_TIMEOUT:-300}" \
-  qemu-system-x86_64 -machine microvm -accel tcg -icount shift=0,sleep=off -cpu "$cpu" -m 512 -smp 1 \
+  qemu-system-x86_64 -machine microvm -accel tcg -icount shift=0,sleep=off -cpu "$cpu" -m "${BRELMOX_VM_MEMORY:-512}" -smp 1 \
   -kernel "$out/vmlinux" -initrd "$out/initramfs.gz" "${hostroot[@]}" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 brelmox.case=$case_name$append" \
   -display none -monitor none -serial stdio -no-reboot </dev/null 2>&1 | tee "$log"

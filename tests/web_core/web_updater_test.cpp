@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+// The page's front end on its one thread, with the browser played here: what the device
+// receives byte for byte whichever of a write's end and the device's answer comes first, writes
+// that fail, late events of a closed link session, and files refused or offered at the wrong
+// time. The page in Chromium (tests/web) shows the texts; this shows what goes over the link.
+#include "web/web_updater.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/image_writer.h"
+#include "platform_choice/simulated_model.h"
+#include "tests/support/image_files.h"
+#include "tests/support/recording_window.h"
+#include "ui/main_dialog_logic.h"
+#include "web/web_sim_device.h"
+
+namespace brelmox {
+namespace {
+
+constexpr int kRange = 100;
+// A 30-page image for the KV874C flash unit.
+const std::vector<std::uint8_t> kPayload = test::PositionalPayload(30684);
+const std::vector<std::uint8_t> kImage =
+    BuildImageFile({.formatTag = "1.0", .name = "KV874C", .version = "V1.0", .payload = kPayload});
+
+// The browser around the page's front end, on the page's one thread: a look finds the simulated
+// device, each sent packet reaches it at once, and the end of the write and the device's answer
+// come back as two later events, in the order the test chooses.
+class Browser final : public PageLink {
+ public:
+  explicit Browser(std::string_view simulate)
+      : device_(ParseSimulatedDevices(simulate).value().front()), updater_(window_, *this) {
+    updater_.Init(kRange);
+  }
+
+  void Look(int /*afterMs*/) override {
+    events_.emplace_back([this] {
+      session_ = updater_.DeviceOpened(device_.Model().manufacturer, device_.Model().product);
+    });
+  }
+  void Close() override { ++closes_; }
+  void Send(std::uint32_t session, std::span<const std::uint8_t, kPacketSize> packet) override {
+    ++sent_;
+    lastSendSession_ = session;
+    maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
+    const bool ok = !failFrom_ || sent_ < *failFrom_;
+    const std::optional<UpdatePacket> answer = ok ? device_.OnPacket(packet) : std::nullopt;
+    const auto ended = [this, session, ok] {
+      --inFlight_;
+      updater_.OnWriteEnded(session, ok);
+    };
+    const auto answered = [this, session, answer] {
+      if (answer) updater_.OnInputReport(session, *answer);
+    };
+    events_.emplace_back(answerFirst_ ? std::function<void()>(answered) : ended);
+    events_.emplace_back(answerFirst_ ? std::function<void()>(ended) : answered);
+  }
+
+  // Runs the page's three timers for up to `ms` in steps of 10 ms, the browser's events between
+  // the steps, until `done` holds.
+  void Run(
+      int ms, const std::function<bool()>& done = [] { return false; }) {
+    for (int t = 0; t < ms && !done(); t += 10) {
+      if (t % 20 == 0) updater_.OnTimer(MainDialogLogic::kWatchdogTimer);
+      if (t % 50 == 0) updater_.OnTimer(MainDialogLogic::kProgressTimer);
+      if (t % 100 == 0) updater_.OnTimer(MainDialogLogic::kDeviceTimer);
+      // What happened since the last tick; what those events cause comes at the next one.
+      for (std::size_t n = events_.size(); n > 0; --n) {
+        const std::function<void()> event = std::move(events_.front());
+        events_.pop_front();
+        event();
+      }
+    }
+  }
+  std::string Status() const { return window_.LastText(control::kStatusLine).value_or(""); }
+  bool StartEnabled() const { return window_.IsEnabled(control::kStart).value_or(false); }
+  // Connects, chooses the image and starts the update.
+  void Start() {
+    Run(1000, [this] { return session_ != 0; });
+    ASSERT_NE(session_, 0u) << "the device never opened";
+    ASSERT_TRUE(updater_.OfferFile("update.dfu", kImage.size()));
+    ASSERT_TRUE(updater_.ChooseFile("update.dfu", kImage));
+    Run(1000, [this] { return StartEnabled(); });
+    ASSERT_TRUE(StartEnabled());
+    updater_.OnStartClicked();
+  }
+  // Runs until the status line shows a verdict; returns it.
+  std::string RunToEnd() {
+    Run(60000, [this] { return Status() == "Updated successfully." || Status() == "Time out."; });
+    return Status();
+  }
+
+  RecordingWindow window_;
+  WebSimDevice device_;
+  WebUpdater updater_;
+  std::deque<std::function<void()>> events_;
+  std::uint32_t session_ = 0;
+  int sent_ = 0;
+  std::uint32_t lastSendSession_ = 0;
+  int inFlight_ = 0;  // writes sent whose end has not come back
+  int maxInFlight_ = 0;
+  int closes_ = 0;
+  bool answerFirst_ = false;
+  std::optional<int> failFrom_;  // the first sent packet whose write fails
+};
+
+TEST(WebUpdater, WholeUpdateReachesTheDeviceByteForByteWhicheverEventComesFirst) {
+  for (const bool answerFirst : {false, true}) {
+    SCOPED_TRACE(answerFirst ? "the answer before the write's end" : "the write's end first");
+    Browser browser("KV874C");
+    browser.answerFirst_ = answerFirst;
+    browser.Start();
+    EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
+    const UpdateDeviceModel& device = browser.device_.Received();
+    EXPECT_EQ(device.Payload(), kPayload);
+    EXPECT_TRUE(device.ResetReceived());
+    EXPECT_TRUE(device.Errors().empty());
+    // Header, 30 pages of 19 packets, reset: nothing sent twice, nothing left out.
+    EXPECT_EQ(browser.sent_, 1 + 30 * 19 + 1);
+    EXPECT_EQ(browser.maxInFlight_, 1);
+    EXPECT_EQ(browser.window_.LastProgress(), kRange);
+    EXPECT_EQ(browser.closes_, 0);
+  }
+}
+
+// A device that stops answering, and writes that the browser rejects (as after an unplug), both
+// end in the watchdog's "Time out.": the link is closed and looked for again without a change of
+// the device text. What the closed link session still delivers during the next update is
+// dropped: that update reaches the device whole.
+TEST(WebUpdater, SilenceOrFailedWritesEndInTimeOutAndTheClosedSessionIsDropped) {
+  struct Case {
+    const char* name;
+    const char* simulate;
+    std::optional<int> failFrom;
+  };
+  for (const Case& c : {Case{"a silent device", "KV874C:stall", std::nullopt},
+                        Case{"rejected writes", "KV874C", 45}}) {
+    SCOPED_TRACE(c.name);
+    Browser browser(c.simulate);
+    browser.failFrom_ = c.failFrom;
+    browser.Start();
+    EXPECT_EQ(browser.RunToEnd(), "Time out.");
+    EXPECT_EQ(browser.window_.LastProgress(), 0);
+    EXPECT_EQ(browser.closes_, 1);
+    const std::uint32_t closed = browser.lastSendSession_;
+    const auto deviceTexts = browser.window_.TextsOf(control::kDeviceText).size();
+    browser.Run(500);
+    EXPECT_NE(browser.session_, closed) << "the device was not opened again";
+    EXPECT_EQ(browser.window_.TextsOf(control::kDeviceText).size(), deviceTexts);
+
+    // The silent device answers again from its next update on.
+    browser.failFrom_.reset();
+    const int sent = browser.sent_;
+    browser.Start();
+    browser.Run(1000, [&] { return browser.sent_ > sent + 100; });
+    const UpdatePacket late = UpdateDeviceModel::MakeAnswer(
+        kDataCommand, 2, browser.device_.Received().CurrentSession()->mode);
+    for (int i = 0; i < 3; ++i) {
+      browser.updater_.OnInputReport(closed, late);
+      browser.updater_.OnWriteEnded(closed, true);
+      browser.Run(30);
+    }
+    EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
+    EXPECT_EQ(browser.device_.Received().Payload(), kPayload);
+    EXPECT_EQ(browser.sent_, sent + 1 + 30 * 19 + 1);
+    EXPECT_EQ(browser.maxInFlight_, 1) << "a late write end let a second write start";
+  }
+}
+
+// A file is first offered by its length alone: one refused by it is never read, and while an
+// update runs no file is taken, so the image being sent stays as it was.
+TEST(WebUpdater, FilesRefusedByLengthOrDuringAnUpdateAreNotTaken) {
+  for (const std::uint64_t length : {std::uint64_t{6}, std::uint64_t{1} << 32}) {
+    SCOPED_TRACE(length);
+    Browser browser("KV874C");
+    browser.Run(200);
+    EXPECT_FALSE(browser.updater_.OfferFile("odd.dfu", length));
+    EXPECT_EQ(browser.window_.Messages().size(), 1u);
+    browser.Run(200);
+    EXPECT_FALSE(browser.StartEnabled());
+  }
+
+  Browser browser("KV874C");
+  browser.Start();
+  browser.Run(100);
+  ASSERT_TRUE(browser.updater_.Updating());
+  const std::vector<std::uint8_t> other = BuildImageFile({.formatTag = "1.0",
+                                                          .name = "KV874C",
+                                                          .version = "V2.0",
+                                                          .payload = test::PositionalPayload(4)});
+  EXPECT_FALSE(browser.updater_.OfferFile("other.dfu", other.size()));
+  EXPECT_FALSE(browser.updater_.ChooseFile("other.dfu", other));
+  EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
+  EXPECT_EQ(browser.device_.Received().Payload(), kPayload);
+  EXPECT_TRUE(browser.window_.Messages().empty());
+}
+
+// An image for another model keeps Start off, and a click on it anyway sends nothing.
+TEST(WebUpdater, AnImageThatDoesNotFitSendsNothing) {
+  Browser browser("trigger");
+  browser.Run(200);
+  ASSERT_TRUE(browser.updater_.ChooseFile("update.dfu", kImage));
+  browser.Run(500);
+  EXPECT_FALSE(browser.StartEnabled());
+  browser.updater_.OnStartClicked();
+  browser.Run(500);
+  EXPECT_EQ(browser.sent_, 0);
+  EXPECT_FALSE(browser.updater_.Updating());
+}
+
+}  // namespace
+}  // namespace brelmox
