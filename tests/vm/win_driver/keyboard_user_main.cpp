@@ -97,7 +97,8 @@ class KeyboardUser {
   bool Step(const std::string& name, const std::string& a, const std::string& b) {
     if (name != "dialog" && main_ == nullptr) return Fail(name, "comes before the dialog step");
     if (name == "dialog") {
-      return WaitFor(name, [this] {
+      // A window whose focus sits on nothing takes no key: that fails here.
+      return WaitFor("dialog in front with a focused control", [this] {
         main_ = FindMainWindow();
         return main_ != nullptr && GetForegroundWindow() == main_ && Focus() != nullptr;
       });
@@ -202,7 +203,8 @@ class KeyboardUser {
   bool WaitFor(const std::string& name, const std::function<bool()>& done) {
     const ULONGLONG start = GetTickCount64();
     while (!done()) {
-      if (GetTickCount64() - start > kStepLimitMs) return !name.empty() && Fail(name, "never");
+      if (GetTickCount64() - start > kStepLimitMs)
+        return !name.empty() && Fail(name, "did not come about");
       Sleep(kPollMs);
     }
     return name.empty() || Passed(name);
