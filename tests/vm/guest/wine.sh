@@ -29,6 +29,35 @@ wine_start() {
   wineserver -p
 }
 
+# step <text>: marks where the case is, with the guest's clock, in the guest's console.
+step() { echo "BRELMOX-VM-STEP: $* (guest time $(cut -d' ' -f1 /proc/uptime) s)"; }
+
+# wine_first_run <log> <output> <program> <argument>...: the case's first Windows program, run
+# as wine_census runs it with its output in <output>; returns its exit code.
+# Wine's service manager gives each service 30 s of the guest's clock, which races ahead while
+# the guest reads over 9p: a first start can run out of it (error 1053) and leave Wine's HID bus
+# unstarted. A first start can also find the fixed address of Wine's shared page taken
+# ("failed to map the shared user data"), before any Windows program runs. Either way Wine
+# then starts once more, now mostly from memory.
+wine_first_run() {
+  first_log=$1
+  first_out=$2
+  shift 2
+  wine_census "$first_log" "$@" >"$first_out"
+  first_rc=$?
+  if [ "$first_rc" != 0 ] &&
+    grep -qE 'failed to start: 1053|failed to map the shared user data' "$first_log"; then
+    grep -v ':trace:loaddll:' "$first_log"
+    echo "Wine did not start; starting it once more"
+    wineserver -k
+    wineserver -w
+    wineserver -p
+    wine_census "$first_log" "$@" >"$first_out"
+    first_rc=$?
+  fi
+  return "$first_rc"
+}
+
 # wine_census <log> <program> <argument>...: runs a Windows program once with Wine's log of the
 # libraries it loads in <log>; its output goes to stdout.
 wine_census() {

@@ -3,10 +3,11 @@
 # Boots the test guest on a case for the Windows build: the guest runs chrooted into the host's
 # root, where Wine is installed, and overlays a Wine prefix prepared here once per build tree.
 #
-#   run_windows_case.sh <out-dir> <brelmox.exe> <case> <program>...
+#   run_windows_case.sh <out-dir> <program.exe>[:<program.exe>...] <case> <program>...
 #
-# The case gets the prefix and the .exe as its arguments. Exits 77 (skipped) when the Windows
-# build, Wine or what the guest needs is missing.
+# The case gets the prefix and the .exe files as its arguments. Exits 77 (skipped) when the
+# Windows build, Wine or what the guest needs is missing; BRELMOX_VM_NEEDS names further host
+# programs the case runs (Xvfb).
 set -uo pipefail
 
 out=$1
@@ -20,9 +21,16 @@ skip() {
   exit 77
 }
 
-[[ -f $exe ]] || skip "there is no Windows build at $exe (build the windows preset first)"
 # The guest splits the case's arguments at colons and spaces.
-[[ $out$exe != *[:\ ]* ]] || skip "the paths $out and $exe must not hold ':' or ' '"
+[[ $out != *[:\ ]* ]] || skip "the path $out must not hold ':' or ' '"
+IFS=: read -ra exes <<<"$exe"
+for program in "${exes[@]}"; do
+  [[ -f $program ]] || skip "there is no Windows build at $program (build the windows preset first)"
+  [[ $program != *\ * ]] || skip "the path $program must not hold ' '"
+done
+for tool in ${BRELMOX_VM_NEEDS:-}; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
 bash "$here/make_wineprefix.sh" "$out/wineprefix"
 rc=$?
 ((rc == 77)) && skip "Wine is not installed"

@@ -21,8 +21,6 @@ UPDATER_IMAGE='Z:\tmp\image.dfu'
 # Wine notices an arrival a moment after the kernel does: the updater waits for it.
 wait="--wait=60"
 
-step() { echo "BRELMOX-VM-STEP: $* (guest time $(cut -d' ' -f1 /proc/uptime) s)"; }
-
 # update_and_check <image options>: one whole update of the plugged gadget on /dev/hidg<n>.
 update_and_check() {
   node=$1
@@ -46,23 +44,8 @@ step "starting Wine"
 wine_start "$1" || exit 1
 
 step "list --json"
-wine_census /tmp/census.log "$exe" list --json >/tmp/list.json
+wine_first_run /tmp/census.log /tmp/list.json "$exe" list --json
 rc=$?
-# Wine's service manager gives each service 30 s of the guest's clock, which races ahead while
-# the guest reads over 9p: a first start can run out of it (error 1053) and leave Wine's HID bus
-# unstarted. A first start can also find the fixed address of Wine's shared page taken
-# ("failed to map the shared user data"), before any Windows program runs. Either way Wine
-# then starts once more, now mostly from memory.
-if [ "$rc" != 0 ] &&
-  grep -qE 'failed to start: 1053|failed to map the shared user data' /tmp/census.log; then
-  grep -v ':trace:loaddll:' /tmp/census.log
-  echo "Wine did not start; starting it once more"
-  wineserver -k
-  wineserver -w
-  wineserver -p
-  wine_census /tmp/census.log "$exe" list --json >/tmp/list.json
-  rc=$?
-fi
 cat /tmp/list.json
 grep -v ':trace:loaddll:' /tmp/census.log
 wine_warm /tmp/census.log /tmp/brelmox/brelmox-vm-device
