@@ -109,6 +109,7 @@ class MainWindowRunner {
       win32::MainWindowOptions options;
       options.chooseFile = [this](const FileDialogRequest&) { return chosenFile; };
       options.runTimers = runTimers_;
+      options.logic.supportLog = supportLog;
       options.logic.sleep = [this](std::chrono::milliseconds wait) {
         std::lock_guard lock(sleepsMutex_);
         sleeps_.push_back(wait);
@@ -164,6 +165,8 @@ class MainWindowRunner {
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;
   std::optional<std::string> chosenFile;
+  // Keeps the window's support logs when set before Start.
+  SupportLogStore* supportLog = nullptr;
 
  private:
   const bool runTimers_;

@@ -9,6 +9,7 @@
 #include "platform_choice/dialog_platform.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/resources.h"
+#include "ui/support_log_files.h"
 
 int main(int argc, char** argv) {
   // --help and --version answer before any display is needed.
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
 
   brelmox::MainWindowOptions windowOptions;
   windowOptions.browseDirectory = QString::fromStdString(platform.SampleFolder());
+  // Each update leaves a log in the user's state folder, for support.
+  brelmox::SupportLogFiles supportLogs("brelmox-updater " BRELMOX_VERSION);
+  windowOptions.logic.supportLog = &supportLogs;
 
   brelmox::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
   window.exec();

@@ -10,6 +10,7 @@
 
 #include "platform_choice/dialog_command_line.h"
 #include "platform_choice/dialog_platform.h"
+#include "ui/support_log_files.h"
 #include "ui/win32/cquorlan_dlg.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
 
   brelmox::win32::MainWindowOptions windowOptions;
   windowOptions.browseDirectory = platform.SampleFolder();
+  // Each update leaves a log in the user's state folder, for support.
+  brelmox::SupportLogFiles supportLogs("brelmox-updater " BRELMOX_VERSION);
+  windowOptions.logic.supportLog = &supportLogs;
 
   brelmox::win32::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
   window.DoModal(nullptr);
