@@ -74,7 +74,7 @@ int RunDoctor(CliIo& io, HidPlatform& platform) {
   const std::filesystem::path logs = SupportLogFolder();
   io.out << "Logs of the dialog's updates, for support: "
          << (logs.empty() ? "none (the system names no folder for them)"
-                          : TerminalText(logs.string()))
+                          : TerminalText(support_log_system::PathText(logs)))
          << '\n'
          << std::flush;
   return code;

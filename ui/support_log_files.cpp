@@ -2,6 +2,7 @@
 #include "ui/support_log_files.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -63,12 +64,12 @@ void SupportLogFiles::Keep(std::string_view text, std::chrono::system_clock::tim
   const std::string why = TryKeep(text, started);
   if (why.empty() || std::exchange(complained_, true)) return;
   complaints_ << program_.substr(0, program_.find(' ')) << ": the update's support log was not kept"
-              << (folder_.empty() ? std::string() : " in " + folder_.string()) << ": " << why
-              << std::endl;
+              << (folder_.empty() ? std::string() : " in " + support_log_system::PathText(folder_))
+              << ": " << why << std::endl;
 }
 
 std::string SupportLogFiles::TryKeep(std::string_view text,
-                                     std::chrono::system_clock::time_point started) {
+                                     std::chrono::system_clock::time_point started) try {
   if (folder_.empty()) return "the system names no folder for it";
   if (std::string why = support_log_system::MakeFolder(folder_); !why.empty()) return why;
   if (!RealFolder(folder_) || !RealFolder(folder_.parent_path())) {
@@ -88,6 +89,8 @@ std::string SupportLogFiles::TryKeep(std::string_view text,
     }
   }
   return "too many logs in one second";
+} catch (const std::exception& error) {
+  return error.what();  // out of memory, say: the update goes on without its log
 }
 
 void SupportLogFiles::RemoveOldest() {

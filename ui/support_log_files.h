@@ -39,7 +39,8 @@ class SupportLogFiles final : public SupportLogStore {
   void Keep(std::string_view text, std::chrono::system_clock::time_point started) override;
 
  private:
-  // Writes the log and removes the oldest of ours beyond kKept; "" or what went wrong.
+  // Writes the log and removes the oldest of ours beyond kKept; "" or what went wrong. Throws
+  // nothing.
   std::string TryKeep(std::string_view text, std::chrono::system_clock::time_point started);
   void RemoveOldest();
 
@@ -55,6 +56,8 @@ std::string SupportLogName(std::chrono::system_clock::time_point started, unsign
 // What each system provides.
 namespace support_log_system {
 
+// A path as UTF-8 text, for messages; never throws.
+std::string PathText(const std::filesystem::path& path);
 // The system as a log names it ("Linux 6.1.0-18-amd64 x86_64").
 std::string Description();
 // Creates `folder` with its missing parents, each it creates readable by the user alone.

@@ -53,6 +53,10 @@ fs::path SupportLogFolder() {
 
 namespace support_log_system {
 
+std::string PathText(const fs::path& path) {
+  return path.native();
+}
+
 std::string Description() {
   utsname names{};
   if (uname(&names) != 0) return "unknown";
@@ -64,7 +68,7 @@ std::string MakeFolder(const fs::path& folder) {
   for (const fs::path& part : folder) {
     prefix /= part;
     if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      return prefix.string() + ": " + std::strerror(errno);
+      return prefix.native() + ": " + std::strerror(errno);
     }
   }
   return {};

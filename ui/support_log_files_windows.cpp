@@ -38,6 +38,18 @@ fs::path SupportLogFolder() {
 
 namespace support_log_system {
 
+std::string PathText(const fs::path& path) {
+  const std::wstring& wide = path.native();
+  if (wide.empty()) return {};
+  // Lone surrogates become U+FFFD.
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                      nullptr, nullptr);
+  return text;
+}
+
 std::string Description() {
   // GetVersionEx answers as the program's manifest allows; the kernel's own call does not.
   using GetVersionCall = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -65,9 +77,15 @@ std::string MakeFolder(const fs::path& folder) {
   for (const fs::path& part : folder) {
     prefix /= part;
     if (!prefix.has_relative_path()) continue;  // the drive and its root
-    if (!CreateDirectoryW(prefix.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-      return prefix.string() + ": " + ErrorText(GetLastError());
+    if (CreateDirectoryW(prefix.c_str(), nullptr)) continue;
+    const DWORD error = GetLastError();
+    // A folder that is there may still answer "access denied" where the user may not create.
+    const DWORD attributes = GetFileAttributesW(prefix.c_str());
+    if (error == ERROR_ALREADY_EXISTS ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
+      continue;
     }
+    return PathText(prefix) + ": " + ErrorText(error);
   }
   return {};
 }
