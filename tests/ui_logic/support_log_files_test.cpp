@@ -11,10 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/event_log.h"
+#include "tests/support/logged_shell.h"
 #include "tests/support/scoped_environment.h"
-#include "tests/support/sim_rig.h"
-#include "ui/dialog_shell.h"
 
 namespace brelmox::test {
 namespace {
@@ -159,45 +157,18 @@ TEST(SupportLogFiles, AFolderThatCannotBeWrittenIsSaidOnceAndTheUpdateSucceeds) 
   std::ostringstream complaints;
   SupportLogFiles files("brelmox-updater 9.8.7", state / "file" / "logs", complaints);
 
-  auto device = std::make_shared<SimUpdateDevice>();
-  SimBus bus;
-  WatchedWindow screen;
-  EventLog events;
-  struct Host final : DialogHost {
-    void StartTimer(int, std::chrono::milliseconds) override {}
-    void StopTimer(int) override {}
-    void SetWindowTitle(std::string_view) override {}
-    void GrowWindow(int) override {}
-    void AdjustControl(const LayoutStep&) override {}
-    int ProgressRange() override { return 100; }
-    std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return chosen; }
-    void ShowAboutBox() override {}
-    int FocusedControl() override { return 0; }
-    void FocusControl(int) override {}
-    std::optional<std::string> chosen;
-  } host;
-  MainDialogOptions options;
-  options.sleep = [](std::chrono::milliseconds) {};
-  options.supportLog = &files;
-  options.transferEvents = &events;
-  DialogShell shell(
-      bus, screen, host, [] {}, std::move(options));
-  bus.Plug({}, device);
-  shell.Open();
   TempImage image({"KV874C", 2 * 1024});
-  host.chosen = image.path;
-  shell.OnTimer(MainDialogLogic::kDeviceTimer);
-  shell.OnBrowseClicked();
-  for (int update = 0; update < 2; ++update) {
-    shell.OnTimer(MainDialogLogic::kDeviceTimer);
-    shell.OnStartClicked();
-    ASSERT_TRUE(events.WaitForStatus(TransferStatus::kSucceeded, std::chrono::seconds(60)));
-    shell.OnTimer(MainDialogLogic::kDeviceTimer);  // the log is written here, or not
-    EXPECT_EQ(screen.LastText(control::kStatusLine), "Updated successfully.");
+  {
+    LoggedShell rig(files);
+    rig.StartWith(image.path);
+    for (int update = 0; update < 2; ++update) {
+      if (update > 0) rig.shell->OnStartClicked();
+      ASSERT_TRUE(rig.events.WaitForStatus(TransferStatus::kSucceeded, std::chrono::seconds(60)));
+      rig.shell->OnTimer(MainDialogLogic::kDeviceTimer);  // the log is written here, or not
+      EXPECT_EQ(rig.screen.LastText(control::kStatusLine), "Updated successfully.");
+      EXPECT_EQ(rig.device->Model().Payload(), image.PageFilled());
+    }
   }
-  shell.End();
-  device->Stop();
-  EXPECT_EQ(device->Model().Payload(), image.PageFilled());
   const std::string said = complaints.str();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(said.rfind("brelmox-updater: the update's support log was not kept in ", 0), 0u)

@@ -10,9 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/event_log.h"
-#include "tests/support/sim_rig.h"
-#include "ui/dialog_shell.h"
+#include "tests/support/logged_shell.h"
 #include "ui/status_texts.h"
 
 namespace brelmox::test {
@@ -204,54 +202,6 @@ TEST(SupportLog, IsKeptOnceAndOnlyForAnUpdateThatBegan) {
   log.WriteUnfinished();
   EXPECT_EQ(store.Logs().size(), 2u);
 }
-
-// The shell over a simulated device, keeping its logs in memory.
-struct LoggedShell {
-  explicit LoggedShell(SupportLogStore& store, SimUpdateDeviceFaults faults = {})
-      : device(std::make_shared<SimUpdateDevice>()) {
-    device->SetFaults(std::move(faults));
-    MainDialogOptions options;
-    options.sleep = [](milliseconds) {};
-    options.supportLog = &store;
-    options.transferEvents = &events;  // the caller's own receiver still hears everything
-    shell = std::make_unique<DialogShell>(
-        bus, screen, host, [] {}, std::move(options));
-    bus.Plug({}, device);
-    shell->Open();
-  }
-  ~LoggedShell() {
-    shell->End();
-    device->Stop();
-  }
-  void StartWith(const std::string& image) {
-    shell->OnTimer(kDevice);
-    host.chosen = image;
-    shell->OnBrowseClicked();
-    shell->OnTimer(kDevice);
-    shell->OnStartClicked();
-  }
-
-  struct Host final : DialogHost {
-    void StartTimer(int, std::chrono::milliseconds) override {}
-    void StopTimer(int) override {}
-    void SetWindowTitle(std::string_view) override {}
-    void GrowWindow(int) override {}
-    void AdjustControl(const LayoutStep&) override {}
-    int ProgressRange() override { return 100; }
-    std::optional<std::string> ChooseFile(const FileDialogRequest&) override { return chosen; }
-    void ShowAboutBox() override {}
-    int FocusedControl() override { return 0; }
-    void FocusControl(int) override {}
-    std::optional<std::string> chosen;
-  };
-
-  SimBus bus;
-  WatchedWindow screen;
-  Host host;
-  EventLog events;
-  std::shared_ptr<SimUpdateDevice> device;
-  std::unique_ptr<DialogShell> shell;
-};
 
 std::vector<std::string> StatusTexts(const std::string& log) {
   std::vector<std::string> texts;
