@@ -25,7 +25,7 @@ struct LoggedShell {
     options.transferEvents = &events;  // the caller's own receiver still hears everything
     shell = std::make_unique<DialogShell>(
         bus, screen, host, [] {}, std::move(options));
-    bus.Plug({}, device);
+    deviceId = bus.Plug({}, device);
     shell->Open();
   }
   ~LoggedShell() {
@@ -59,6 +59,7 @@ struct LoggedShell {
   Host host;
   EventLog events;
   std::shared_ptr<SimUpdateDevice> device;
+  SimDeviceId deviceId = kNoDevice;
   std::unique_ptr<DialogShell> shell;
 };
 

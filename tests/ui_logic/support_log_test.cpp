@@ -224,25 +224,48 @@ TEST(SupportLogOverTheShell, EachOutcomeLeavesOneLog) {
     int timer;
     std::vector<std::string> statuses;
     const char* result;
+    bool unplug;                        // the device is unplugged once the update runs
+    std::vector<std::string> presence;  // the presence changes told
   };
   SimUpdateDeviceFaults noAnswer;
   noAnswer.noAnswerAt = 0;
   SimUpdateDeviceFaults wrongCrc;
   wrongCrc.wrongCrcAt = 0;
+  SimUpdateDeviceFaults holding;
+  holding.holdAnswers = true;
   const std::vector<Case> cases = {
       {"success",
        {},
        TransferStatus::kSucceeded,
        kDevice,
        {"Updating....", "RESET DEVICE", "Updated successfully."},
-       "success"},
-      {"no answer", noAnswer, std::nullopt, kWatchdog, {"Updating....", "Time out."}, "time out"},
+       "success",
+       false,
+       {}},
+      {"no answer",
+       noAnswer,
+       std::nullopt,
+       kWatchdog,
+       {"Updating....", "Time out."},
+       "time out",
+       false,
+       {}},
       {"error answer",
        wrongCrc,
        TransferStatus::kErrorAnswer,
        kWatchdog,
        {"Updating....", "Err-1", "Time out."},
-       "time out"},
+       "time out",
+       false,
+       {}},
+      {"device removed",
+       holding,
+       std::nullopt,
+       kWatchdog,
+       {"Updating....", "Time out."},
+       "time out",
+       true,
+       {"device gone"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -250,6 +273,7 @@ TEST(SupportLogOverTheShell, EachOutcomeLeavesOneLog) {
     LoggedShell rig(store, c.faults);
     TempImage image({"KV874C", 3 * 1024});
     rig.StartWith(image.path);
+    if (c.unplug) rig.bus.Unplug(rig.deviceId);  // told at once on this, the window's, thread
     if (c.awaited) {
       ASSERT_TRUE(rig.events.WaitForStatus(*c.awaited, std::chrono::seconds(60)));
     }
@@ -257,6 +281,11 @@ TEST(SupportLogOverTheShell, EachOutcomeLeavesOneLog) {
     ASSERT_EQ(store.Logs().size(), 1u);
     const std::string log = store.Logs().front();
     EXPECT_EQ(StatusTexts(log), c.statuses);
+    std::vector<std::string> presence;
+    for (const char* event : {"device gone", "device connected"}) {
+      if (!EventLine(log, event).empty()) presence.push_back(event);
+    }
+    EXPECT_EQ(presence, c.presence);
     EXPECT_THAT(EventLine(log, "end"), HasSubstr("\"result\":\"" + std::string(c.result) +
                                                  "\",\"status\":\"" + c.statuses.back() + "\""));
     EXPECT_THAT(log, HasSubstr("\"what\":\"header mode "));
