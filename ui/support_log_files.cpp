@@ -38,12 +38,6 @@ std::optional<std::pair<std::string, unsigned long>> LogOrder(std::string_view n
   return std::pair{std::string(name.substr(0, kStamp)), std::stoul(std::string(number))};
 }
 
-// Our own folders (the logs' and the program's above it) must not lead elsewhere.
-bool RealFolder(const fs::path& folder) {
-  std::error_code error;
-  return fs::is_directory(fs::symlink_status(folder, error));
-}
-
 }  // namespace
 
 std::string SupportLogName(std::chrono::system_clock::time_point started, unsigned number) {
@@ -72,7 +66,9 @@ std::string SupportLogFiles::TryKeep(std::string_view text,
                                      std::chrono::system_clock::time_point started) try {
   if (folder_.empty()) return "the system names no folder for it";
   if (std::string why = support_log_system::MakeFolder(folder_); !why.empty()) return why;
-  if (!RealFolder(folder_) || !RealFolder(folder_.parent_path())) {
+  // Our own folders (the logs' and the program's above it) must not lead elsewhere.
+  if (!support_log_system::IsRealFolder(folder_) ||
+      !support_log_system::IsRealFolder(folder_.parent_path())) {
     return "the folder is a link, which is not followed";
   }
   for (unsigned number = 1; number <= kMaxPerSecond; ++number) {

@@ -63,6 +63,8 @@ std::string Description();
 // Creates `folder` with its missing parents, each it creates readable by the user alone.
 // "" or what went wrong.
 std::string MakeFolder(const std::filesystem::path& folder);
+// Whether `path` is a folder itself, not a link (or junction) to one.
+bool IsRealFolder(const std::filesystem::path& path);
 // Writes `text` to a new file readable by the user alone. kExists when the name is taken (by a
 // link too: none is followed).
 enum class NewFile { kWritten, kExists, kFailed };

@@ -74,6 +74,11 @@ std::string MakeFolder(const fs::path& folder) {
   return {};
 }
 
+bool IsRealFolder(const fs::path& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 NewFile WriteNewFile(const fs::path& path, std::string_view text, std::string& why) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
