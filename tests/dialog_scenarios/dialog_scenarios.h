@@ -166,7 +166,7 @@ inline void ExpectOneLog(DialogDriver& d, std::string_view result, std::string_v
   if (logs.size() != 1) return;
   const std::string end =
       "\"result\":\"" + std::string(result) + "\",\"status\":\"" + std::string(status) + "\"}";
-  Expect(d, logs[0].find(end) != std::string::npos, "the log ends with " + end + ":\n" + logs[0]);
+  Expect(d, logs[0].find(end) != std::string::npos, "the log's end: " + end + ":\n" + logs[0]);
 }
 
 // Starts an update and lets the refresh turn every button off.
@@ -251,7 +251,7 @@ inline void ModelMismatch(DialogDriver& d) {
 }
 
 // The status line and the bar follow the transfer; the buttons are off while it runs and back
-// at the first refresh after it has ended well.
+// at the first refresh after it has ended well. The window leaves one log of it.
 inline void WholeUpdate(DialogDriver& d) {
   d.Plug(HoldingAnswers());
   const std::string image = ConnectAndLoad(d);
@@ -283,18 +283,6 @@ inline void WholeUpdate(DialogDriver& d) {
   ExpectEq(d, d.Bar(), 100, "bar at the end");
   d.Tick(kDeviceTimer);
   Expect(d, ButtonsAre(d, true), "every button back on");
-}
-
-// The program's own: an update, the window closed, one log of it in the state folder.
-inline void UpdateLeavesOneLog(DialogDriver& d) {
-  d.Plug();
-  ConnectAndLoad(d);
-  d.Click(control::kStart);
-  d.WaitUntil([&] {
-    const std::string status = d.Text(control::kStatusLine);
-    return status == status_text::kUpdated || status == status_text::kTimeOut;
-  });
-  d.Tick(kDeviceTimer);
   d.End(EndWay::kCloseBox);
   ExpectOneLog(d, "success", status_text::kUpdated);
 }
@@ -427,13 +415,12 @@ inline void About(DialogDriver& d) {
 
 }  // namespace scenario
 
-inline constexpr std::array<DialogScenario, 14> kDialogScenarios{{
+inline constexpr std::array<DialogScenario, 13> kDialogScenarios{{
     {"StartUpState", scenario::StartUpState},
     {"DeviceFound", scenario::DeviceFound},
     {"ImageChosen", scenario::ImageChosen},
     {"ModelMismatch", scenario::ModelMismatch},
     {"WholeUpdate", scenario::WholeUpdate},
-    {"UpdateLeavesOneLog", scenario::UpdateLeavesOneLog},
     {"TimeOutWithTheDeviceStillThere", scenario::TimeOutWithTheDeviceStillThere},
     {"TimeOutAfterTheDeviceWentAway", scenario::TimeOutAfterTheDeviceWentAway},
     {"RefusedFileInAMessageBox", scenario::RefusedFileInAMessageBox},

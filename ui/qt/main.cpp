@@ -34,11 +34,11 @@ int main(int argc, char** argv) {
   brelmox::DialogPlatform platform(options.simulateModel);
   if (platform.Platform() == nullptr) return platform.ExitCode();
 
-  brelmox::MainWindowOptions windowOptions;
-  windowOptions.browseDirectory = QString::fromStdString(platform.SampleFolder());
   // Each update leaves a log in the user's state folder, for support.
   brelmox::SupportLogFiles supportLogs("brelmox-updater " BRELMOX_VERSION);
+  brelmox::MainWindowOptions windowOptions;
   windowOptions.logic.supportLog = &supportLogs;
+  windowOptions.browseDirectory = QString::fromStdString(platform.SampleFolder());
 
   brelmox::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
   window.exec();

@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&classes);
 
-  brelmox::win32::MainWindowOptions windowOptions;
-  windowOptions.browseDirectory = platform.SampleFolder();
   // Each update leaves a log in the user's state folder, for support.
   brelmox::SupportLogFiles supportLogs("brelmox-updater " BRELMOX_VERSION);
+  brelmox::win32::MainWindowOptions windowOptions;
   windowOptions.logic.supportLog = &supportLogs;
+  windowOptions.browseDirectory = platform.SampleFolder();
 
   brelmox::win32::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
   window.DoModal(nullptr);
