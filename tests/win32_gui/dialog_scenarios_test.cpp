@@ -14,7 +14,6 @@
 #include "tests/support/image_files.h"
 #include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
-#include "ui/support_log_files.h"
 
 namespace brelmox {
 namespace {
