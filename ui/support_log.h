@@ -15,7 +15,7 @@
 // The result is "success", "time out" or, when the window closed before either, "unfinished".
 //
 // Reports are kept in a ring of the last kReportsKept: a failing update shows where it stopped
-// and what the device answered in its last dozen pages, and a log stays under 50 KB however
+// and what the device answered in its last dozen pages, and a log stays near 50 KB however
 // large the image.
 //
 // Threads. Begin, Describe, Abandon, WriteIfEnded and WriteUnfinished run on the window thread;
