@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// `brelmox doctor`: tells in plain words why no update could run, or that all is ready.
+// `brelmox doctor`: tells in plain words why no update could run, or that all is ready, and
+// where the dialog keeps its logs for support.
 
 #include <ostream>
 
@@ -9,6 +10,7 @@
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
 #include "cli/terminal_text.h"
+#include "ui/support_log_files.h"
 
 namespace brelmox::cli {
 
@@ -24,17 +26,14 @@ std::string Describe(const ListedDevice& device) {
   return text;
 }
 
-}  // namespace
-
-int RunDoctor(CliIo& io, HidPlatform& platform) {
+int CheckDevices(CliIo& io, HidPlatform& platform) {
   const std::vector<ListedDevice> devices = ListUpdaterDevices(platform);
   if (devices.empty()) {
     io.out << "No device: nothing with the updater's USB identifiers (vendor "
            << Hex(kUpdaterVendorId, 4) << ", product " << Hex(kUpdaterProductId, 4)
            << ") is on the bus.\n"
               "Connect the flash unit in its update mode, or the wireless trigger in its agency "
-              "mode, with a USB cable that carries data, then run `brelmox doctor` again.\n"
-           << std::flush;
+              "mode, with a USB cable that carries data, then run `brelmox doctor` again.\n";
     return kExitNoDevice;
   }
   bool ready = false;
@@ -65,8 +64,20 @@ int RunDoctor(CliIo& io, HidPlatform& platform) {
            << ", can be opened by this user.\n";
     ready = true;
   }
-  io.out << std::flush;
   return ready ? kExitSuccess : kExitNoDevice;
+}
+
+}  // namespace
+
+int RunDoctor(CliIo& io, HidPlatform& platform) {
+  const int code = CheckDevices(io, platform);
+  const std::filesystem::path logs = SupportLogFolder();
+  io.out << "Logs of the dialog's updates, for support: "
+         << (logs.empty() ? "none (the system names no folder for them)"
+                          : TerminalText(support_log_system::PathText(logs)))
+         << '\n'
+         << std::flush;
+  return code;
 }
 
 }  // namespace brelmox::cli

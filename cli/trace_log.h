@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // `update --trace FILE`: every report sent to and received from the device, one JSON object
-// per line, with the time since the run began and what the tool made of it.
+// per line (ui/report_trace.h), timed from the start of the run.
 
 #include <chrono>
 #include <fstream>
 #include <mutex>
 #include <string>
 
-#include "protocol/protocol_mode.h"
 #include "ui/main_dialog_logic.h"
+#include "ui/report_trace.h"
 
 namespace brelmox::cli {
 
@@ -22,17 +22,10 @@ class TraceLog final : public ReportObserver {
   void OnReport(Direction direction, std::span<const std::uint8_t> report,
                 std::chrono::steady_clock::time_point when) override;
 
-  // What a report means: "header mode W, 38 packets, 1028 bytes", "data 5", "reset",
-  // "reply ok", "reply bad CRC", "report of N bytes". `mode` is the mode of the last header
-  // sent, which decides the CRC form of data packets and replies; a header updates it.
-  static std::string Describe(Direction direction, std::span<const std::uint8_t> report,
-                              ProtocolMode& mode);
-
  private:
   std::mutex mutex_;
   std::ofstream file_;
-  ProtocolMode mode_ = ProtocolMode::kW;
-  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  ReportTrace trace_{std::chrono::steady_clock::now()};
 };
 
 }  // namespace brelmox::cli

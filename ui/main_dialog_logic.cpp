@@ -11,6 +11,7 @@
 #include "hid/usb_hid_device.h"
 #include "image/device_table.h"
 #include "image/firmware_image.h"
+#include "protocol/byte_order.h"
 #include "protocol/transfer.h"
 #include "res/maker.h"
 #include "ui/event_view.h"
@@ -249,6 +250,8 @@ class MainDialogLogic::Impl final : TransferEvents, PresenceEvents {
     snap.imagePath = image_.path;
     snap.imageName = image_.name;
     snap.imageModelCode = image_.modelCode;
+    snap.imageVersion = FieldText(image_.header.data(), kVersionSlotOffset, kSlotSize);
+    snap.imageCrc = ReadLe32(image_.header.data());
     snap.compatible = image_.compatible;
     return snap;
   }

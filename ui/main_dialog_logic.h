@@ -40,6 +40,8 @@
 
 namespace brelmox {
 
+class SupportLogStore;
+
 // Sees every report that crosses the link, for traces. Called on the thread that moves the
 // report (window thread or a link worker), inside the transfer's serialisation: it must return
 // quickly and must not call back into MainDialogLogic.
@@ -66,6 +68,9 @@ struct MainDialogOptions {
   // on the window thread.
   TransferEvents* transferEvents = nullptr;
   PresenceEvents* presenceEvents = nullptr;
+  // Where the dialog shell keeps a log of each update Start begins (ui/support_log.h); the
+  // logic leaves it to the shell. Optional; not owned; must outlive the shell.
+  SupportLogStore* supportLog = nullptr;
 };
 
 // A consistent copy of what front ends and tests may show or check, taken under the lock.
@@ -90,6 +95,8 @@ struct MainDialogSnapshot {
   std::string imagePath;  // the file last chosen
   std::string imageName;  // the upper-cased model name of the last match
   std::uint32_t imageModelCode = 0;
+  std::string imageVersion;    // the header's version text
+  std::uint32_t imageCrc = 0;  // the file's stored CRC
   bool compatible = false;
 };
 

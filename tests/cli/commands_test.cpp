@@ -6,6 +6,7 @@
 #include "cli/access_advice.h"
 #include "cli/exit_codes.h"
 #include "tests/support/cli_fixture.h"
+#include "tests/support/scoped_environment.h"
 
 namespace brelmox::cli {
 namespace {
@@ -192,6 +193,15 @@ TEST_F(CliTest, DoctorTellsTheCasesApart) {
     EXPECT_EQ(Run({"doctor"}, &bus), c.exitCode);
     EXPECT_THAT(out_.str(), HasSubstr(c.says));
   }
+}
+
+// Whatever it finds, doctor ends with the folder where the dialog keeps its logs.
+TEST_F(CliTest, DoctorNamesTheFolderOfTheLogs) {
+  const test::ScopedEnvironment state(test::kStateFolderVariable, dir_.string());
+  SimBus bus;
+  Run({"doctor"}, &bus);
+  const std::string folder = (dir_ / test::kLogFolderUnderState).make_preferred().string();
+  EXPECT_THAT(out_.str(), HasSubstr("Logs of the dialog's updates, for support: " + folder + "\n"));
 }
 
 // An image file, a device and a version text given to `pack` whose texts hold terminal control

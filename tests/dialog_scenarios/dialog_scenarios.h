@@ -4,11 +4,15 @@
 // Win32 under Wine) implements DialogDriver over its own window and runs every entry of
 // kDialogScenarios. Controls are named by their names in ui/window_port.h; the timers do not
 // run by themselves but are ticked by hand, so every step is exact; the link's workers still
-// run, and WaitUntil lets the window thread apply what they posted meanwhile.
+// run, and WaitUntil lets the window thread apply what they posted meanwhile. Each window keeps
+// its support logs as the program does, in a state folder of its own (XDG_STATE_HOME or
+// LOCALAPPDATA, set while the driver lives).
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -18,6 +22,7 @@
 
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "res/maker.h"
+#include "tests/support/scoped_environment.h"
 #include "ui/instruction_text.h"
 #include "ui/main_dialog_logic.h"
 #include "ui/status_texts.h"
@@ -84,6 +89,8 @@ class DialogDriver {
   virtual std::vector<std::chrono::milliseconds> Sleeps() = 0;
   // The caption of the program's message boxes.
   virtual std::string ProgramName() = 0;
+  // The state folder the window's support logs go under.
+  virtual std::filesystem::path StateFolder() = 0;
 
   // A failed check, reported by the harness's test framework.
   virtual void Fail(const std::string& what) = 0;
@@ -142,6 +149,24 @@ inline std::string ConnectAndLoad(DialogDriver& d) {
   d.Tick(kDeviceTimer);
   Expect(d, d.Enabled(control::kStart), "Start enabled once a fitting image is chosen");
   return image;
+}
+
+// Once the window has ended: exactly one support log in its state folder, which ended with
+// this result and status text.
+inline void ExpectOneLog(DialogDriver& d, std::string_view result, std::string_view status) {
+  std::vector<std::string> logs;
+  std::error_code error;
+  const std::filesystem::path folder = d.StateFolder() / kLogFolderUnderState;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    std::ifstream in(it->path(), std::ios::binary);
+    logs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ExpectEq(d, logs.size(), 1u, "support logs in " + folder.string());
+  if (logs.size() != 1) return;
+  const std::string end =
+      "\"result\":\"" + std::string(result) + "\",\"status\":\"" + std::string(status) + "\"}";
+  Expect(d, logs[0].find(end) != std::string::npos, "the log's end: " + end + ":\n" + logs[0]);
 }
 
 // Starts an update and lets the refresh turn every button off.
@@ -226,7 +251,7 @@ inline void ModelMismatch(DialogDriver& d) {
 }
 
 // The status line and the bar follow the transfer; the buttons are off while it runs and back
-// at the first refresh after it has ended well.
+// at the first refresh after it has ended well. The window leaves one log of it.
 inline void WholeUpdate(DialogDriver& d) {
   d.Plug(HoldingAnswers());
   const std::string image = ConnectAndLoad(d);
@@ -258,6 +283,8 @@ inline void WholeUpdate(DialogDriver& d) {
   ExpectEq(d, d.Bar(), 100, "bar at the end");
   d.Tick(kDeviceTimer);
   Expect(d, ButtonsAre(d, true), "every button back on");
+  d.End(EndWay::kCloseBox);
+  ExpectOneLog(d, "success", status_text::kUpdated);
 }
 
 inline void TimeOutWithTheDeviceStillThere(DialogDriver& d) {
@@ -281,6 +308,8 @@ inline void TimeOutWithTheDeviceStillThere(DialogDriver& d) {
   ExpectEq(d, d.Text(control::kDeviceText), kDeviceText, "device text");
   d.Tick(kDeviceTimer);
   Expect(d, ButtonsAre(d, true), "every button back on");
+  d.End(EndWay::kCloseBox);
+  ExpectOneLog(d, "time out", status_text::kTimeOut);
 }
 
 inline void TimeOutAfterTheDeviceWentAway(DialogDriver& d) {

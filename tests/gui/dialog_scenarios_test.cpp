@@ -13,6 +13,7 @@
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
 #include "ui/qt/resources.h"
+#include "ui/support_log_files.h"
 
 namespace brelmox {
 
@@ -136,13 +137,20 @@ class QtDriver final : public DialogDriver {
   MainDialogSnapshot Snapshot() override { return h_.window->Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() override { return h_.sleeps; }
   std::string ProgramName() override { return QApplication::applicationName().toStdString(); }
+  std::filesystem::path StateFolder() override {
+    return std::filesystem::path(QFile::encodeName(state_.path()).toStdString());
+  }
 
   void Fail(const std::string& what) override { failures_ << QString::fromStdString(what); }
   const QStringList& Failures() const { return failures_; }
 
  private:
   QDir folder_;
-  MainWindowHarness h_;
+  QTemporaryDir state_;
+  test::ScopedEnvironment stateVariable_{test::kStateFolderVariable,
+                                         QFile::encodeName(state_.path()).toStdString()};
+  SupportLogFiles logs_{"brelmox-updater test"};
+  MainWindowHarness h_{/*runTimers=*/false, &logs_};
   QStringList failures_;
 };
 

@@ -25,9 +25,11 @@ namespace brelmox::test {
 // The main window, shown, over its own simulated bus. Unless asked for, timers do not run:
 // Tick drives them.
 struct MainWindowHarness {
-  explicit MainWindowHarness(bool runTimers = false) {
+  // `supportLog`, when given, keeps the window's support logs.
+  explicit MainWindowHarness(bool runTimers = false, SupportLogStore* supportLog = nullptr) {
     MainWindowOptions options;
     options.runTimers = runTimers;
+    options.logic.supportLog = supportLog;
     options.logic.sleep = [this](std::chrono::milliseconds wait) { sleeps.push_back(wait); };
     window = std::make_unique<CQuorlanDlg>(bus, std::move(options));
     window->show();

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/image_files.h"
 #include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
 
@@ -47,6 +48,7 @@ LRESULT CALLBACK CountMarkers(int code, WPARAM removal, LPARAM lParam) {
 class Win32Driver final : public DialogDriver {
  public:
   Win32Driver() {
+    w_.supportLog = &logs_;
     w_.Start();
     hook_ = SetWindowsHookExA(WH_GETMESSAGE, CountMarkers, nullptr, w_.ThreadId());
   }
@@ -136,6 +138,7 @@ class Win32Driver final : public DialogDriver {
   MainDialogSnapshot Snapshot() override { return w_.Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() override { return w_.Sleeps(); }
   std::string ProgramName() override { return ProgramFileName(); }
+  std::filesystem::path StateFolder() override { return state_.Path(); }
 
   void Fail(const std::string& what) override { ADD_FAILURE() << what; }
 
@@ -177,6 +180,9 @@ class Win32Driver final : public DialogDriver {
     return box != nullptr;
   }
 
+  test::TempFolder state_{"brelmox-state"};
+  test::ScopedEnvironment stateVariable_{test::kStateFolderVariable, state_.Path().string()};
+  SupportLogFiles logs_{"brelmox-updater test"};
   test::MainWindowRunner w_{/*runTimers=*/false};
   HHOOK hook_ = nullptr;
 };

@@ -24,6 +24,7 @@
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
+#include "ui/support_log_files.h"
 #include "ui/win32/cquorlan_dlg.h"
 
 namespace brelmox::test {
@@ -113,6 +114,7 @@ class MainWindowRunner {
         std::lock_guard lock(sleepsMutex_);
         sleeps_.push_back(wait);
       };
+      options.logic.supportLog = supportLog;
       win32::CQuorlanDlg dialog(bus, std::move(options));
       dialog_ = &dialog;
       dialog.DoModal(nullptr);
@@ -160,6 +162,8 @@ class MainWindowRunner {
     return found;
   }
 
+  // Keeps the window's support logs when set before Start.
+  SupportLogStore* supportLog = nullptr;
   SimBus bus;
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;

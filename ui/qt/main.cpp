@@ -9,6 +9,7 @@
 #include "platform_choice/dialog_platform.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/resources.h"
+#include "ui/support_log_files.h"
 
 int main(int argc, char** argv) {
   // --help and --version answer before any display is needed.
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
   brelmox::DialogPlatform platform(options.simulateModel);
   if (platform.Platform() == nullptr) return platform.ExitCode();
 
+  // Each update leaves a log in the user's state folder, for support.
+  brelmox::SupportLogFiles supportLogs("brelmox-updater " BRELMOX_VERSION);
   brelmox::MainWindowOptions windowOptions;
+  windowOptions.logic.supportLog = &supportLogs;
   windowOptions.browseDirectory = QString::fromStdString(platform.SampleFolder());
 
   brelmox::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));

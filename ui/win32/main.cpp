@@ -10,6 +10,7 @@
 
 #include "platform_choice/dialog_command_line.h"
 #include "platform_choice/dialog_platform.h"
+#include "ui/support_log_files.h"
 #include "ui/win32/cquorlan_dlg.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +28,10 @@ int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&classes);
 
+  // Each update leaves a log in the user's state folder, for support.
+  brelmox::SupportLogFiles supportLogs("brelmox-updater " BRELMOX_VERSION);
   brelmox::win32::MainWindowOptions windowOptions;
+  windowOptions.logic.supportLog = &supportLogs;
   windowOptions.browseDirectory = platform.SampleFolder();
 
   brelmox::win32::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
