@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <utility>
 
 #include "ui/dialog_templates.h"
 #include "ui/qt/about_update.h"
@@ -22,6 +24,14 @@ namespace {
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The controls that screen readers call by the caption beside them ("Device Infor:" names the
+// device text "Device Infor").
+constexpr std::pair<int, int> kCaptionedControls[] = {
+    {control::kDeviceText, control::kDeviceLabel},
+    {control::kFirmwareText, control::kFirmwareLabel},
+    {control::kPathBox, control::kFileLabel},
+};
 
 }  // namespace
 
@@ -44,6 +54,7 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
   }
   CreateControls();
   shell_.Open();
+  NameControlsForScreenReaders();
   ControlById(this, control::kBrowse)->setFocus();
 }
 
@@ -74,6 +85,20 @@ void CQuorlanDlg::CreateControls() {
           this, [this] { shell_.OnAboutClicked(); });
   connect(static_cast<LinkLabel*>(ControlById(this, control::kWebLink)), &LinkLabel::clicked, this,
           &OpenMakerWebPage);
+}
+
+void CQuorlanDlg::NameControlsForScreenReaders() {
+  for (const auto& [id, captionId] : kCaptionedControls) {
+    auto* caption = static_cast<QLabel*>(ControlById(this, captionId));
+    QWidget* widget = ControlById(this, id);
+    caption->setBuddy(widget);  // the caption is the control's label for readers too
+    QString name = caption->text();
+    if (name.endsWith(u':')) name.chop(1);
+    NameForScreenReaders(widget, name);
+  }
+  // These two have no caption: named by what they show.
+  NameForScreenReaders(ControlById(this, control::kProgressBar), QStringLiteral("Progress"));
+  NameForScreenReaders(ControlById(this, control::kStatusLine), QStringLiteral("Status"));
 }
 
 void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {

@@ -57,6 +57,9 @@ class CQuorlanDlg : public QDialog {
 
  private:
   void CreateControls();
+  // Names for screen readers where a control's own text does not say what it is; the
+  // captions must have their texts.
+  void NameControlsForScreenReaders();
   // The controls themselves, drawn at once; the PostedWindow calls them on the window thread.
   class Screen final : public WindowPort {
    public:
