@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs read_dialog.py against PROGRAM and IMAGE as a screen reader meets it: a private session bus (whose
-# activation starts the accessibility bus launcher and registry) on a private X display.
-# Reports SKIPPED (exit 77) when a package it needs is missing; scripts/deps.sh installs them.
+# Runs read_dialog.py against PROGRAM and IMAGE as a screen reader meets the dialog: a private
+# session bus (whose activation starts the accessibility bus launcher and registry) on a private
+# X display. Reports SKIPPED (exit 77) when a package it needs is missing; scripts/deps.sh
+# installs them.
 set -euo pipefail
 program=$1
 image=$2
@@ -14,10 +15,25 @@ skip() {
   exit 77
 }
 command -v dbus-run-session >/dev/null || skip "no dbus-run-session"
-command -v xvfb-run >/dev/null || skip "no xvfb-run"
+command -v Xvfb >/dev/null || skip "no Xvfb"
 [[ -x /usr/libexec/at-spi-bus-launcher && -x /usr/libexec/at-spi2-registryd ]] ||
   skip "no AT-SPI bus launcher or registry (at-spi2-core)"
 "$python" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi (python3-pyatspi)"
 
-exec xvfb-run -a -s "-screen 0 1024x768x24" \
-  dbus-run-session -- "$python" "$here/read_dialog.py" "$program" "$image"
+# The server picks a free display itself and names it once it is ready, so tests that start
+# side by side never race for one.
+work=$(mktemp -d)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+until [[ -s "$work/display" ]]; do
+  if ! kill -0 "$xvfb" 2>/dev/null; then
+    cat "$work/xvfb.log" >&2
+    echo "Xvfb did not start" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+dbus-run-session -- "$python" "$here/read_dialog.py" "$program" "$image"
