@@ -60,6 +60,11 @@ class DialogDriver {
   virtual void Browse(const std::optional<std::string>& path) = 0;
   // Browse with a file the window refuses: reads the message box and presses its OK button.
   virtual MessageBoxSeen BrowseIntoMessageBox(const std::string& path) = 0;
+  // Files dropped on the window, as a file manager drops them; returns once the window has
+  // handled the drop.
+  virtual void Drop(const std::vector<std::string>& paths) = 0;
+  // A drop of a file the window refuses: reads the message box and presses its OK button.
+  virtual MessageBoxSeen DropIntoMessageBox(const std::string& path) = 0;
   // About: whether the About box opened (it is closed again).
   virtual bool AboutOpens() = 0;
   // Ends the window and waits until it has gone.
@@ -304,11 +309,12 @@ inline void TimeOutAfterTheDeviceWentAway(DialogDriver& d) {
 
 // A file whose CRC is wrong is refused in a warning box with OK only, titled with the
 // program's name.
-inline void RefusedFileInAMessageBox(DialogDriver& d) {
+template <bool dropped>
+void RefusedFileInAMessageBox(DialogDriver& d) {
   d.Plug();
   d.Tick(kDeviceTimer);
-  const MessageBoxSeen box =
-      d.BrowseIntoMessageBox(d.WriteImage("bad.dfu", "KV874C", 2, /*corrupt=*/true));
+  const std::string bad = d.WriteImage("bad.dfu", "KV874C", 2, /*corrupt=*/true);
+  const MessageBoxSeen box = dropped ? d.DropIntoMessageBox(bad) : d.BrowseIntoMessageBox(bad);
   Expect(d, box.opened, "a message box opened");
   ExpectEq(d, box.text, "unsupport file-4.", "message");
   ExpectEq(d, box.caption, d.ProgramName(), "caption");
@@ -317,6 +323,27 @@ inline void RefusedFileInAMessageBox(DialogDriver& d) {
   d.Tick(kDeviceTimer);
   Expect(d, !d.Enabled(control::kStart), "Start off");
   Expect(d, d.Enabled(control::kBrowse), "Browse on");
+}
+
+// Files dropped on the window choose the first of them as Browse would; while an update runs a
+// drop changes nothing and opens no box.
+inline void DroppedFiles(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  d.Tick(kDeviceTimer);
+  const std::string image = d.WriteImage("dropped.dfu", "KV874C", 3);
+  const std::string other = d.WriteImage("other.dfu", "KV317P", 2);
+  d.Drop({image, other});
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box");
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV874C\t2.00", "firmware text");
+  d.Tick(kDeviceTimer);
+  Expect(d, d.Enabled(control::kStart), "Start enabled at the refresh");
+
+  StartUpdate(d);
+  d.Drop({other});
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box after a drop during the update");
+  ExpectEq(d, d.Snapshot().imagePath, image, "image path after a drop during the update");
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV874C\t2.00", "firmware text");
+  Expect(d, d.Snapshot().updating, "the update goes on");
 }
 
 // However the window ends in mid-update, the link is closed before the window goes.
@@ -386,7 +413,7 @@ inline void About(DialogDriver& d) {
 
 }  // namespace scenario
 
-inline constexpr std::array<DialogScenario, 13> kDialogScenarios{{
+inline constexpr std::array<DialogScenario, 15> kDialogScenarios{{
     {"StartUpState", scenario::StartUpState},
     {"DeviceFound", scenario::DeviceFound},
     {"ImageChosen", scenario::ImageChosen},
@@ -394,7 +421,9 @@ inline constexpr std::array<DialogScenario, 13> kDialogScenarios{{
     {"WholeUpdate", scenario::WholeUpdate},
     {"TimeOutWithTheDeviceStillThere", scenario::TimeOutWithTheDeviceStillThere},
     {"TimeOutAfterTheDeviceWentAway", scenario::TimeOutAfterTheDeviceWentAway},
-    {"RefusedFileInAMessageBox", scenario::RefusedFileInAMessageBox},
+    {"RefusedFileInAMessageBox", scenario::RefusedFileInAMessageBox<false>},
+    {"DroppedFiles", scenario::DroppedFiles},
+    {"RefusedDroppedFileInAMessageBox", scenario::RefusedFileInAMessageBox<true>},
     {"EscapeMidUpdate", scenario::EndsMidUpdate<EndWay::kEscape>},
     {"EnterMidUpdate", scenario::EndsMidUpdate<EndWay::kEnter>},
     {"CloseBoxMidUpdate", scenario::EndsMidUpdate<EndWay::kCloseBox>},

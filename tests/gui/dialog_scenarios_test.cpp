@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +25,18 @@ using test::MessageBoxSeen;
 using test::WhenModalOpens;
 
 namespace {
+
+// Reads a message box and presses its OK button.
+MessageBoxSeen Answer(QMessageBox* box) {
+  MessageBoxSeen seen;
+  seen.opened = true;
+  seen.text = box->text().toStdString();
+  seen.caption = box->windowTitle().toStdString();
+  seen.onlyOk = box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+  seen.warningIcon = box->icon() == QMessageBox::Warning;
+  box->button(QMessageBox::Ok)->click();
+  return seen;
+}
 
 class QtDriver final : public DialogDriver {
  public:
@@ -67,16 +80,32 @@ class QtDriver final : public DialogDriver {
       static_cast<QDialog*>(dialog)->accept();
       // The file dialog is answered first and the box read afterwards, so a failed check
       // cannot leave it open.
-      boxWatcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
-        seen.opened = true;
-        seen.text = box->text().toStdString();
-        seen.caption = box->windowTitle().toStdString();
-        seen.onlyOk = box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
-        seen.warningIcon = box->icon() == QMessageBox::Warning;
-        box->button(QMessageBox::Ok)->click();
-      });
+      boxWatcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { seen = Answer(box); });
     });
     Click(control::kBrowse);
+    return seen;
+  }
+  void Drop(const std::vector<std::string>& paths) override {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) {
+      urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+    }
+    data.setUrls(urls);
+    // As the system delivers a drag: the drop only where the entering drag was accepted.
+    const QPoint middle = h_.window->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h_.window.get(), &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h_.window.get(), &drop);
+    // The window chooses after the drop has ended.
+    QCoreApplication::sendPostedEvents(h_.window.get(), QEvent::MetaCall);
+  }
+  MessageBoxSeen DropIntoMessageBox(const std::string& path) override {
+    MessageBoxSeen seen;
+    const auto watcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { seen = Answer(box); });
+    Drop({path});
     return seen;
   }
   bool AboutOpens() override {

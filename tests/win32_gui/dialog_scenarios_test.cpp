@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
+// after windows.h, which the harness brings and it needs
+#include <shlobj.h>
 
 namespace brelmox {
 namespace {
@@ -31,6 +35,22 @@ std::string ProgramFileName() {
   return name.substr(0, name.rfind('.'));
 }
 
+// Reads a message box and presses its OK button.
+MessageBoxSeen Answer(HWND box) {
+  MessageBoxSeen seen;
+  seen.opened = true;
+  seen.caption = test::WindowText(box);
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (test::SameClass(test::ClassOf(child), "Static")) {
+      const std::string text = test::WindowText(child);
+      if (!text.empty()) seen.text = text;
+    }
+  }
+  seen.onlyOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return seen;
+}
+
 // Markers the window thread has taken from its queue (see Win32Driver::Handled).
 constexpr WPARAM kMarker = 0x4d61726b;
 std::atomic<int> markersTaken{0};
@@ -42,6 +62,21 @@ LRESULT CALLBACK CountMarkers(int code, WPARAM removal, LPARAM lParam) {
     ++markersTaken;
   }
   return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+// A drop's handle as the shell builds it for WM_DROPFILES: a DROPFILES header, then the paths,
+// each ending in a NUL, and one more NUL. The window that takes the message frees it.
+HDROP DropOf(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names.append(path).push_back('\0');
+  names.push_back('\0');
+  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* header = static_cast<DROPFILES*>(GlobalLock(block));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = FALSE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(block);
+  return static_cast<HDROP>(block);
 }
 
 class Win32Driver final : public DialogDriver {
@@ -79,18 +114,19 @@ class Win32Driver final : public DialogDriver {
   MessageBoxSeen BrowseIntoMessageBox(const std::string& path) override {
     w_.chosenFile = path;
     MessageBoxSeen seen;
-    ClickOpeningABox(control::kBrowse, [&](HWND box) {
-      seen.opened = true;
-      seen.caption = test::WindowText(box);
-      for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (test::SameClass(test::ClassOf(child), "Static")) {
-          const std::string text = test::WindowText(child);
-          if (!text.empty()) seen.text = text;
-        }
-      }
-      seen.onlyOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    ClickOpeningABox(control::kBrowse, [&](HWND box) { seen = Answer(box); });
+    return seen;
+  }
+  void Drop(const std::vector<std::string>& paths) override {
+    PostMessageA(w_.Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(paths)), 0);
+    Handled();
+  }
+  MessageBoxSeen DropIntoMessageBox(const std::string& path) override {
+    MessageBoxSeen seen;
+    HWND window = w_.Window();
+    const auto drop = reinterpret_cast<WPARAM>(DropOf({path}));
+    OpeningABox([=] { SendMessageA(window, WM_DROPFILES, drop, 0); },
+                [&](HWND box) { seen = Answer(box); });
     return seen;
   }
   bool AboutOpens() override {
@@ -157,9 +193,14 @@ class Win32Driver final : public DialogDriver {
   // Clicks a button from a helper thread; when a modal box opens over the window meanwhile,
   // `answer` reads and closes it. Returns whether one opened.
   bool ClickOpeningABox(int controlId, const std::function<void(HWND)>& answer) {
+    HWND button = w_.Item(controlId);
+    return OpeningABox([=] { SendMessageA(button, BM_CLICK, 0, 0); }, answer);
+  }
+  // Sends a message with `send` from a helper thread, as ClickOpeningABox does.
+  bool OpeningABox(const std::function<void()>& send, const std::function<void(HWND)>& answer) {
     std::atomic<bool> handled{false};
     std::thread clicker([&] {
-      SendMessageA(w_.Item(controlId), BM_CLICK, 0, 0);
+      send();
       handled = true;
     });
     HWND box = nullptr;

@@ -3,14 +3,19 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
 #include <utility>
+#include <vector>
 
 #include "ui/dialog_templates.h"
 #include "ui/qt/about_update.h"
@@ -32,6 +37,17 @@ constexpr std::pair<int, int> kCaptionedControls[] = {
     {control::kFirmwareText, control::kFirmwareLabel},
     {control::kPathBox, control::kFileLabel},
 };
+
+// The local files a drag carries, in its order, as the file system names them; other URLs
+// (a web address dragged from a browser) are passed over.
+std::vector<std::string> DraggedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (data == nullptr) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return files;
+}
 
 }  // namespace
 
@@ -56,6 +72,13 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
   shell_.Open();
   NameControlsForScreenReaders();
   ControlById(this, control::kBrowse)->setFocus();
+  setAcceptDrops(true);
+  if (options.openFile) {
+    // Once the window is up, so that a message box about a refused file has it as its owner.
+    QMetaObject::invokeMethod(
+        this, [this, path = std::move(*options.openFile)] { shell_.ChooseImageFile(path); },
+        Qt::QueuedConnection);
+  }
 }
 
 CQuorlanDlg::~CQuorlanDlg() {
@@ -197,6 +220,23 @@ void CQuorlanDlg::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void CQuorlanDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (shell_.DropAllowed() && !DraggedFiles(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void CQuorlanDlg::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files = DraggedFiles(event->mimeData());
+  if (!shell_.DropAllowed() || files.empty()) return;
+  event->acceptProposedAction();
+  // After the drop has ended: the message box about a refused file must not hold the drag's
+  // source waiting for its answer.
+  QMetaObject::invokeMethod(
+      this, [this, files = std::move(files)] { shell_.OnFilesDropped(files); },
+      Qt::QueuedConnection);
 }
 
 void CQuorlanDlg::done(int result) {
