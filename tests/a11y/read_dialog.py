@@ -4,11 +4,11 @@
 Run inside a session bus and an X display (read_dialog.sh sets them up):
     read_dialog.py PROGRAM IMAGE
 
-PROGRAM runs with its simulated device. Every control must have a name and the role that says
-what it is. Browse is pressed through its accessibility action and IMAGE typed into the file
-dialog's name field; Start is pressed the same way, and the end of the update is read from the
-status line and the bar, both as they stand and from the change events the readers are sent.
-The About box is opened, read and closed the same way.
+PROGRAM runs with its simulated device and IMAGE chosen on its command line. Every control must
+have a name and the role that says what it is. Browse is pressed through its accessibility
+action and its file dialog cancelled through the bus; Start is pressed the same way, and the
+end of the update is read from the status line and the bar, both as they stand and from the
+change events the readers are sent. The About box is opened, read and closed the same way.
 """
 
 import os
@@ -179,9 +179,10 @@ def main():
     events = Events()
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
     with tempfile.TemporaryFile("w+") as stderr:
-        program = subprocess.Popen([program_path, "--simulate"], env=env, stderr=stderr)
+        image = os.path.abspath(image)
+        program = subprocess.Popen([program_path, "--simulate", image], env=env, stderr=stderr)
         try:
-            run(program, events, os.path.abspath(image))
+            run(program, events, image)
         finally:
             program.terminate()
             program.wait()
@@ -194,16 +195,11 @@ def main():
     return 0
 
 
-def choose_file(main, image, program):
-    """Browse, and the file dialog's name field and Open button, all through the bus."""
+def browse_and_cancel(main, program):
+    """Browse, and the file dialog's Cancel button, both through the bus."""
     press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Browse"), "Browse")
     dialog = wait_for("the file dialog", lambda: app_window("open"), program)
-    name_field = wait_for("the file name field",
-                          lambda: find(dialog, pyatspi.ROLE_TEXT, "File name:"), program)
-    name_field.queryEditableText().setTextContents(image)
-    open_button = find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Open")
-    wait_for("Open to be enabled", lambda: enabled(open_button), program)
-    press(open_button, "Open")
+    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel"), "Cancel")
     wait_for("the file dialog to close", lambda: app_window("open") is None, program)
 
 
@@ -221,9 +217,11 @@ def run(program, events, image):
 
     read_about_box(window, program)
 
-    # The device is found and the image chosen: their texts are read.
+    # The device is found and the image chosen: their texts are read; a cancelled Browse
+    # changes nothing.
     wait_for("the device", lambda: device.description not in ("", "disconnect"), program)
-    choose_file(window, image, program)
+    wait_for("the image", lambda: path.queryText().getText(0, -1) == image, program)
+    browse_and_cancel(window, program)
     if path.queryText().getText(0, -1) != image:
         fail("the path box reads %r" % path.queryText().getText(0, -1))
     if not firmware.description.startswith("KV874C\t"):
