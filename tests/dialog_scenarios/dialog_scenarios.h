@@ -35,7 +35,7 @@ struct MessageBoxSeen {
 };
 
 enum class EndWay { kEscape, kEnter, kCloseBox };
-enum class Key { kTab, kSpace, kEscape };
+enum class Key { kTab, kSpace, kEnter, kEscape };
 
 class DialogDriver {
  public:
@@ -73,6 +73,11 @@ class DialogDriver {
   // handled it, or has ended. False, and nothing sent, when no enabled control of the window
   // has the focus: the system hands such a key to nobody.
   virtual bool PressKey(Key key) = 0;
+  // PressKey, for a key that may open a modal box over the window: returns whether one opened
+  // (it is closed again).
+  virtual bool PressKeyOpeningABox(Key key) = 0;
+  // PressKey, for a key on Browse: its file dialog is answered with `path`.
+  virtual bool PressKeyChoosingFile(Key key, const std::string& path) = 0;
   // Whether the window has ended.
   virtual bool Ended() = 0;
 
@@ -403,6 +408,55 @@ inline void KeyboardStartedUpdate(DialogDriver& d) {
   ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles once the window has ended");
 }
 
+// Keyboard only: Tab goes round Browse, Start and About in the template's order, and Enter and
+// Space each press the button with the focus.
+inline void KeyboardPressesEachButton(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  d.Tick(kDeviceTimer);
+  const auto tabTo = [&](int id) {
+    for (int tabs = 0; tabs < 4 && d.FocusedControl() != id; ++tabs) d.PressKey(Key::kTab);
+    ExpectEq(d, d.FocusedControl(), id, "Tab reaches the control");
+  };
+  tabTo(control::kBrowse);
+  for (int next : {control::kAbout, control::kBrowse}) {
+    Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
+    ExpectEq(d, d.FocusedControl(), next, "Tab's next control while Start is off");
+  }
+
+  Expect(d, d.PressKeyChoosingFile(Key::kEnter, d.WriteImage("enter.dfu", "KV874C", 3)),
+         "Enter reaches Browse");
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV874C\t2.00", "firmware text after Enter");
+  const std::string image = d.WriteImage("space.dfu", "KV874C", 3);
+  Expect(d, d.PressKeyChoosingFile(Key::kSpace, image), "Space reaches Browse");
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box after Space on Browse");
+  d.Tick(kDeviceTimer);
+
+  tabTo(control::kBrowse);
+  for (int next : {control::kStart, control::kAbout, control::kBrowse}) {
+    Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
+    ExpectEq(d, d.FocusedControl(), next, "Tab's next control in the template's order");
+  }
+
+  tabTo(control::kAbout);
+  for (Key key : {Key::kSpace, Key::kEnter}) {
+    Expect(d, d.PressKeyOpeningABox(key), "a key on About opens its box");
+    ExpectEq(d, d.FocusedControl(), control::kAbout, "the focus back on About after its box");
+  }
+
+  tabTo(control::kStart);
+  Expect(d, d.PressKey(Key::kEnter), "Enter reaches Start");
+  Expect(d, d.Snapshot().updating, "Enter on Start begins the update");
+  if (!d.Snapshot().updating) return;  // nothing would end the wait below
+  d.Tick(kDeviceTimer);
+  Expect(d, KeysReachTheWindow(d), "an enabled control has the focus while the update runs");
+  d.WaitUntil([&] {
+    d.Device().ReleaseHeldAnswers();
+    const std::string status = d.Text(control::kStatusLine);
+    return status == status_text::kUpdated || status == status_text::kTimeOut;
+  });
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+}
+
 // About opens its box while no update runs.
 inline void About(DialogDriver& d) {
   Expect(d, d.AboutOpens(), "About opens its box");
@@ -413,7 +467,7 @@ inline void About(DialogDriver& d) {
 
 }  // namespace scenario
 
-inline constexpr std::array<DialogScenario, 15> kDialogScenarios{{
+inline constexpr std::array<DialogScenario, 16> kDialogScenarios{{
     {"StartUpState", scenario::StartUpState},
     {"DeviceFound", scenario::DeviceFound},
     {"ImageChosen", scenario::ImageChosen},
@@ -428,6 +482,7 @@ inline constexpr std::array<DialogScenario, 15> kDialogScenarios{{
     {"EnterMidUpdate", scenario::EndsMidUpdate<EndWay::kEnter>},
     {"CloseBoxMidUpdate", scenario::EndsMidUpdate<EndWay::kCloseBox>},
     {"KeyboardStartedUpdate", scenario::KeyboardStartedUpdate},
+    {"KeyboardPressesEachButton", scenario::KeyboardPressesEachButton},
     {"About", scenario::About},
 }};
 

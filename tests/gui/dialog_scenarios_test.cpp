@@ -141,10 +141,24 @@ class QtDriver final : public DialogDriver {
     if (focus == nullptr || !focus->isEnabled()) {
       return false;
     }
-    QTest::keyClick(focus, key == Key::kTab     ? Qt::Key_Tab
-                           : key == Key::kSpace ? Qt::Key_Space
-                                                : Qt::Key_Escape);
+    constexpr Qt::Key kKeys[] = {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape};
+    QTest::keyClick(focus, kKeys[static_cast<int>(key)]);
     return true;
+  }
+  bool PressKeyOpeningABox(Key key) override {
+    bool opened = false;
+    const auto watcher = WhenModalOpens<QDialog>([&](QDialog* dialog) {
+      opened = true;
+      dialog->reject();
+    });
+    return PressKey(key) && opened;
+  }
+  bool PressKeyChoosingFile(Key key, const std::string& path) override {
+    const auto watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    return PressKey(key);
   }
   bool Ended() override { return !h_.window->isVisible(); }
 

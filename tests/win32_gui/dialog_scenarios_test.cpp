@@ -152,11 +152,33 @@ class Win32Driver final : public DialogDriver {
     if (focus == nullptr || !IsWindowEnabled(focus) || GetParent(focus) != w_.Window()) {
       return false;
     }
-    const WPARAM code = key == Key::kTab ? VK_TAB : key == Key::kSpace ? VK_SPACE : VK_ESCAPE;
+    constexpr WPARAM kCodes[] = {VK_TAB, VK_SPACE, VK_RETURN, VK_ESCAPE};
+    const WPARAM code = kCodes[static_cast<int>(key)];
     PostMessageA(focus, WM_KEYDOWN, code, 1);
     PostMessageA(focus, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001u));
     Handled();
     return true;
+  }
+  bool PressKeyOpeningABox(Key key) override {
+    // A modal box disables the window before its own loop takes the marker that PressKey
+    // waits for, and shows itself once that loop first runs out of messages.
+    if (!PressKey(key) || IsWindowEnabled(w_.Window())) return false;
+    HWND box = nullptr;
+    test::WaitUntil([&] {
+      for (HWND window : test::WindowsOfThread(w_.ThreadId())) {
+        if (window != w_.Window() && IsWindowVisible(window)) box = window;
+      }
+      return box != nullptr;
+    });
+    PostMessageA(box, WM_CLOSE, 0, 0);
+    // Under Wine the window is active again, and its focus restored, once the X server has
+    // said so.
+    test::WaitUntil([&] { return IsWindowEnabled(w_.Window()) && FocusedControl() != 0; });
+    return true;
+  }
+  bool PressKeyChoosingFile(Key key, const std::string& path) override {
+    w_.chosenFile = path;
+    return PressKey(key);
   }
   bool Ended() override { return w_.Window() == nullptr; }
 
