@@ -154,6 +154,17 @@ inline std::string ConnectAndLoad(DialogDriver& d) {
   return image;
 }
 
+// Releases the device's held answers until the update has ended, which must be well. Should
+// the watchdog give up meanwhile, the status reads "Time out." and the check fails.
+inline void RunHeldUpdateToItsEnd(DialogDriver& d) {
+  d.WaitUntil([&] {
+    d.Device().ReleaseHeldAnswers();
+    const std::string status = d.Text(control::kStatusLine);
+    return status == status_text::kUpdated || status == status_text::kTimeOut;
+  });
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+}
+
 // Starts an update and lets the refresh turn every button off.
 inline void StartUpdate(DialogDriver& d) {
   d.Click(control::kStart);
@@ -256,13 +267,7 @@ inline void WholeUpdate(DialogDriver& d) {
   ExpectEq(d, d.Bar(), 19 * 100 / 57, "bar after the first page");
   ExpectEq(d, d.Text(control::kStatusLine), "Updating....33.3%", "status after the first page");
 
-  // Should the watchdog give up meanwhile, the status reads "Time out." and the check fails.
-  d.WaitUntil([&] {
-    d.Device().ReleaseHeldAnswers();
-    const std::string status = d.Text(control::kStatusLine);
-    return status == status_text::kUpdated || status == status_text::kTimeOut;
-  });
-  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+  RunHeldUpdateToItsEnd(d);
   Expect(d, d.Device().Model().ResetReceived(), "the device got the reset packet");
   d.Tick(kProgress);
   ExpectEq(d, d.Bar(), 100, "bar at the end");
@@ -387,12 +392,7 @@ inline void KeyboardStartedUpdate(DialogDriver& d) {
   Expect(d, ButtonsAre(d, false), "every button off while the update runs");
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus while the update runs");
 
-  d.WaitUntil([&] {
-    d.Device().ReleaseHeldAnswers();
-    const std::string status = d.Text(control::kStatusLine);
-    return status == status_text::kUpdated || status == status_text::kTimeOut;
-  });
-  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+  RunHeldUpdateToItsEnd(d);
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus as the update ends");
   d.Tick(kProgress);
   d.Tick(kDeviceTimer);
@@ -449,12 +449,7 @@ inline void KeyboardPressesEachButton(DialogDriver& d) {
   if (!d.Snapshot().updating) return;  // nothing would end the wait below
   d.Tick(kDeviceTimer);
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus while the update runs");
-  d.WaitUntil([&] {
-    d.Device().ReleaseHeldAnswers();
-    const std::string status = d.Text(control::kStatusLine);
-    return status == status_text::kUpdated || status == status_text::kTimeOut;
-  });
-  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+  RunHeldUpdateToItsEnd(d);
 }
 
 // About opens its box while no update runs.
