@@ -36,4 +36,5 @@ until [[ -s "$work/display" ]]; do
 done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-dbus-run-session -- "$python" "$here/read_dialog.py" "$program" "$image"
+# The dialog is ended by a signal, so its sample folder is made where this script cleans up.
+TMPDIR="$work" dbus-run-session -- "$python" "$here/read_dialog.py" "$program" "$image"
