@@ -157,6 +157,12 @@ def press(node, where):
     action.doAction(names.index("Press" if "Press" in names else "press"))
 
 
+def labelled_by(node):
+    return [relation.getTarget(i).name for relation in node.getRelationSet()
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for i in range(relation.getNTargets())]
+
+
 def enabled(node):
     return node.getState().contains(pyatspi.STATE_ENABLED)
 
@@ -214,6 +220,10 @@ def run(program, events, image):
     start = find(window, pyatspi.ROLE_PUSH_BUTTON, "Start")
     if None in (status, bar, device, firmware, path, start):
         return
+    for node, caption in ((device, "Device Infor:"), (firmware, "Firmware Infor:"),
+                          (path, "Firmware:")):
+        if caption not in labelled_by(node):
+            fail("%s is not labelled by %r" % (node.name, caption))
 
     read_about_box(window, program)
 
