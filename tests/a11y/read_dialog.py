@@ -148,13 +148,17 @@ def check_controls(window, expected, where):
             left.remove(match)
 
 
-def press(node, where):
+def action_names(node):
     action = node.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    if "Press" not in names and "press" not in names:
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def press(node, where):
+    names = action_names(node)
+    if "Press" not in names:
         fail("%s has no press action (it has %s)" % (where, names))
         return
-    action.doAction(names.index("Press" if "Press" in names else "press"))
+    node.queryAction().doAction(names.index("Press"))
 
 
 def labelled_by(node):
@@ -171,13 +175,20 @@ def read_about_box(main, program):
     press(find(main, pyatspi.ROLE_PUSH_BUTTON, "About"), "About")
     about = wait_for("the About box", lambda: app_window("ABOUT"), program)
     check_controls(about, ABOUT_CONTROLS, "About box")
-    link = find(about, pyatspi.ROLE_LINK, next(
-        (n.name for n in descendants(about) if n.getRole() == pyatspi.ROLE_LINK), None))
-    if link is not None and "Press" not in [
-            link.queryAction().getName(i) for i in range(link.queryAction().nActions)]:
-        fail("the About box's link has no press action")
+    # The link is not pressed: that would open a browser.
+    for link in (n for n in descendants(about) if n.getRole() == pyatspi.ROLE_LINK):
+        if "Press" not in action_names(link):
+            fail("the About box's link has no press action")
     press(find(about, pyatspi.ROLE_PUSH_BUTTON, "OK"), "OK")
     wait_for("the About box to close", lambda: app_window("ABOUT") is None, program)
+
+
+def browse_and_cancel(main, program):
+    """Browse, and the file dialog's Cancel button, both through the bus."""
+    press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Browse"), "Browse")
+    dialog = wait_for("the file dialog", lambda: app_window("open"), program)
+    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel"), "Cancel")
+    wait_for("the file dialog to close", lambda: app_window("open") is None, program)
 
 
 def main():
@@ -199,14 +210,6 @@ def main():
         return 1
     print("the dialog reads as it should through the accessibility bus")
     return 0
-
-
-def browse_and_cancel(main, program):
-    """Browse, and the file dialog's Cancel button, both through the bus."""
-    press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Browse"), "Browse")
-    dialog = wait_for("the file dialog", lambda: app_window("open"), program)
-    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel"), "Cancel")
-    wait_for("the file dialog to close", lambda: app_window("open") is None, program)
 
 
 def run(program, events, image):
@@ -245,10 +248,11 @@ def run(program, events, image):
         fail("the status line reads %r" % status.description)
     wait_for("the full bar", lambda: bar.queryValue().currentValue == 100, program)
     # A reader is told of each change as it comes, not only when it asks.
-    wait_for("the status line's change event",
-             lambda: events.saw("Status", "object:property-change:accessible-description", UPDATED), program)
-    wait_for("the bar's change event",
-             lambda: events.saw("Progress", "object:property-change:accessible-value", 100), program)
+    described = "object:property-change:accessible-description"
+    valued = "object:property-change:accessible-value"
+    wait_for("the status line's change event", lambda: events.saw("Status", described, UPDATED),
+             program)
+    wait_for("the bar's change event", lambda: events.saw("Progress", valued, 100), program)
 
 
 if __name__ == "__main__":
