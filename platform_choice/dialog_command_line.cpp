@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform_choice/dialog_command_line.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform_choice/simulated_model.h"
 
@@ -10,36 +10,72 @@ namespace brelmox {
 namespace {
 
 constexpr std::string_view kSimulateOption = "--simulate";
+constexpr std::string_view kProgram = "brelmox-updater: ";
 
-bool Has(std::span<char* const> arguments, std::initializer_list<std::string_view> names) {
-  return std::any_of(arguments.begin(), arguments.end(), [&](const char* argument) {
-    return std::find(names.begin(), names.end(), std::string_view(argument)) != names.end();
-  });
+// The toolkit's option that `word` is, if any. The toolkit takes "--name" as "-name", and a
+// value after '=' in the same word.
+const ToolkitOption* FindToolkitOption(std::string_view word,
+                                       std::span<const ToolkitOption> toolkitOptions) {
+  if (word.starts_with("--")) word.remove_prefix(1);
+  const std::string_view name = word.substr(0, word.find('='));
+  const bool inlineValue = name.size() < word.size();
+  for (const ToolkitOption& option : toolkitOptions) {
+    if (option.name == name && (option.takesValue || !inlineValue)) return &option;
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view word) {
+  return '"' + std::string(word) + '"';
 }
 
 }  // namespace
 
-DialogCommandLine ReadDialogCommandLine(std::span<char* const> arguments) {
+DialogCommandLine ReadDialogCommandLine(std::span<char* const> arguments,
+                                        std::span<const ToolkitOption> toolkitOptions) {
   DialogCommandLine result;
-  if (Has(arguments, {"--help", "-h"})) {
-    result.action = DialogCommandLine::Action::kHelp;
-    return result;
-  }
-  if (Has(arguments, {"--version"})) {
-    result.action = DialogCommandLine::Action::kVersion;
-    return result;
-  }
-  for (const char* argument : arguments) {
-    const std::string_view arg = argument;
-    if (arg == kSimulateOption) {
+  bool help = false;
+  bool version = false;
+  bool onlyFiles = false;  // after "--"
+  std::optional<std::string_view> unknown;
+  std::vector<std::string_view> files;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view arg = arguments[i];
+    if (onlyFiles || !arg.starts_with('-')) {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else if (arg == kSimulateOption) {
       result.simulateModel = std::string(kDefaultSimulatedModel);
     } else if (arg.starts_with(kSimulateOption) && arg[kSimulateOption.size()] == '=') {
       result.simulateModel = std::string(arg.substr(kSimulateOption.size() + 1));
-    } else {
-      result.action = DialogCommandLine::Action::kRefused;
-      result.refusal = "brelmox-updater: unknown option \"" + std::string(arg) + "\"; try --help";
-      return result;
+    } else if (const ToolkitOption* option = FindToolkitOption(arg, toolkitOptions)) {
+      if (option->takesValue && arg.find('=') == std::string_view::npos) ++i;
+    } else if (!unknown) {
+      unknown = arg;
     }
+  }
+
+  using Action = DialogCommandLine::Action;
+  if (help || version) {
+    result.action = help ? Action::kHelp : Action::kVersion;
+  } else if (unknown) {
+    result.action = Action::kRefused;
+    result.refusal = std::string(kProgram) + "unknown option " + Quoted(*unknown) + "; try --help";
+  } else if (result.simulateModel && !ParseSimulatedModel(*result.simulateModel)) {
+    result.action = Action::kRefused;
+    result.refusal = std::string(kProgram) + "--simulate: unknown model " +
+                     Quoted(*result.simulateModel) + "; choose one of " + SimulatedModelChoices();
+  } else if (files.size() > 1) {
+    result.action = Action::kRefused;
+    result.refusal = std::string(kProgram) + "one firmware file at most, not " + Quoted(files[0]) +
+                     " and " + Quoted(files[1]) + "; try --help";
+  } else if (files.size() == 1) {
+    result.imagePath = std::string(files[0]);
   }
   return result;
 }
@@ -47,7 +83,8 @@ DialogCommandLine ReadDialogCommandLine(std::span<char* const> arguments) {
 std::string DialogHelpText() {
   return "Brelmox Updater: writes new firmware into a camera flash unit or a wireless flash "
          "trigger over USB.\n"
-         "Usage: brelmox-updater [OPTIONS]\n\n"
+         "Usage: brelmox-updater [OPTIONS] [FILE]\n\n"
+         "FILE is a firmware image (.dfu) to choose at once, as if picked with Browse.\n\n"
          "Options:\n"
          "  -h,--help             Print this help message and exit\n"
          "  --simulate[=MODEL]    Use a simulated device instead of the USB bus, with a sample "

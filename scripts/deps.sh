@@ -11,6 +11,8 @@ packages=(
   fonts-urw-base35 xvfb xauth
   # The helpers the bash completion is written against, for its test.
   bash-completion
+  # The desktop's accessibility bus and a reader of it, for the screen-reader test (tests/a11y).
+  dbus-daemon at-spi2-core python3-pyatspi
   # The Debian package's checks (scripts/test-package.sh); uidmap lets mmdebstrap build its root
   # without root rights.
   lintian appstream desktop-file-utils mmdebstrap uidmap

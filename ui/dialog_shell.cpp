@@ -89,8 +89,16 @@ void DialogShell::DescribeLoggedUpdate() {
 void DialogShell::OnBrowseClicked() {
   if (!logic_.BrowseAllowed()) return;
   if (const std::optional<std::string> path = host_.ChooseFile(kBrowseRequest)) {
-    logic_.SelectImageFile(*path);
+    ChooseImageFile(*path);
   }
+}
+
+bool DialogShell::OnFilesDropped(std::span<const std::string> paths) {
+  return !paths.empty() && ChooseImageFile(paths.front());
+}
+
+bool DialogShell::ChooseImageFile(const std::string& path) {
+  return logic_.BrowseAllowed() && logic_.SelectImageFile(path);
 }
 
 void DialogShell::OnAboutClicked() {

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -105,6 +106,16 @@ class DialogShell {
   void OnTimer(int timerId);
   void OnStartClicked();
   void OnBrowseClicked();
+  // Files dropped on the window: the first is chosen (ChooseImageFile), the rest passed over.
+  // Returns whether one was chosen.
+  bool OnFilesDropped(std::span<const std::string> paths);
+  // Whether a file dropped now would be taken: not while an update runs, when Browse is
+  // disabled. A toolkit that can refuse a drag before the drop asks this.
+  bool DropAllowed() const { return logic_.BrowseAllowed(); }
+  // Chooses a file as Browse does once its file dialog has answered: the same loader checks,
+  // message box and firmware text; refused (false) while an update runs. Browse, a drop and
+  // the program's FILE argument all choose through here.
+  bool ChooseImageFile(const std::string& path);
   void OnAboutClicked();
   // The close box, before the window ends.
   void OnCloseBox();

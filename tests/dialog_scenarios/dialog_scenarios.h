@@ -40,7 +40,7 @@ struct MessageBoxSeen {
 };
 
 enum class EndWay { kEscape, kEnter, kCloseBox };
-enum class Key { kTab, kSpace, kEscape };
+enum class Key { kTab, kSpace, kEnter, kEscape };
 
 class DialogDriver {
  public:
@@ -65,6 +65,11 @@ class DialogDriver {
   virtual void Browse(const std::optional<std::string>& path) = 0;
   // Browse with a file the window refuses: reads the message box and presses its OK button.
   virtual MessageBoxSeen BrowseIntoMessageBox(const std::string& path) = 0;
+  // Files dropped on the window, as a file manager drops them; returns once the window has
+  // handled the drop.
+  virtual void Drop(const std::vector<std::string>& paths) = 0;
+  // A drop of a file the window refuses: reads the message box and presses its OK button.
+  virtual MessageBoxSeen DropIntoMessageBox(const std::string& path) = 0;
   // About: whether the About box opened (it is closed again).
   virtual bool AboutOpens() = 0;
   // Ends the window and waits until it has gone.
@@ -73,6 +78,11 @@ class DialogDriver {
   // handled it, or has ended. False, and nothing sent, when no enabled control of the window
   // has the focus: the system hands such a key to nobody.
   virtual bool PressKey(Key key) = 0;
+  // PressKey, for a key that may open a modal box over the window: returns whether one opened
+  // (it is closed again).
+  virtual bool PressKeyOpeningABox(Key key) = 0;
+  // PressKey, for a key on Browse: its file dialog is answered with `path`.
+  virtual bool PressKeyChoosingFile(Key key, const std::string& path) = 0;
   // Whether the window has ended.
   virtual bool Ended() = 0;
 
@@ -167,6 +177,17 @@ inline void ExpectOneLog(DialogDriver& d, std::string_view result, std::string_v
   const std::string end =
       "\"result\":\"" + std::string(result) + "\",\"status\":\"" + std::string(status) + "\"}";
   Expect(d, logs[0].find(end) != std::string::npos, "the log's end: " + end + ":\n" + logs[0]);
+}
+
+// Releases the device's held answers until the update has ended, which must be well. Should
+// the watchdog give up meanwhile, the status reads "Time out." and the check fails.
+inline void RunHeldUpdateToItsEnd(DialogDriver& d) {
+  d.WaitUntil([&] {
+    d.Device().ReleaseHeldAnswers();
+    const std::string status = d.Text(control::kStatusLine);
+    return status == status_text::kUpdated || status == status_text::kTimeOut;
+  });
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
 }
 
 // Starts an update and lets the refresh turn every button off.
@@ -271,13 +292,7 @@ inline void WholeUpdate(DialogDriver& d) {
   ExpectEq(d, d.Bar(), 19 * 100 / 57, "bar after the first page");
   ExpectEq(d, d.Text(control::kStatusLine), "Updating....33.3%", "status after the first page");
 
-  // Should the watchdog give up meanwhile, the status reads "Time out." and the check fails.
-  d.WaitUntil([&] {
-    d.Device().ReleaseHeldAnswers();
-    const std::string status = d.Text(control::kStatusLine);
-    return status == status_text::kUpdated || status == status_text::kTimeOut;
-  });
-  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+  RunHeldUpdateToItsEnd(d);
   Expect(d, d.Device().Model().ResetReceived(), "the device got the reset packet");
   d.Tick(kProgress);
   ExpectEq(d, d.Bar(), 100, "bar at the end");
@@ -333,11 +348,12 @@ inline void TimeOutAfterTheDeviceWentAway(DialogDriver& d) {
 
 // A file whose CRC is wrong is refused in a warning box with OK only, titled with the
 // program's name.
-inline void RefusedFileInAMessageBox(DialogDriver& d) {
+template <bool dropped>
+void RefusedFileInAMessageBox(DialogDriver& d) {
   d.Plug();
   d.Tick(kDeviceTimer);
-  const MessageBoxSeen box =
-      d.BrowseIntoMessageBox(d.WriteImage("bad.dfu", "KV874C", 2, /*corrupt=*/true));
+  const std::string bad = d.WriteImage("bad.dfu", "KV874C", 2, /*corrupt=*/true);
+  const MessageBoxSeen box = dropped ? d.DropIntoMessageBox(bad) : d.BrowseIntoMessageBox(bad);
   Expect(d, box.opened, "a message box opened");
   ExpectEq(d, box.text, "unsupport file-4.", "message");
   ExpectEq(d, box.caption, d.ProgramName(), "caption");
@@ -346,6 +362,27 @@ inline void RefusedFileInAMessageBox(DialogDriver& d) {
   d.Tick(kDeviceTimer);
   Expect(d, !d.Enabled(control::kStart), "Start off");
   Expect(d, d.Enabled(control::kBrowse), "Browse on");
+}
+
+// Files dropped on the window choose the first of them as Browse would; while an update runs a
+// drop changes nothing and opens no box.
+inline void DroppedFiles(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  d.Tick(kDeviceTimer);
+  const std::string image = d.WriteImage("dropped.dfu", "KV874C", 3);
+  const std::string other = d.WriteImage("other.dfu", "KV317P", 2);
+  d.Drop({image, other});
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box");
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV874C\t2.00", "firmware text");
+  d.Tick(kDeviceTimer);
+  Expect(d, d.Enabled(control::kStart), "Start enabled at the refresh");
+
+  StartUpdate(d);
+  d.Drop({other});
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box after a drop during the update");
+  ExpectEq(d, d.Snapshot().imagePath, image, "image path after a drop during the update");
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV874C\t2.00", "firmware text");
+  Expect(d, d.Snapshot().updating, "the update goes on");
 }
 
 // However the window ends in mid-update, the link is closed before the window goes.
@@ -384,12 +421,7 @@ inline void KeyboardStartedUpdate(DialogDriver& d) {
   Expect(d, ButtonsAre(d, false), "every button off while the update runs");
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus while the update runs");
 
-  d.WaitUntil([&] {
-    d.Device().ReleaseHeldAnswers();
-    const std::string status = d.Text(control::kStatusLine);
-    return status == status_text::kUpdated || status == status_text::kTimeOut;
-  });
-  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status at the end");
+  RunHeldUpdateToItsEnd(d);
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus as the update ends");
   d.Tick(kProgress);
   d.Tick(kDeviceTimer);
@@ -405,6 +437,50 @@ inline void KeyboardStartedUpdate(DialogDriver& d) {
   ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles once the window has ended");
 }
 
+// Keyboard only: Tab goes round Browse, Start and About in the template's order, and Enter and
+// Space each press the button with the focus.
+inline void KeyboardPressesEachButton(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  d.Tick(kDeviceTimer);
+  const auto tabTo = [&](int id) {
+    for (int tabs = 0; tabs < 4 && d.FocusedControl() != id; ++tabs) d.PressKey(Key::kTab);
+    ExpectEq(d, d.FocusedControl(), id, "Tab reaches the control");
+  };
+  tabTo(control::kBrowse);
+  for (int next : {control::kAbout, control::kBrowse}) {
+    Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
+    ExpectEq(d, d.FocusedControl(), next, "Tab's next control while Start is off");
+  }
+
+  Expect(d, d.PressKeyChoosingFile(Key::kEnter, d.WriteImage("enter.dfu", "KV874C", 3)),
+         "Enter reaches Browse");
+  ExpectEq(d, d.Text(control::kFirmwareText), "KV874C\t2.00", "firmware text after Enter");
+  const std::string image = d.WriteImage("space.dfu", "KV874C", 3);
+  Expect(d, d.PressKeyChoosingFile(Key::kSpace, image), "Space reaches Browse");
+  ExpectEq(d, d.Text(control::kPathBox), image, "path box after Space on Browse");
+  d.Tick(kDeviceTimer);
+
+  tabTo(control::kBrowse);
+  for (int next : {control::kStart, control::kAbout, control::kBrowse}) {
+    Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
+    ExpectEq(d, d.FocusedControl(), next, "Tab's next control in the template's order");
+  }
+
+  tabTo(control::kAbout);
+  for (Key key : {Key::kSpace, Key::kEnter}) {
+    Expect(d, d.PressKeyOpeningABox(key), "a key on About opens its box");
+    ExpectEq(d, d.FocusedControl(), control::kAbout, "the focus back on About after its box");
+  }
+
+  tabTo(control::kStart);
+  Expect(d, d.PressKey(Key::kEnter), "Enter reaches Start");
+  Expect(d, d.Snapshot().updating, "Enter on Start begins the update");
+  if (!d.Snapshot().updating) return;  // nothing would end the wait below
+  d.Tick(kDeviceTimer);
+  Expect(d, KeysReachTheWindow(d), "an enabled control has the focus while the update runs");
+  RunHeldUpdateToItsEnd(d);
+}
+
 // About opens its box while no update runs.
 inline void About(DialogDriver& d) {
   Expect(d, d.AboutOpens(), "About opens its box");
@@ -415,7 +491,7 @@ inline void About(DialogDriver& d) {
 
 }  // namespace scenario
 
-inline constexpr std::array<DialogScenario, 13> kDialogScenarios{{
+inline constexpr std::array<DialogScenario, 16> kDialogScenarios{{
     {"StartUpState", scenario::StartUpState},
     {"DeviceFound", scenario::DeviceFound},
     {"ImageChosen", scenario::ImageChosen},
@@ -423,11 +499,14 @@ inline constexpr std::array<DialogScenario, 13> kDialogScenarios{{
     {"WholeUpdate", scenario::WholeUpdate},
     {"TimeOutWithTheDeviceStillThere", scenario::TimeOutWithTheDeviceStillThere},
     {"TimeOutAfterTheDeviceWentAway", scenario::TimeOutAfterTheDeviceWentAway},
-    {"RefusedFileInAMessageBox", scenario::RefusedFileInAMessageBox},
+    {"RefusedFileInAMessageBox", scenario::RefusedFileInAMessageBox<false>},
+    {"DroppedFiles", scenario::DroppedFiles},
+    {"RefusedDroppedFileInAMessageBox", scenario::RefusedFileInAMessageBox<true>},
     {"EscapeMidUpdate", scenario::EndsMidUpdate<EndWay::kEscape>},
     {"EnterMidUpdate", scenario::EndsMidUpdate<EndWay::kEnter>},
     {"CloseBoxMidUpdate", scenario::EndsMidUpdate<EndWay::kCloseBox>},
     {"KeyboardStartedUpdate", scenario::KeyboardStartedUpdate},
+    {"KeyboardPressesEachButton", scenario::KeyboardPressesEachButton},
     {"About", scenario::About},
 }};
 

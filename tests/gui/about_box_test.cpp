@@ -101,7 +101,9 @@ class AboutBoxTest : public QObject {
     palette.setColor(QPalette::Window, background);
     about.setPalette(palette);
     // The pixels under the pictures only; the texts below them may overlap the flash unit.
-    for (QWidget* child : about.findChildren<QWidget*>()) child->hide();
+    for (const ControlTemplate& control : kAboutBoxControls) {
+      ControlById(&about, control.id)->hide();
+    }
 
     const QImage shown = about.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage picture = QImage(path).convertToFormat(QImage::Format_RGB32);

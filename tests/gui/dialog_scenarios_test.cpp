@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,18 @@ using test::MessageBoxSeen;
 using test::WhenModalOpens;
 
 namespace {
+
+// Reads a message box and presses its OK button.
+MessageBoxSeen Answer(QMessageBox* box) {
+  MessageBoxSeen seen;
+  seen.opened = true;
+  seen.text = box->text().toStdString();
+  seen.caption = box->windowTitle().toStdString();
+  seen.onlyOk = box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
+  seen.warningIcon = box->icon() == QMessageBox::Warning;
+  box->button(QMessageBox::Ok)->click();
+  return seen;
+}
 
 class QtDriver final : public DialogDriver {
  public:
@@ -68,16 +81,32 @@ class QtDriver final : public DialogDriver {
       static_cast<QDialog*>(dialog)->accept();
       // The file dialog is answered first and the box read afterwards, so a failed check
       // cannot leave it open.
-      boxWatcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
-        seen.opened = true;
-        seen.text = box->text().toStdString();
-        seen.caption = box->windowTitle().toStdString();
-        seen.onlyOk = box->standardButtons() == QMessageBox::StandardButtons(QMessageBox::Ok);
-        seen.warningIcon = box->icon() == QMessageBox::Warning;
-        box->button(QMessageBox::Ok)->click();
-      });
+      boxWatcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { seen = Answer(box); });
     });
     Click(control::kBrowse);
+    return seen;
+  }
+  void Drop(const std::vector<std::string>& paths) override {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) {
+      urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+    }
+    data.setUrls(urls);
+    // As the system delivers a drag: the drop only where the entering drag was accepted.
+    const QPoint middle = h_.window->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h_.window.get(), &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(h_.window.get(), &drop);
+    // The window chooses after the drop has ended.
+    QCoreApplication::sendPostedEvents(h_.window.get(), QEvent::MetaCall);
+  }
+  MessageBoxSeen DropIntoMessageBox(const std::string& path) override {
+    MessageBoxSeen seen;
+    const auto watcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { seen = Answer(box); });
+    Drop({path});
     return seen;
   }
   bool AboutOpens() override {
@@ -113,10 +142,24 @@ class QtDriver final : public DialogDriver {
     if (focus == nullptr || !focus->isEnabled()) {
       return false;
     }
-    QTest::keyClick(focus, key == Key::kTab     ? Qt::Key_Tab
-                           : key == Key::kSpace ? Qt::Key_Space
-                                                : Qt::Key_Escape);
+    constexpr Qt::Key kKeys[] = {Qt::Key_Tab, Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape};
+    QTest::keyClick(focus, kKeys[static_cast<int>(key)]);
     return true;
+  }
+  bool PressKeyOpeningABox(Key key) override {
+    bool opened = false;
+    const auto watcher = WhenModalOpens<QDialog>([&](QDialog* dialog) {
+      opened = true;
+      dialog->reject();
+    });
+    return PressKey(key) && opened;
+  }
+  bool PressKeyChoosingFile(Key key, const std::string& path) override {
+    const auto watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+      dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    return PressKey(key);
   }
   bool Ended() override { return !h_.window->isVisible(); }
 

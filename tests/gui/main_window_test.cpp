@@ -5,8 +5,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <thread>
 
@@ -43,6 +45,30 @@ class MainWindowTest : public QObject {
     for (int id : {1003, 1007, 1008, 1016, 1017, 1018, 1019, 1020, 1021, 1022}) {
       QCOMPARE(h.Control(id)->focusPolicy(), Qt::NoFocus);
     }
+  }
+
+  // The program's FILE is chosen once the event loop runs, as Browse chooses: a fitting image
+  // fills the path box and the firmware text; a refused one opens Browse's message box.
+  void ChoosesTheProgramsFileAsBrowseDoes() {
+    QTemporaryDir folder;
+    const QByteArray good =
+        QFile::encodeName(test::WriteImage(QDir(folder.path()), "good.dfu", "KV874C", 3));
+    MainWindowHarness h(false, good.toStdString());
+    QCOMPARE(h.Text(1014), QByteArray());  // not before the window is up
+    QCoreApplication::sendPostedEvents(h.window.get(), QEvent::MetaCall);
+    QCOMPARE(h.Text(1014), good);
+    QCOMPARE(h.Text(1018), QByteArray("KV874C\t2.00"));
+
+    const QByteArray bad = QFile::encodeName(
+        test::WriteImage(QDir(folder.path()), "bad.dfu", "KV874C", 2, /*corrupt=*/true));
+    QString said;
+    const auto watcher = test::WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+      said = box->text();
+      box->button(QMessageBox::Ok)->click();
+    });
+    MainWindowHarness refused(false, bad.toStdString());
+    QCoreApplication::sendPostedEvents(refused.window.get(), QEvent::MetaCall);
+    QCOMPARE(said, QStringLiteral("unsupport file-4."));
   }
 
   void InstructionTextIsExactAndShowsElevenLines() {

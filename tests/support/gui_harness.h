@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hid/platform/sim/device/sim_update_device.h"
@@ -25,10 +27,13 @@ namespace brelmox::test {
 // The main window, shown, over its own simulated bus. Unless asked for, timers do not run:
 // Tick drives them.
 struct MainWindowHarness {
-  // `supportLog`, when given, keeps the window's support logs.
-  explicit MainWindowHarness(bool runTimers = false, SupportLogStore* supportLog = nullptr) {
+  // `openFile`: the program's FILE; `supportLog`, when given, keeps the window's support logs.
+  explicit MainWindowHarness(bool runTimers = false,
+                             std::optional<std::string> openFile = std::nullopt,
+                             SupportLogStore* supportLog = nullptr) {
     MainWindowOptions options;
     options.runTimers = runTimers;
+    options.openFile = std::move(openFile);
     options.logic.supportLog = supportLog;
     options.logic.sleep = [this](std::chrono::milliseconds wait) { sleeps.push_back(wait); };
     window = std::make_unique<CQuorlanDlg>(bus, std::move(options));

@@ -144,6 +144,34 @@ TEST(DialogShell, BrowseAndAboutAreRefusedWhileAnUpdateRuns) {
   EXPECT_TRUE(rig.host.calls.empty());
 }
 
+// A drop and the program's FILE choose as Browse does, without the file dialog: of several
+// dropped files the first; nothing while an update runs, when Browse is disabled.
+TEST(DialogShell, ADropAndTheProgramsFileChooseAsBrowseDoes) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  rig.shell->OnTimer(kDevice);
+  rig.host.calls.clear();
+  TempImage first({"KV874C", 3 * 1024});
+  TempImage second({"KV874C", 2 * 1024});
+  EXPECT_FALSE(rig.shell->OnFilesDropped({}));
+  const std::string dropped[] = {first.path, second.path};
+  EXPECT_TRUE(rig.shell->DropAllowed());
+  EXPECT_TRUE(rig.shell->OnFilesDropped(dropped));
+  EXPECT_EQ(rig.screen.LastText(control::kPathBox), first.path);
+  EXPECT_TRUE(rig.shell->ChooseImageFile(second.path));
+  EXPECT_EQ(rig.shell->Snapshot().imagePath, second.path);
+  EXPECT_TRUE(rig.host.calls.empty());  // no file dialog
+
+  rig.shell->OnTimer(kDevice);
+  rig.shell->OnStartClicked();
+  ASSERT_TRUE(rig.shell->Snapshot().updating);
+  EXPECT_FALSE(rig.shell->DropAllowed());
+  EXPECT_FALSE(rig.shell->OnFilesDropped(dropped));
+  EXPECT_FALSE(rig.shell->ChooseImageFile(first.path));
+  EXPECT_EQ(rig.shell->Snapshot().imagePath, second.path);
+  EXPECT_EQ(rig.screen.LastText(control::kPathBox), second.path);
+}
+
 // The refresh after Start disables the focused Start button: the focus goes to the
 // instructions box first, and back to Start once the update has ended.
 TEST(DialogShell, TheFocusLeavesAControlBeforeItIsDisabledAndComesBackAfterTheUpdate) {

@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/image_files.h"
 #include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
+// after windows.h, which the harness brings and it needs
+#include <shlobj.h>
 
 namespace brelmox {
 namespace {
@@ -32,6 +36,22 @@ std::string ProgramFileName() {
   return name.substr(0, name.rfind('.'));
 }
 
+// Reads a message box and presses its OK button.
+MessageBoxSeen Answer(HWND box) {
+  MessageBoxSeen seen;
+  seen.opened = true;
+  seen.caption = test::WindowText(box);
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (test::SameClass(test::ClassOf(child), "Static")) {
+      const std::string text = test::WindowText(child);
+      if (!text.empty()) seen.text = text;
+    }
+  }
+  seen.onlyOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  return seen;
+}
+
 // Markers the window thread has taken from its queue (see Win32Driver::Handled).
 constexpr WPARAM kMarker = 0x4d61726b;
 std::atomic<int> markersTaken{0};
@@ -43,6 +63,21 @@ LRESULT CALLBACK CountMarkers(int code, WPARAM removal, LPARAM lParam) {
     ++markersTaken;
   }
   return CallNextHookEx(nullptr, code, removal, lParam);
+}
+
+// A drop's handle as the shell builds it for WM_DROPFILES: a DROPFILES header, then the paths,
+// each ending in a NUL, and one more NUL. The window that takes the message frees it.
+HDROP DropOf(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names.append(path).push_back('\0');
+  names.push_back('\0');
+  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* header = static_cast<DROPFILES*>(GlobalLock(block));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = FALSE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(block);
+  return static_cast<HDROP>(block);
 }
 
 class Win32Driver final : public DialogDriver {
@@ -81,18 +116,19 @@ class Win32Driver final : public DialogDriver {
   MessageBoxSeen BrowseIntoMessageBox(const std::string& path) override {
     w_.chosenFile = path;
     MessageBoxSeen seen;
-    ClickOpeningABox(control::kBrowse, [&](HWND box) {
-      seen.opened = true;
-      seen.caption = test::WindowText(box);
-      for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (test::SameClass(test::ClassOf(child), "Static")) {
-          const std::string text = test::WindowText(child);
-          if (!text.empty()) seen.text = text;
-        }
-      }
-      seen.onlyOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
-      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    ClickOpeningABox(control::kBrowse, [&](HWND box) { seen = Answer(box); });
+    return seen;
+  }
+  void Drop(const std::vector<std::string>& paths) override {
+    PostMessageA(w_.Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(paths)), 0);
+    Handled();
+  }
+  MessageBoxSeen DropIntoMessageBox(const std::string& path) override {
+    MessageBoxSeen seen;
+    HWND window = w_.Window();
+    const auto drop = reinterpret_cast<WPARAM>(DropOf({path}));
+    OpeningABox([=] { SendMessageA(window, WM_DROPFILES, drop, 0); },
+                [&](HWND box) { seen = Answer(box); });
     return seen;
   }
   bool AboutOpens() override {
@@ -118,11 +154,33 @@ class Win32Driver final : public DialogDriver {
     if (focus == nullptr || !IsWindowEnabled(focus) || GetParent(focus) != w_.Window()) {
       return false;
     }
-    const WPARAM code = key == Key::kTab ? VK_TAB : key == Key::kSpace ? VK_SPACE : VK_ESCAPE;
+    constexpr WPARAM kCodes[] = {VK_TAB, VK_SPACE, VK_RETURN, VK_ESCAPE};
+    const WPARAM code = kCodes[static_cast<int>(key)];
     PostMessageA(focus, WM_KEYDOWN, code, 1);
     PostMessageA(focus, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001u));
     Handled();
     return true;
+  }
+  bool PressKeyOpeningABox(Key key) override {
+    // A modal box disables the window before its own loop takes the marker that PressKey
+    // waits for, and shows itself once that loop first runs out of messages.
+    if (!PressKey(key) || IsWindowEnabled(w_.Window())) return false;
+    HWND box = nullptr;
+    test::WaitUntil([&] {
+      for (HWND window : test::WindowsOfThread(w_.ThreadId())) {
+        if (window != w_.Window() && IsWindowVisible(window)) box = window;
+      }
+      return box != nullptr;
+    });
+    PostMessageA(box, WM_CLOSE, 0, 0);
+    // Under Wine the window is active again, and its focus restored, once the X server has
+    // said so.
+    test::WaitUntil([&] { return IsWindowEnabled(w_.Window()) && FocusedControl() != 0; });
+    return true;
+  }
+  bool PressKeyChoosingFile(Key key, const std::string& path) override {
+    w_.chosenFile = path;
+    return PressKey(key);
   }
   bool Ended() override { return w_.Window() == nullptr; }
 
@@ -160,9 +218,14 @@ class Win32Driver final : public DialogDriver {
   // Clicks a button from a helper thread; when a modal box opens over the window meanwhile,
   // `answer` reads and closes it. Returns whether one opened.
   bool ClickOpeningABox(int controlId, const std::function<void(HWND)>& answer) {
+    HWND button = w_.Item(controlId);
+    return OpeningABox([=] { SendMessageA(button, BM_CLICK, 0, 0); }, answer);
+  }
+  // Sends a message with `send` from a helper thread, as ClickOpeningABox does.
+  bool OpeningABox(const std::function<void()>& send, const std::function<void(HWND)>& answer) {
     std::atomic<bool> handled{false};
     std::thread clicker([&] {
-      SendMessageA(w_.Item(controlId), BM_CLICK, 0, 0);
+      send();
       handled = true;
     });
     HWND box = nullptr;

@@ -100,5 +100,31 @@ TEST(Win32MainWindow, TimersRunBehindTheMessageBox) {
   WaitUntil([&] { return !IsWindow(box); });
 }
 
+// The program's FILE is chosen once the window is up, as Browse chooses: a fitting image fills
+// the path box and the firmware text; a refused one opens Browse's message box over the window.
+TEST(Win32MainWindow, ChoosesTheProgramsFileAsBrowseDoes) {
+  MainWindowRunner good(/*runTimers=*/false);
+  good.openFile = test::WriteImage("good.dfu", "KV874C", 3);
+  good.Start();
+  WaitUntil([&] { return good.Text(1014) == *good.openFile; });
+  EXPECT_EQ(good.Text(1018), "KV874C\t2.00");
+
+  MainWindowRunner bad(/*runTimers=*/false);
+  bad.openFile = test::WriteImage("bad.dfu", "KV874C", 2, /*corrupt=*/true);
+  bad.Start();
+  // The box that says why, among the thread's windows.
+  HWND box = nullptr;
+  WaitUntil([&] {
+    for (HWND window : test::WindowsOfThread(bad.ThreadId())) {
+      for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (window != bad.Window() && test::WindowText(child) == "unsupport file-4.") box = window;
+      }
+    }
+    return box != nullptr;
+  });
+  PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  WaitUntil([&] { return !IsWindow(box); });
+}
+
 }  // namespace
 }  // namespace brelmox

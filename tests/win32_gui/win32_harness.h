@@ -110,6 +110,7 @@ class MainWindowRunner {
       win32::MainWindowOptions options;
       options.chooseFile = [this](const FileDialogRequest&) { return chosenFile; };
       options.runTimers = runTimers_;
+      options.openFile = openFile;
       options.logic.sleep = [this](std::chrono::milliseconds wait) {
         std::lock_guard lock(sleepsMutex_);
         sleeps_.push_back(wait);
@@ -168,6 +169,7 @@ class MainWindowRunner {
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;
   std::optional<std::string> chosenFile;
+  std::optional<std::string> openFile;  // the program's FILE, set before Start
 
  private:
   const bool runTimers_;

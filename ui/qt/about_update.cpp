@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qt/about_update.h"
 
-#include <QPainter>
+#include <QLabel>
 #include <QPushButton>
 
 #include "res/maker.h"
@@ -12,16 +12,30 @@
 #include "ui/qt/resources.h"
 
 namespace brelmox {
+namespace {
 
-AboutUpdate::AboutUpdate(QWidget* parent)
-    : QDialog(parent),
-      logo_(LoadWithWhiteTransparent(kMakerLogoPath)),
-      flashUnit_(LoadWithWhiteTransparent(kFlashUnitPath)) {
+// A picture at `at` in the box, under the texts that are made after it, named for screen
+// readers.
+void AddPicture(QWidget* box, const QString& path, QPoint at, const QString& name) {
+  auto* picture = new QLabel(box);
+  picture->setPixmap(LoadWithWhiteTransparent(path));
+  picture->setGeometry(QRect(at, picture->pixmap().size()));
+  picture->setAccessibleName(name);
+}
+
+}  // namespace
+
+AboutUpdate::AboutUpdate(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("AboutUpdate"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setFont(DialogFont());
   const DialogBaseUnits units = MeasureBaseUnits(font());
   setFixedSize(DluToPixelsX(kAboutBoxSize.width, units), DluToPixelsY(kAboutBoxSize.height, units));
+  AddPicture(this, kMakerLogoPath, kLogoAt,
+             QString::fromLatin1(maker::kCompanyName.data(),
+                                 static_cast<qsizetype>(maker::kCompanyName.size())) +
+                 QStringLiteral(" logo"));
+  AddPicture(this, kFlashUnitPath, kFlashUnitAt, QStringLiteral("Flash unit"));
   for (const ControlTemplate& control : kAboutBoxControls) CreateControl(control, this, units);
 
   // The company name's control is wider than its template, centred on the same point.
@@ -41,13 +55,6 @@ AboutUpdate::AboutUpdate(QWidget* parent)
   connect(ok, &QPushButton::clicked, this, &AboutUpdate::OnOkClicked);
   ok->setDefault(true);
   ok->setFocus();
-}
-
-void AboutUpdate::paintEvent(QPaintEvent* event) {
-  QDialog::paintEvent(event);
-  QPainter painter(this);
-  painter.drawPixmap(kLogoAt, logo_);
-  painter.drawPixmap(kFlashUnitAt, flashUnit_);
 }
 
 void AboutUpdate::OnOkClicked() {

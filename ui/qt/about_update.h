@@ -4,7 +4,6 @@
 // program's name and version, the maker's company name and web address. Changes nothing else.
 
 #include <QDialog>
-#include <QPixmap>
 
 namespace brelmox {
 
@@ -18,14 +17,8 @@ class AboutUpdate : public QDialog {
   static constexpr QPoint kLogoAt{10, 10};
   static constexpr QPoint kFlashUnitAt{210, 20};
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
   void OnOkClicked();
-
-  QPixmap logo_;
-  QPixmap flashUnit_;
 };
 
 }  // namespace brelmox

@@ -3,12 +3,19 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QUrl>
+#include <utility>
+#include <vector>
 
 #include "ui/dialog_templates.h"
 #include "ui/qt/about_update.h"
@@ -21,6 +28,25 @@ namespace {
 
 QString Latin1(std::string_view text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The controls that screen readers call by the caption beside them ("Device Infor:" names the
+// device text "Device Infor").
+constexpr std::pair<int, int> kCaptionedControls[] = {
+    {control::kDeviceText, control::kDeviceLabel},
+    {control::kFirmwareText, control::kFirmwareLabel},
+    {control::kPathBox, control::kFileLabel},
+};
+
+// The local files a drag carries, in its order, as the file system names them; other URLs
+// (a web address dragged from a browser) are passed over.
+std::vector<std::string> DraggedFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (data == nullptr) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return files;
 }
 
 }  // namespace
@@ -44,7 +70,15 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
   }
   CreateControls();
   shell_.Open();
+  NameControlsForScreenReaders();
   ControlById(this, control::kBrowse)->setFocus();
+  setAcceptDrops(true);
+  if (options.openFile) {
+    // Once the window is up, so that a message box about a refused file has it as its owner.
+    QMetaObject::invokeMethod(
+        this, [this, path = std::move(*options.openFile)] { shell_.ChooseImageFile(path); },
+        Qt::QueuedConnection);
+  }
 }
 
 CQuorlanDlg::~CQuorlanDlg() {
@@ -74,6 +108,20 @@ void CQuorlanDlg::CreateControls() {
           this, [this] { shell_.OnAboutClicked(); });
   connect(static_cast<LinkLabel*>(ControlById(this, control::kWebLink)), &LinkLabel::clicked, this,
           &OpenMakerWebPage);
+}
+
+void CQuorlanDlg::NameControlsForScreenReaders() {
+  for (const auto& [id, captionId] : kCaptionedControls) {
+    auto* caption = static_cast<QLabel*>(ControlById(this, captionId));
+    QWidget* widget = ControlById(this, id);
+    caption->setBuddy(widget);  // the caption is the control's label for readers too
+    QString name = caption->text();
+    if (name.endsWith(u':')) name.chop(1);
+    NameForScreenReaders(widget, name);
+  }
+  // These two have no caption: named by what they show.
+  NameForScreenReaders(ControlById(this, control::kProgressBar), QStringLiteral("Progress"));
+  NameForScreenReaders(ControlById(this, control::kStatusLine), QStringLiteral("Status"));
 }
 
 void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {
@@ -172,6 +220,23 @@ void CQuorlanDlg::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void CQuorlanDlg::dragEnterEvent(QDragEnterEvent* event) {
+  if (shell_.DropAllowed() && !DraggedFiles(event->mimeData()).empty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void CQuorlanDlg::dropEvent(QDropEvent* event) {
+  std::vector<std::string> files = DraggedFiles(event->mimeData());
+  if (!shell_.DropAllowed() || files.empty()) return;
+  event->acceptProposedAction();
+  // After the drop has ended: the message box about a refused file must not hold the drag's
+  // source waiting for its answer.
+  QMetaObject::invokeMethod(
+      this, [this, files = std::move(files)] { shell_.OnFilesDropped(files); },
+      Qt::QueuedConnection);
 }
 
 void CQuorlanDlg::done(int result) {

@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QTimer>
 #include <array>
+#include <optional>
+#include <string>
 
 #include "hid/platform/hid_platform.h"
 #include "ui/dialog_shell.h"
@@ -25,6 +27,9 @@ struct MainWindowOptions {
   bool runTimers = true;
   // The folder the file dialog opens in; empty: the dialog's own choice.
   QString browseDirectory;
+  // A file to choose as Browse would, once the window's event loop runs (the program's FILE):
+  // its bytes as the file system names it.
+  std::optional<std::string> openFile;
   MainDialogOptions logic;
 };
 
@@ -54,9 +59,16 @@ class CQuorlanDlg : public QDialog {
   void closeEvent(QCloseEvent* event) override;
   // Enter that does not reach a push button ends the window, as Escape does.
   void keyPressEvent(QKeyEvent* event) override;
+  // Files dropped from a file manager choose the first of them as Browse would; the drag is
+  // refused while an update runs, as Browse is then.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void CreateControls();
+  // Names for screen readers where a control's own text does not say what it is; the
+  // captions must have their texts.
+  void NameControlsForScreenReaders();
   // The controls themselves, drawn at once; the PostedWindow calls them on the window thread.
   class Screen final : public WindowPort {
    public:

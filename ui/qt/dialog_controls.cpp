@@ -77,6 +77,7 @@ void SetControlText(QWidget* control, std::string_view text) {
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(shown);
+    if (!label->accessibleName().isEmpty()) label->setAccessibleDescription(shown);
   } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
     edit->setText(shown);
   } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -86,6 +87,11 @@ void SetControlText(QWidget* control, std::string_view text) {
 
 QByteArray ControlText(const QWidget* control) {
   return control->property(kControlTextProperty).toByteArray();
+}
+
+void NameForScreenReaders(QWidget* control, const QString& name) {
+  control->setAccessibleName(name);
+  if (auto* label = qobject_cast<QLabel*>(control)) label->setAccessibleDescription(label->text());
 }
 
 }  // namespace brelmox

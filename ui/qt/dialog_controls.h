@@ -24,4 +24,9 @@ void SetControlText(QWidget* control, std::string_view text);
 // The exact text last set on a control.
 QByteArray ControlText(const QWidget* control);
 
+// What screen readers call a control whose own text does not say what it is. A text so named
+// carries its changing text as its description, so a reader gets both, and each change is
+// sent to it as a description change.
+void NameForScreenReaders(QWidget* control, const QString& name);
+
 }  // namespace brelmox

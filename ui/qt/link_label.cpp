@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/qt/link_label.h"
 
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QUrl>
@@ -9,8 +10,38 @@
 #include "ui/qt/resources.h"
 
 namespace brelmox {
+namespace {
+
+// A link for screen readers: its text is its name, and its one action opens it as a click does.
+class LinkAccessible final : public QAccessibleWidget {
+ public:
+  explicit LinkAccessible(LinkLabel* link) : QAccessibleWidget(link, QAccessible::Link) {}
+
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      return static_cast<const QLabel*>(widget())->text();
+    }
+    return QAccessibleWidget::text(t);
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& actionName) override {
+    if (actionName == pressAction()) emit static_cast<LinkLabel*>(widget())->clicked();
+  }
+};
+
+QAccessibleInterface* MakeLinkAccessible(const QString& className, QObject* object) {
+  auto* link = qobject_cast<LinkLabel*>(object);
+  if (link == nullptr || className != QLatin1String(LinkLabel::staticMetaObject.className())) {
+    return nullptr;
+  }
+  return new LinkAccessible(link);
+}
+
+}  // namespace
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
+  static const bool factoryInstalled = (QAccessible::installFactory(&MakeLinkAccessible), true);
+  Q_UNUSED(factoryInstalled);
   QPalette red = palette();
   red.setColor(QPalette::WindowText, QColor(255, 0, 0));
   setPalette(red);

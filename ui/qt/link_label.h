@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // A link text: drawn in pure red, the hand cursor over it (and only over it), and a click
-// signal. The dialogs open the maker's web page on the click.
+// signal. The dialogs open the maker's web page on the click. Screen readers see a link that
+// their press action clicks.
 
 #include <QLabel>
 

@@ -11,14 +11,43 @@
 #include "ui/qt/resources.h"
 #include "ui/support_log_files.h"
 
+namespace {
+
+// Qt's documented command-line options (the application's, the widgets' and the X11 ones), which
+// QApplication takes out of argv.
+constexpr brelmox::ToolkitOption kQtOptions[] = {
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-qwindowgeometry", true},
+    {"-qwindowicon", true},
+    {"-qwindowtitle", true},
+    {"-reverse", false},
+    {"-session", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-widgetcount", false},
+    {"-display", true},
+    {"-geometry", true},
+    {"-title", true},
+    {"-icon", true},
+    {"-name", true},
+    {"-visual", true},
+    {"-sync", false},
+    {"-nograb", false},
+    {"-dograb", false},
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // --help and --version answer before any display is needed.
+  // Help, version and a refusal answer before any display is needed: QApplication ends the
+  // program where it finds none.
   const auto arguments = [&] { return std::span<char* const>(argv + 1, argv + argc); };
-  const brelmox::DialogCommandLine early = brelmox::ReadDialogCommandLine(arguments());
-  if (early.action != brelmox::DialogCommandLine::Action::kRefused) {
-    if (const auto exitCode = brelmox::AnswerWithoutWindow(early, BRELMOX_VERSION)) {
-      return *exitCode;
-    }
+  const brelmox::DialogCommandLine early = brelmox::ReadDialogCommandLine(arguments(), kQtOptions);
+  if (const auto exitCode = brelmox::AnswerWithoutWindow(early, BRELMOX_VERSION)) {
+    return *exitCode;
   }
 
   // Takes Qt's own options out of argv; what is left must be ours.
@@ -39,6 +68,7 @@ int main(int argc, char** argv) {
   brelmox::MainWindowOptions windowOptions;
   windowOptions.logic.supportLog = &supportLogs;
   windowOptions.browseDirectory = QString::fromStdString(platform.SampleFolder());
+  windowOptions.openFile = options.imagePath;
 
   brelmox::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
   window.exec();

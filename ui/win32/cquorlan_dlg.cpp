@@ -3,8 +3,11 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "hid/platform/windows/win32_texts.h"
 #include "res/win/resource_ids.h"
@@ -16,6 +19,8 @@ namespace {
 
 // The message that hands queued WindowPort calls and device notices to the window thread.
 constexpr UINT kPostedCallsMessage = WM_APP + 1;
+// The message that chooses the program's FILE once the window is up.
+constexpr UINT kOpenFileMessage = WM_APP + 2;
 
 // The open-file dialog's filter list: pairs of name and pattern, each ending in a NUL, the
 // list in one more.
@@ -37,6 +42,20 @@ RECT ClientRectOf(HWND dialog, HWND control) {
   return rect;
 }
 
+// The files of a drop, in its order. The system's handle is released here.
+std::vector<std::string> DroppedFiles(HDROP drop) {
+  std::vector<std::string> files;
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::string path(DragQueryFileA(drop, i, nullptr, 0), '\0');
+    // The call writes the name and its NUL: the buffer has room for both.
+    path.resize(DragQueryFileA(drop, i, path.data(), static_cast<UINT>(path.size() + 1)));
+    if (!path.empty()) files.push_back(std::move(path));
+  }
+  DragFinish(drop);
+  return files;
+}
+
 std::string ProgramName() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -53,7 +72,7 @@ std::string ProgramName() {
 // The window's messages in the order they are bound; the posted calls of other threads last.
 struct MainWindowTable {
   using D = CQuorlanDlg;
-  static constexpr std::array<MessageEntry<D>, 13> kEntries{{
+  static constexpr std::array<MessageEntry<D>, 15> kEntries{{
       OnMessage<D>(WM_SYSCOMMAND, &D::OnSysCommand),
       OnMessage<D>(WM_PAINT, &D::OnPaint),
       OnMessage<D>(WM_QUERYDRAGICON, &D::OnQueryDragIcon),
@@ -66,6 +85,8 @@ struct MainWindowTable {
       OnClick<D>(control::kAbout, &D::OnAboutClicked),
       OnMessage<D>(WM_CTLCOLORSTATIC, &D::OnCtlColor),
       OnMessage<D>(WM_SETCURSOR, &D::OnSetCursor),
+      OnMessage<D>(WM_DROPFILES, &D::OnDropFiles),
+      OnMessage<D>(kOpenFileMessage, &D::OnOpenFile),
       OnMessage<D>(kPostedCallsMessage, &D::OnPostedCalls),
   }};
 };
@@ -95,6 +116,9 @@ BOOL CQuorlanDlg::OnInitDialog() {
   SendMessageA(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon_));
   shell_.Open();
   handCursor_ = LoadHandCursor();
+  DragAcceptFiles(Window(), TRUE);
+  // Once the window is up, so that a message box about a refused file has it as its owner.
+  if (options_.openFile) PostMessageA(Window(), kOpenFileMessage, 0, 0);
   return TRUE;
 }
 
@@ -266,6 +290,16 @@ MessageResult CQuorlanDlg::OnCtlColor(WPARAM deviceContext, LPARAM control) {
 
 MessageResult CQuorlanDlg::OnSetCursor(WPARAM windowUnderMouse, LPARAM) {
   return SetHandOverStatic(windowUnderMouse, handCursor_) ? Handled(TRUE) : kNotHandled;
+}
+
+MessageResult CQuorlanDlg::OnOpenFile(WPARAM, LPARAM) {
+  shell_.ChooseImageFile(*options_.openFile);
+  return Handled(0);
+}
+
+MessageResult CQuorlanDlg::OnDropFiles(WPARAM drop, LPARAM) {
+  shell_.OnFilesDropped(DroppedFiles(reinterpret_cast<HDROP>(drop)));
+  return Handled(0);
 }
 
 MessageResult CQuorlanDlg::OnPostedCalls(WPARAM, LPARAM) {

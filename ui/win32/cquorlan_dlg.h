@@ -31,6 +31,8 @@ struct MainWindowOptions {
   bool runTimers = true;
   // The folder the open-file dialog starts in; empty: the dialog's own choice.
   std::string browseDirectory;
+  // A file to choose as Browse would, once the window is up (the program's FILE).
+  std::optional<std::string> openFile;
   MainDialogOptions logic;
 };
 
@@ -66,6 +68,8 @@ class CQuorlanDlg : public DialogBase {
   MessageResult OnCtlColor(WPARAM wParam, LPARAM lParam);
   MessageResult OnSetCursor(WPARAM wParam, LPARAM lParam);
   MessageResult OnPostedCalls(WPARAM wParam, LPARAM lParam);
+  MessageResult OnOpenFile(WPARAM wParam, LPARAM lParam);
+  MessageResult OnDropFiles(WPARAM wParam, LPARAM lParam);
 
   // The controls themselves, changed at once; the PostedWindow calls them on the window thread.
   class Screen final : public WindowPort {

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   brelmox::win32::MainWindowOptions windowOptions;
   windowOptions.logic.supportLog = &supportLogs;
   windowOptions.browseDirectory = platform.SampleFolder();
+  windowOptions.openFile = options.imagePath;
 
   brelmox::win32::CQuorlanDlg window(*platform.Platform(), std::move(windowOptions));
   window.DoModal(nullptr);

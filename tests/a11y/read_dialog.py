@@ -1,0 +1,259 @@
+# SPDX-License-Identifier: MIT
+"""Reads the desktop dialog through the accessibility bus as a screen reader does.
+
+Run inside a session bus and an X display (read_dialog.sh sets them up):
+    read_dialog.py PROGRAM IMAGE
+
+PROGRAM runs with its simulated device and IMAGE chosen on its command line. Every control must
+have a name and the role that says what it is. Browse is pressed through its accessibility
+action and its file dialog cancelled through the bus; Start is pressed the same way, and the
+end of the update is read from the status line and the bar, both as they stand and from the
+change events the readers are sent. The About box is opened, read and closed the same way.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import pyatspi
+from gi.repository import GLib
+
+APP_NAME = "brelmox-updater"
+TITLE = "Brelmox Updater"
+UPDATED = "Updated successfully."
+
+# Every control of the main window: its role and its name. None: any name but an empty one.
+MAIN_CONTROLS = [
+    (pyatspi.ROLE_PUSH_BUTTON, "Browse"),
+    (pyatspi.ROLE_PUSH_BUTTON, "Start"),
+    (pyatspi.ROLE_PUSH_BUTTON, "About"),
+    (pyatspi.ROLE_LABEL, "Device Infor:"),
+    (pyatspi.ROLE_LABEL, "Device Infor"),
+    (pyatspi.ROLE_LABEL, "Firmware Infor:"),
+    (pyatspi.ROLE_LABEL, "Firmware Infor"),
+    (pyatspi.ROLE_LABEL, "Firmware:"),
+    (pyatspi.ROLE_TEXT, "Firmware"),
+    (pyatspi.ROLE_PROGRESS_BAR, "Progress"),
+    (pyatspi.ROLE_LABEL, "Status"),
+    (pyatspi.ROLE_LABEL, None),  # the instructions
+    (pyatspi.ROLE_LABEL, "Please get latest update at:"),
+    (pyatspi.ROLE_LINK, None),  # the maker's web address
+]
+ABOUT_CONTROLS = [
+    (pyatspi.ROLE_IMAGE, None),  # the maker's logo
+    (pyatspi.ROLE_IMAGE, "Flash unit"),
+    (pyatspi.ROLE_LABEL, None),  # the version
+    (pyatspi.ROLE_LABEL, None),  # the company
+    (pyatspi.ROLE_LINK, None),
+    (pyatspi.ROLE_PUSH_BUTTON, "OK"),
+]
+
+failures = []
+
+
+def fail(what):
+    failures.append(what)
+    print("FAIL: " + what, file=sys.stderr)
+
+
+class Events:
+    """The change events the bus delivers, each as (source name, kind, the changed property as
+    read when the event came). The event's own data carries no value from this toolkit."""
+
+    KINDS = {
+        "object:property-change:accessible-description": lambda node: node.description,
+        "object:property-change:accessible-value": lambda node: node.queryValue().currentValue,
+    }
+
+    def __init__(self):
+        self.seen = []
+        for kind in self.KINDS:
+            pyatspi.Registry.registerEventListener(self.on_event, kind)
+
+    def on_event(self, event):
+        try:
+            self.seen.append((event.source.name, event.type, self.KINDS[event.type](event.source)))
+        except Exception:  # the object went away before the event was read
+            pass
+
+    def saw(self, name, kind, value):
+        return (name, kind, value) in self.seen
+
+
+def pump():
+    """Lets the bus deliver what has arrived; waits a little when nothing has."""
+    context = GLib.MainContext.default()
+    if not context.iteration(False):
+        GLib.usleep(20000)
+        context.iteration(False)
+
+
+def wait_for(what, probe, program):
+    """Polls `probe` until it gives something; fails once the program has gone. No time limit:
+    the test's own time-out ends a wait that never ends."""
+    print("waiting for " + what, flush=True)
+    while True:
+        try:
+            found = probe()
+        except Exception:  # an object can go away while it is read
+            found = None
+        if found:
+            return found
+        if program.poll() is not None:
+            raise SystemExit("the program ended while waiting for " + what)
+        pump()
+
+
+def descendants(node):
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def app_window(title):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None or app.name != APP_NAME:
+            continue
+        for window in app:
+            if window is not None and window.name == title and window.getRole() in (
+                    pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW):
+                return window
+    return None
+
+
+def find(window, role, name):
+    for node in descendants(window):
+        if node.getRole() == role and node.name == name:
+            return node
+    return None
+
+
+def check_controls(window, expected, where):
+    """Each expected control is there once, and nothing in the window lacks a name."""
+    nodes = list(descendants(window))
+    for node in nodes:
+        if not node.name:
+            fail("%s: a %s has no name" % (where, node.getRoleName()))
+    left = list(nodes)
+    for role, name in expected:
+        match = next((n for n in left if n.getRole() == role and (name is None or n.name == name)),
+                     None)
+        if match is None:
+            fail("%s: no %s named %r" % (where, pyatspi.Role(role), name))
+        else:
+            left.remove(match)
+
+
+def action_names(node):
+    action = node.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def press(node, where):
+    names = action_names(node)
+    if "Press" not in names:
+        fail("%s has no press action (it has %s)" % (where, names))
+        return
+    node.queryAction().doAction(names.index("Press"))
+
+
+def labelled_by(node):
+    return [relation.getTarget(i).name for relation in node.getRelationSet()
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for i in range(relation.getNTargets())]
+
+
+def enabled(node):
+    return node.getState().contains(pyatspi.STATE_ENABLED)
+
+
+def read_about_box(main, program):
+    press(find(main, pyatspi.ROLE_PUSH_BUTTON, "About"), "About")
+    about = wait_for("the About box", lambda: app_window("ABOUT"), program)
+    check_controls(about, ABOUT_CONTROLS, "About box")
+    # The link is not pressed: that would open a browser.
+    for link in (n for n in descendants(about) if n.getRole() == pyatspi.ROLE_LINK):
+        if "Press" not in action_names(link):
+            fail("the About box's link has no press action")
+    press(find(about, pyatspi.ROLE_PUSH_BUTTON, "OK"), "OK")
+    wait_for("the About box to close", lambda: app_window("ABOUT") is None, program)
+
+
+def browse_and_cancel(main, program):
+    """Browse, and the file dialog's Cancel button, both through the bus."""
+    press(find(main, pyatspi.ROLE_PUSH_BUTTON, "Browse"), "Browse")
+    dialog = wait_for("the file dialog", lambda: app_window("open"), program)
+    press(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel"), "Cancel")
+    wait_for("the file dialog to close", lambda: app_window("open") is None, program)
+
+
+def main():
+    program_path, image = sys.argv[1:3]
+    events = Events()
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
+    with tempfile.TemporaryFile("w+") as stderr:
+        image = os.path.abspath(image)
+        program = subprocess.Popen([program_path, "--simulate", image], env=env, stderr=stderr)
+        try:
+            run(program, events, image)
+        finally:
+            program.terminate()
+            program.wait()
+            stderr.seek(0)
+            sys.stderr.write(stderr.read())
+    if failures:
+        print("%d failure(s)" % len(failures), file=sys.stderr)
+        return 1
+    print("the dialog reads as it should through the accessibility bus")
+    return 0
+
+
+def run(program, events, image):
+    window = wait_for("the main window", lambda: app_window(TITLE), program)
+    check_controls(window, MAIN_CONTROLS, "main window")
+    status = find(window, pyatspi.ROLE_LABEL, "Status")
+    bar = find(window, pyatspi.ROLE_PROGRESS_BAR, "Progress")
+    device = find(window, pyatspi.ROLE_LABEL, "Device Infor")
+    firmware = find(window, pyatspi.ROLE_LABEL, "Firmware Infor")
+    path = find(window, pyatspi.ROLE_TEXT, "Firmware")
+    start = find(window, pyatspi.ROLE_PUSH_BUTTON, "Start")
+    if None in (status, bar, device, firmware, path, start):
+        return
+    for node, caption in ((device, "Device Infor:"), (firmware, "Firmware Infor:"),
+                          (path, "Firmware:")):
+        if caption not in labelled_by(node):
+            fail("%s is not labelled by %r" % (node.name, caption))
+
+    read_about_box(window, program)
+
+    # The device is found and the image chosen: their texts are read; a cancelled Browse
+    # changes nothing.
+    wait_for("the device", lambda: device.description not in ("", "disconnect"), program)
+    wait_for("the image", lambda: path.queryText().getText(0, -1) == image, program)
+    browse_and_cancel(window, program)
+    if path.queryText().getText(0, -1) != image:
+        fail("the path box reads %r" % path.queryText().getText(0, -1))
+    if not firmware.description.startswith("KV874C\t"):
+        fail("the firmware text reads %r" % firmware.description)
+
+    wait_for("Start to be enabled", lambda: enabled(start), program)
+    press(start, "Start")
+    wait_for("the end of the update",
+             lambda: status.description in (UPDATED, "Time out.", "Err-1"), program)
+    if status.description != UPDATED:
+        fail("the status line reads %r" % status.description)
+    wait_for("the full bar", lambda: bar.queryValue().currentValue == 100, program)
+    # A reader is told of each change as it comes, not only when it asks.
+    described = "object:property-change:accessible-description"
+    valued = "object:property-change:accessible-value"
+    wait_for("the status line's change event", lambda: events.saw("Status", described, UPDATED),
+             program)
+    wait_for("the bar's change event", lambda: events.saw("Progress", valued, 100), program)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
