@@ -193,7 +193,7 @@ class QtDriver final : public DialogDriver {
   test::ScopedEnvironment stateVariable_{test::kStateFolderVariable,
                                          QFile::encodeName(state_.path()).toStdString()};
   SupportLogFiles logs_{"brelmox-updater test"};
-  MainWindowHarness h_{/*runTimers=*/false, &logs_};
+  MainWindowHarness h_{/*runTimers=*/false, /*openFile=*/std::nullopt, &logs_};
   QStringList failures_;
 };
 
