@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The Windows dialogs at 96, 120, 144 and 192 DPI under Wine: every static text and button
 // caption of the main window and the About box, measured with the control's own font, fits
-// the control's client area. Wine reads the DPI once when a process starts, so for each value
-// this program sets it in its Wine prefix (one of its own: the value is the user's, and other
-// tests must not see it change) and starts itself again to open the dialogs and measure them.
+// the control's client area; and the scaling of the About box's pictures. Wine reads the DPI once
+// when a process starts, so for each value this program sets it in its Wine prefix (one of its own:
+// the value is the user's, and other tests must not see it change) and starts itself again to open
+// the dialogs and measure them.
 //   win32_high_dpi_tests.exe                    the tests
 //   win32_high_dpi_tests.exe --measure          one measuring run at the prefix's DPI
 
@@ -19,6 +20,7 @@
 #include "res/win/resource_ids.h"
 #include "tests/win32_gui/win32_harness.h"
 #include "ui/status_texts.h"
+#include "ui/win32/picture_scaling.h"
 #include "ui/window_port.h"
 
 namespace brelmox {
@@ -203,6 +205,46 @@ TEST_P(Win32HighDpi, EveryTextFitsItsControl) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, Win32HighDpi, testing::Values(96, 120, 144, 192));
+
+// The About box's pictures grow with the DPI: a row of one black and one transparent pixel,
+// scaled to each width, keeps its colour where it is opaque and loses opacity, never turning
+// light, only where a target pixel straddles the two.
+TEST(Win32PictureScaling, RepeatsWholeFactorsAndBlendsOnlyStraddlingPixels) {
+  using win32::Rgba;
+  const std::vector<Rgba> row{{0, 0, 0, 1}, {255, 255, 255, 0}};
+  struct Case {
+    int width;
+    std::vector<float> alphas;
+  };
+  const Case cases[] = {
+      {2, {1, 0}},
+      {4, {1, 1, 0, 0}},        // twice: each pixel repeated exactly
+      {3, {1, 0.5f, 0}},        // one and a half: the middle pixel straddles both
+      {5, {1, 1, 0.5f, 0, 0}},  // two and a half
+      {1, {0.5f}},              // halved
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const std::vector<Rgba> scaled = win32::ScaleByAreaAverage(row, 2, 1, c.width, 1);
+    ASSERT_EQ(scaled.size(), c.alphas.size());
+    for (std::size_t i = 0; i < scaled.size(); ++i) {
+      EXPECT_FLOAT_EQ(scaled[i].alpha, c.alphas[i]) << i;
+      if (scaled[i].alpha > 0) {
+        EXPECT_FLOAT_EQ(scaled[i].red + scaled[i].green + scaled[i].blue, 0);
+      }
+    }
+  }
+  // Colours mix by area where both sides are opaque.
+  const std::vector<Rgba> twoColours{{0, 0, 0, 1}, {200, 100, 50, 1}};
+  const std::vector<Rgba> mixed = win32::ScaleByAreaAverage(twoColours, 2, 1, 3, 1);
+  ASSERT_EQ(mixed.size(), 3u);
+  EXPECT_FLOAT_EQ(mixed[1].red, 100);
+  EXPECT_FLOAT_EQ(mixed[1].green, 50);
+  EXPECT_FLOAT_EQ(mixed[1].alpha, 1);
+  // A picture whose size does not match its pixels, or an empty size, gives nothing.
+  EXPECT_TRUE(win32::ScaleByAreaAverage(row, 3, 1, 6, 1).empty());
+  EXPECT_TRUE(win32::ScaleByAreaAverage(row, 2, 1, 0, 1).empty());
+}
 
 }  // namespace
 }  // namespace brelmox
