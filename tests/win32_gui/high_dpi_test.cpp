@@ -6,11 +6,13 @@
 // the value is the user's, and other tests must not see it change) and starts itself again to open
 // the dialogs and measure them.
 //   win32_high_dpi_tests.exe                    the tests
-//   win32_high_dpi_tests.exe --measure          one measuring run at the prefix's DPI
+//   win32_high_dpi_tests.exe --measure FILE     one measuring run at the prefix's DPI
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -80,8 +82,9 @@ void MeasureAll(HWND window, const std::string& name, std::vector<Fit>& fits) {
 }
 
 // Opens the main window with a flash unit connected and measures it, then its status line
-// with each text it can show, then the About box. Prints the DPI and one line for each text.
-int MeasuringRun() {
+// with each text it can show, then the About box. Writes the DPI and one line for each text
+// into the file `resultPath`.
+int MeasuringRun(const char* resultPath) {
   std::vector<Fit> fits;
   MainWindowRunner w;
   w.Plug();
@@ -102,22 +105,23 @@ int MeasuringRun() {
   HWND about = w.WaitForOtherWindow();
   MeasureAll(about, "about", fits);
 
+  std::ofstream out(resultPath);
   HDC screen = GetDC(nullptr);
-  std::cout << "dpi " << GetDeviceCaps(screen, LOGPIXELSY) << "\n";
+  out << "dpi " << GetDeviceCaps(screen, LOGPIXELSY) << "\n";
   ReleaseDC(nullptr, screen);
   // One line for each text, its line breaks and tabs shown as \n and \t.
   for (const Fit& fit : fits) {
-    std::cout << fit.window << ' ' << fit.id << ' ' << fit.need.cx << ' ' << fit.need.cy << ' '
-              << fit.have.cx << ' ' << fit.have.cy << ' ';
+    out << fit.window << ' ' << fit.id << ' ' << fit.need.cx << ' ' << fit.need.cy << ' '
+        << fit.have.cx << ' ' << fit.have.cy << ' ';
     for (char c : fit.text) {
-      if (c == '\n') std::cout << "\\n";
-      if (c == '\t') std::cout << "\\t";
-      if (c != '\n' && c != '\t' && c != '\r') std::cout << c;
+      if (c == '\n') out << "\\n";
+      if (c == '\t') out << "\\t";
+      if (c != '\n' && c != '\t' && c != '\r') out << c;
     }
-    std::cout << "\n";
+    out << "\n";
   }
-  std::cout.flush();
-  return 0;
+  out.close();
+  return out ? 0 : 1;
 }
 
 // --- The tests ---
@@ -135,39 +139,34 @@ void SetPrefixDpi(DWORD dpi) {
   RegCloseKey(key);
 }
 
-// Runs this program's measuring run and returns what it printed; `exitCode` gets its code.
-std::string RunMeasuring(DWORD& exitCode) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+// Runs this program's measuring run and returns what it wrote into its file, read once the run
+// has ended; `exitCode` gets the run's exit code.
+std::string RunMeasuring(int dpi, DWORD& exitCode) {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string commandLine = "\"" + std::string(path) + "\" " + std::string(kMeasureSwitch);
+  const std::filesystem::path result =
+      std::filesystem::temp_directory_path() /
+      (std::to_string(GetCurrentProcessId()) + "-dpi-" + std::to_string(dpi) + ".txt");
+  std::string commandLine = "\"" + std::string(path) + "\" " + std::string(kMeasureSwitch) + " \"" +
+                            result.string() + "\"";
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  std::string output;
-  if (started) {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-      output.append(buffer, got);
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+  if (!CreateProcessA(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return {};
   }
-  CloseHandle(readEnd);
-  return output;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::ifstream in(result);
+  std::ostringstream text;
+  text << in.rdbuf();
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove(result, ignored);
+  return text.str();
 }
 
 class Win32HighDpi : public testing::TestWithParam<int> {};
@@ -176,7 +175,7 @@ TEST_P(Win32HighDpi, EveryTextFitsItsControl) {
   const int dpi = GetParam();
   SetPrefixDpi(static_cast<DWORD>(dpi));
   DWORD exitCode = 1;
-  std::istringstream output(RunMeasuring(exitCode));
+  std::istringstream output(RunMeasuring(dpi, exitCode));
   ASSERT_EQ(exitCode, 0u);
 
   std::string word;
@@ -250,7 +249,7 @@ TEST(Win32PictureScaling, RepeatsWholeFactorsAndBlendsOnlyStraddlingPixels) {
 }  // namespace brelmox
 
 int main(int argc, char** argv) {
-  if (argc == 2 && argv[1] == brelmox::kMeasureSwitch) return brelmox::MeasuringRun();
+  if (argc == 3 && argv[1] == brelmox::kMeasureSwitch) return brelmox::MeasuringRun(argv[2]);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
