@@ -53,7 +53,7 @@ inline constexpr std::array<ControlTemplate, 14> kMainWindowControls{{
     {control::kStatusLine, ControlKind::kStatic, {10, 98, 151, 12}},
     {control::kDeviceLabel, ControlKind::kStatic, {11, 9, 37, 10}},
     {control::kPathBox, ControlKind::kPathBox, {49, 42, 164, 14}},
-    {control::kFirmwareLabel, ControlKind::kStatic, {11, 25, 37, 10}},
+    {control::kFirmwareLabel, ControlKind::kStatic, {11, 25, 38, 10}},
     {control::kFirmwareText, ControlKind::kStatic, {60, 25, 154, 9}},
     {control::kFileLabel, ControlKind::kStatic, {11, 44, 35, 9}},
     {control::kAbout, ControlKind::kPushButton, {147, 62, 46, 13}},

@@ -2,6 +2,8 @@
 // Saves pictures of the dialogs for the README: the main window at start, in mid-update with
 // the simulated flash unit, after success, and the About box. Not a test; run it by hand:
 //   xvfb-run -a build/debug/tests/gui/gui_screenshots docs
+// A second argument ends each file's name, for a set taken at another scale:
+//   QT_SCALE_FACTOR=1.5 xvfb-run -a build/debug/tests/gui/gui_screenshots docs -144dpi
 
 #include <QApplication>
 #include <QDir>
@@ -18,9 +20,9 @@ namespace {
 
 using brelmox::test::MainWindowHarness;
 
-bool Save(QWidget* widget, const QDir& folder, const char* name) {
+bool Save(QWidget* widget, const QDir& folder, const char* name, const QString& suffix) {
   QCoreApplication::processEvents();
-  const QString path = folder.filePath(QString::fromLatin1(name));
+  const QString path = folder.filePath(QString::fromLatin1(name) + suffix + QStringLiteral(".png"));
   if (!widget->grab().save(path)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("brelmox-updater"));
   brelmox::InitResources();
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+  const QString suffix = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   QTemporaryDir images;
   const QString image =
       brelmox::test::WriteImage(QDir(images.path()), "kv874c-2.00.dfu", "KV874C", 10);
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   {
     MainWindowHarness h;
-    ok &= Save(h.window.get(), out, "main-window-start.png");
+    ok &= Save(h.window.get(), out, "main-window-start", suffix);
   }
   {
     MainWindowHarness h;
@@ -72,7 +75,7 @@ int main(int argc, char** argv) {
     ReleaseUntil(h, 6);
     QTest::qWait(50);
     h.Tick(1);
-    ok &= Save(h.window.get(), out, "main-window-updating.png");
+    ok &= Save(h.window.get(), out, "main-window-updating", suffix);
     ReleaseUntil(h, 11);
     for (int round = 0; round < 10000 && h.Text(1008) != "Updated successfully."; ++round) {
       h.device->ReleaseHeldAnswers();
@@ -80,12 +83,12 @@ int main(int argc, char** argv) {
     }
     h.Tick(1);
     h.Tick(3);
-    ok &= Save(h.window.get(), out, "main-window-success.png");
+    ok &= Save(h.window.get(), out, "main-window-success", suffix);
   }
   {
     brelmox::AboutUpdate about;
     about.show();
-    ok &= Save(&about, out, "about-box.png");
+    ok &= Save(&about, out, "about-box", suffix);
   }
   return ok ? 0 : 1;
 }

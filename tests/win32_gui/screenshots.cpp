@@ -2,7 +2,8 @@
 // Saves pictures of the Windows dialogs for the README, under Wine: the main window at start,
 // in mid-update with the simulated flash unit, after success, and the About box, each as a
 // 24-bit BMP with its frame (scripts/win32_screenshots.sh turns them into PNG files). Not a test.
-//   win32_screenshots.exe FOLDER
+// SUFFIX, when given, ends each file's name (the script takes a second set at 144 DPI).
+//   win32_screenshots.exe FOLDER [SUFFIX]
 
 #include <cstdio>
 #include <fstream>
@@ -16,7 +17,7 @@ using brelmox::test::MainWindowRunner;
 using brelmox::test::WaitUntil;
 
 // The window with its frame as the screen shows it, written as a bottom-up 24-bit BMP.
-bool Save(HWND window, const std::string& folder, const char* name) {
+bool Save(HWND window, const std::string& folder, const std::string& name) {
   RedrawWindow(window, nullptr, nullptr,
                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Sleep(300);  // lets the window's thread finish painting
@@ -44,7 +45,7 @@ bool Save(HWND window, const std::string& folder, const char* name) {
   file.bfType = 0x4D42;
   file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
   file.bfSize = file.bfOffBits + imageSize;
-  const std::string path = folder + "\\" + name;
+  const std::string path = folder + "\\" + name + ".bmp";
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(&file), sizeof file);
   out.write(reinterpret_cast<const char*>(&format.bmiHeader), sizeof format.bmiHeader);
@@ -61,12 +62,13 @@ bool Save(HWND window, const std::string& folder, const char* name) {
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
+  const std::string suffix = argc > 2 ? argv[2] : "";
   const std::string image = brelmox::test::WriteImage("kv874c-2.00.dfu", "KV874C", 10);
   bool ok = true;
   {
     MainWindowRunner w;
     w.Start();
-    ok &= Save(w.Window(), folder, "win32-main-window-start.bmp");
+    ok &= Save(w.Window(), folder, "win32-main-window-start" + suffix);
   }
   {
     MainWindowRunner w;
@@ -86,19 +88,19 @@ int main(int argc, char** argv) {
       return w.device->Model().Pages().size() >= 5 * 1024;
     });
     WaitUntil([&] { return w.Bar() >= 40; });
-    ok &= Save(w.Window(), folder, "win32-main-window-updating.bmp");
+    ok &= Save(w.Window(), folder, "win32-main-window-updating" + suffix);
     WaitUntil([&] {
       w.device->ReleaseHeldAnswers();
       return w.Text(1008) == "Updated successfully.";
     });
     WaitUntil([&] { return w.Bar() == 100 && w.Enabled(1001); });
-    ok &= Save(w.Window(), folder, "win32-main-window-success.bmp");
+    ok &= Save(w.Window(), folder, "win32-main-window-success" + suffix);
   }
   {
     MainWindowRunner w;
     w.Start();
     w.Click(1015);
-    ok &= Save(w.WaitForOtherWindow(), folder, "win32-about-box.bmp");
+    ok &= Save(w.WaitForOtherWindow(), folder, "win32-about-box" + suffix);
   }
   return ok ? 0 : 1;
 }

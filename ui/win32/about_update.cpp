@@ -10,6 +10,7 @@
 #include "ui/about_texts.h"
 #include "ui/dialog_templates.h"
 #include "ui/win32/link_text.h"
+#include "ui/win32/screen_scale.h"
 #include "ui/win32/transparent_bitmap.h"
 
 namespace brelmox::win32 {
@@ -37,8 +38,8 @@ BOOL AboutUpdate::OnInitDialog() {
   RECT rect{};
   GetWindowRect(company, &rect);
   MapWindowPoints(HWND_DESKTOP, Window(), reinterpret_cast<POINT*>(&rect), 2);
-  rect.left -= kAboutCompanyGrowth;
-  rect.right += kAboutCompanyGrowth;
+  rect.left -= ScaleToScreen(kAboutCompanyGrowth);
+  rect.right += ScaleToScreen(kAboutCompanyGrowth);
   MoveWindow(company, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 
   SetDlgItemTextA(Window(), IDC_ABOUT_WEB_LINK, std::string(maker::kWebAddress).c_str());
@@ -72,8 +73,12 @@ MessageResult AboutUpdate::OnPaint(WPARAM, LPARAM) {
   HDC surface = BeginPaint(Window(), &paint);
   for (const auto& [bitmapId, at] :
        {std::pair{IDB_MAKER_LOGO, kLogoAt}, std::pair{IDB_FLASH_UNIT, kFlashUnitAt}}) {
+    // Placed and sized for 96 DPI, scaled with the box's font on a screen of more.
     const SIZE size = BitmapSize(bitmapId);
-    DrawTransparentBitmap(surface, bitmapId, {at.x, at.y, at.x + size.cx, at.y + size.cy},
+    const POINT topLeft{ScaleToScreen(at.x), ScaleToScreen(at.y)};
+    DrawTransparentBitmap(surface, bitmapId,
+                          {topLeft.x, topLeft.y, topLeft.x + ScaleToScreen(size.cx),
+                           topLeft.y + ScaleToScreen(size.cy)},
                           RGB(255, 255, 255));
   }
   EndPaint(Window(), &paint);

@@ -14,7 +14,7 @@ class AboutUpdate : public DialogBase {
  public:
   AboutUpdate();
 
-  // Where the two pictures are drawn, in client pixels.
+  // Where the two pictures are drawn, in client pixels at 96 DPI (scaled on a screen of more).
   static constexpr POINT kLogoAt{10, 10};
   static constexpr POINT kFlashUnitAt{210, 20};
 

@@ -13,6 +13,7 @@
 #include "res/win/resource_ids.h"
 #include "ui/win32/about_update.h"
 #include "ui/win32/link_text.h"
+#include "ui/win32/screen_scale.h"
 
 namespace brelmox::win32 {
 namespace {
@@ -147,16 +148,16 @@ void CQuorlanDlg::Host::GrowWindow(int extraHeight) {
   RECT frame{};
   GetWindowRect(dialog_.Window(), &frame);
   MoveWindow(dialog_.Window(), frame.left, frame.top, frame.right - frame.left,
-             frame.bottom - frame.top + extraHeight, TRUE);
+             frame.bottom - frame.top + ScaleToScreen(extraHeight), TRUE);
 }
 
 void CQuorlanDlg::Host::AdjustControl(const LayoutStep& step) {
   HWND item = GetDlgItem(dialog_.Window(), step.id);
   RECT rect = ClientRectOf(dialog_.Window(), item);
-  rect.left += step.left;
-  rect.top += step.top;
-  rect.right += step.right;
-  rect.bottom += step.bottom;
+  rect.left += ScaleToScreen(step.left);
+  rect.top += ScaleToScreen(step.top);
+  rect.right += ScaleToScreen(step.right);
+  rect.bottom += ScaleToScreen(step.bottom);
   MoveWindow(item, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 

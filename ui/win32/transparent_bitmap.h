@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Draws a bitmap of the program's resources so that its pixels of one colour leave the
-// destination as it was: a monochrome mask made from the picture, then three raster
-// operations. The destination must have its default colours (black text, white background).
+// destination as it was. At its own size: a monochrome mask made from the picture, then three
+// raster operations; the destination must have its default colours (black text, white
+// background). Into a rectangle of another size: scaled by area averaging and blended by
+// coverage (ui/win32/picture_scaling.h).
 
 #include <windows.h>
 
