@@ -15,9 +15,15 @@ for size in 16 24 48 64 128 256; do
   rsvg-convert -w "$size" -h "$size" app_icon.svg -o "$out/icons/brelmox-updater-$size.png"
 done
 rsvg-convert -w 32 -h 32 hand_cursor.svg -o "$out/hand_cursor.png"
+# Each picture also at twice its size (NAME@2x.png), which a screen of more than one device
+# pixel per pixel is drawn from, so that it stays sharp there.
 for picture in maker_logo flash_unit; do
-  rsvg-convert "$picture.svg" -o "$out/$picture.tmp.png"
-  convert "$out/$picture.tmp.png" -background white -alpha remove -alpha off \
-    -define png:color-type=2 "$out/$picture.png"
-  rm "$out/$picture.tmp.png"
+  for zoom in 1 2; do
+    name=$picture
+    ((zoom == 1)) || name=$picture@${zoom}x
+    rsvg-convert --zoom "$zoom" "$picture.svg" -o "$out/$name.tmp.png"
+    convert "$out/$name.tmp.png" -background white -alpha remove -alpha off \
+      -define png:color-type=2 -define png:exclude-chunks=date,time "$out/$name.png"
+    rm "$out/$name.tmp.png"
+  done
 done

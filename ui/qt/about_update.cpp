@@ -18,8 +18,8 @@ namespace {
 // readers.
 void AddPicture(QWidget* box, const QString& path, QPoint at, const QString& name) {
   auto* picture = new QLabel(box);
-  picture->setPixmap(LoadWithWhiteTransparent(path));
-  picture->setGeometry(QRect(at, picture->pixmap().size()));
+  picture->setPixmap(LoadWithWhiteTransparent(path, box->devicePixelRatioF()));
+  picture->setGeometry(QRect(at, picture->pixmap().deviceIndependentSize().toSize()));
   picture->setAccessibleName(name);
 }
 

@@ -25,9 +25,18 @@ QCursor HandCursor() {
   return QCursor(hand, 10, 1);
 }
 
-QPixmap LoadWithWhiteTransparent(const QString& path) {
+QPixmap LoadWithWhiteTransparent(const QString& path, qreal ratio) {
   QPixmap picture(path);
   if (picture.isNull()) return picture;
+  if (ratio > 1) {
+    // Scaled down from the double size, never up from the single one.
+    const QPixmap large(QString(path).replace(QStringLiteral(".png"), QStringLiteral("@2x.png")));
+    if (!large.isNull()) {
+      picture = large.scaled((QSizeF(picture.size()) * ratio).toSize(), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+      picture.setDevicePixelRatio(ratio);
+    }
+  }
   picture.setMask(picture.createMaskFromColor(QColor(255, 255, 255), Qt::MaskInColor));
   return picture;
 }

@@ -23,7 +23,9 @@ QIcon AppIcon();
 // default cursor when the picture cannot be loaded.
 QCursor HandCursor();
 // A picture whose pure white pixels (255, 255, 255) are transparent: drawn, it lets the
-// background show through wherever it is white.
-QPixmap LoadWithWhiteTransparent(const QString& path);
+// background show through wherever it is white. For a screen of more than one device pixel
+// per pixel (`ratio`), it is made from the picture's double-size drawing (NAME@2x.png beside
+// it) at the screen's own size, so that it stays sharp there.
+QPixmap LoadWithWhiteTransparent(const QString& path, qreal ratio = 1);
 
 }  // namespace brelmox
