@@ -84,7 +84,7 @@ std::string DialogHelpText() {
   return "Brelmox Updater: writes new firmware into a camera flash unit or a wireless flash "
          "trigger over USB.\n"
          "Usage: brelmox-updater [OPTIONS] [FILE]\n\n"
-         "FILE is a firmware image (.dfu) to choose at once, as if picked with Browse.\n\n"
+         "FILE is a firmware image file to choose at once, as if picked with Browse.\n\n"
          "Options:\n"
          "  -h,--help             Print this help message and exit\n"
          "  --simulate[=MODEL]    Use a simulated device instead of the USB bus, with a sample "

@@ -6,7 +6,6 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,21 +86,11 @@ class QtDriver final : public DialogDriver {
     return seen;
   }
   void Drop(const std::vector<std::string>& paths) override {
-    QMimeData data;
-    QList<QUrl> urls;
+    QStringList files;
     for (const std::string& path : paths) {
-      urls << QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path)));
+      files << QFile::decodeName(QByteArray::fromStdString(path));
     }
-    data.setUrls(urls);
-    // As the system delivers a drag: the drop only where the entering drag was accepted.
-    const QPoint middle = h_.window->rect().center();
-    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(h_.window.get(), &enter);
-    if (!enter.isAccepted()) return;
-    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(h_.window.get(), &drop);
-    // The window chooses after the drop has ended.
-    QCoreApplication::sendPostedEvents(h_.window.get(), QEvent::MetaCall);
+    h_.Drop(files);
   }
   MessageBoxSeen DropIntoMessageBox(const std::string& path) override {
     MessageBoxSeen seen;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saves pictures of the dialogs for the README: the main window at start, in mid-update with
-// the simulated flash unit, after success, and the About box. Not a test; run it by hand:
+// the simulated flash unit, after success, after an image file was dropped on it, and the About
+// box. Not a test; run it by hand:
 //   xvfb-run -a build/debug/tests/gui/gui_screenshots docs
 // A second argument ends each file's name, for a set taken at another scale:
 //   QT_SCALE_FACTOR=1.5 xvfb-run -a build/debug/tests/gui/gui_screenshots docs -144dpi
@@ -84,6 +85,14 @@ int main(int argc, char** argv) {
     h.Tick(1);
     h.Tick(3);
     ok &= Save(h.window.get(), out, "main-window-success", suffix);
+  }
+  {
+    MainWindowHarness h;
+    h.Plug();
+    h.Tick(3);
+    h.Drop({image});
+    h.Tick(3);
+    ok &= Save(h.window.get(), out, "main-window-dropped.png");
   }
   {
     brelmox::AboutUpdate about;

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,6 +58,23 @@ struct MainWindowHarness {
 
   void Tick(int timerId, int times = 1) {
     for (int i = 0; i < times; ++i) window->OnTimer(timerId);
+  }
+
+  // Drops local files on the window's middle as the system delivers a drag: the drop only
+  // where the entering drag was accepted. Returns once the window has chosen (it does so after
+  // the drop has ended), a message box it opened included.
+  void Drop(const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint middle = window->rect().center();
+    QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+    QCoreApplication::sendPostedEvents(window.get(), QEvent::MetaCall);
   }
 
   QWidget* Control(int id) const { return ControlById(window.get(), id); }

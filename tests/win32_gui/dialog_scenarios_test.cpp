@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,8 +15,6 @@
 #include "tests/support/image_files.h"
 #include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
-// after windows.h, which the harness brings and it needs
-#include <shlobj.h>
 
 namespace brelmox {
 namespace {
@@ -65,21 +62,6 @@ LRESULT CALLBACK CountMarkers(int code, WPARAM removal, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, removal, lParam);
 }
 
-// A drop's handle as the shell builds it for WM_DROPFILES: a DROPFILES header, then the paths,
-// each ending in a NUL, and one more NUL. The window that takes the message frees it.
-HDROP DropOf(const std::vector<std::string>& paths) {
-  std::string names;
-  for (const std::string& path : paths) names.append(path).push_back('\0');
-  names.push_back('\0');
-  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-  auto* header = static_cast<DROPFILES*>(GlobalLock(block));
-  header->pFiles = sizeof(DROPFILES);
-  header->fWide = FALSE;
-  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
-  GlobalUnlock(block);
-  return static_cast<HDROP>(block);
-}
-
 class Win32Driver final : public DialogDriver {
  public:
   Win32Driver() {
@@ -120,13 +102,13 @@ class Win32Driver final : public DialogDriver {
     return seen;
   }
   void Drop(const std::vector<std::string>& paths) override {
-    PostMessageA(w_.Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(paths)), 0);
+    w_.Drop(paths);
     Handled();
   }
   MessageBoxSeen DropIntoMessageBox(const std::string& path) override {
     MessageBoxSeen seen;
     HWND window = w_.Window();
-    const auto drop = reinterpret_cast<WPARAM>(DropOf({path}));
+    const auto drop = reinterpret_cast<WPARAM>(test::DropOf({path}));
     OpeningABox([=] { SendMessageA(window, WM_DROPFILES, drop, 0); },
                 [&](HWND box) { seen = Answer(box); });
     return seen;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saves pictures of the Windows dialogs for the README, under Wine: the main window at start,
-// in mid-update with the simulated flash unit, after success, and the About box, each as a
+// in mid-update with the simulated flash unit, after success, after an image file was dropped
+// on it, and the About box, each as a
 // 24-bit BMP with its frame (scripts/win32_screenshots.sh turns them into PNG files). Not a test.
 // SUFFIX, when given, ends each file's name (the script takes a second set at 144 DPI).
 //   win32_screenshots.exe FOLDER [SUFFIX]
@@ -95,6 +96,15 @@ int main(int argc, char** argv) {
     });
     WaitUntil([&] { return w.Bar() == 100 && w.Enabled(1001); });
     ok &= Save(w.Window(), folder, "win32-main-window-success" + suffix);
+  }
+  {
+    MainWindowRunner w;
+    w.Plug();
+    w.Start();
+    WaitUntil([&] { return w.Text(1003) != "disconnect"; });
+    w.Drop({image});
+    WaitUntil([&] { return w.Enabled(1002); });
+    ok &= Save(w.Window(), folder, "win32-main-window-dropped.bmp");
   }
   {
     MainWindowRunner w;

@@ -7,10 +7,12 @@
 #include <windows.h>
 // windows.h first: the headers below rely on its types.
 #include <commctrl.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -71,6 +73,21 @@ inline int ThreadCount() {
   }
   CloseHandle(snapshot);
   return count;
+}
+
+// A drop's handle as the shell makes it for WM_DROPFILES: a DROPFILES header, then the paths,
+// each ending in a NUL, and one more NUL. The window that takes the message frees it.
+inline HDROP DropOf(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names.append(path).push_back('\0');
+  names.push_back('\0');
+  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  auto* header = static_cast<DROPFILES*>(GlobalLock(block));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = FALSE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
+  GlobalUnlock(block);
+  return static_cast<HDROP>(block);
 }
 
 // The main window over its own simulated bus, running on its own thread until it ends. With
@@ -146,6 +163,10 @@ class MainWindowRunner {
   // A click as the keyboard or mouse makes it; posted, so a modal box it opens cannot block
   // the test.
   void Click(int id) const { PostMessageA(Item(id), BM_CLICK, 0, 0); }
+  // Files dropped on the window, posted as the shell posts them.
+  void Drop(const std::vector<std::string>& paths) const {
+    PostMessageA(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(paths)), 0);
+  }
   MainDialogSnapshot Snapshot() const { return dialog_.load()->Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() const {
     std::lock_guard lock(sleepsMutex_);
