@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     h.Tick(3);
     h.Drop({image});
     h.Tick(3);
-    ok &= Save(h.window.get(), out, "main-window-dropped.png");
+    ok &= Save(h.window.get(), out, "main-window-dropped", suffix);
   }
   {
     brelmox::AboutUpdate about;

@@ -11,24 +11,14 @@
 #include "res/win/resource_ids.h"
 #include "tests/win32_gui/win32_harness.h"
 #include "ui/win32/about_update.h"
+#include "ui/win32/transparent_bitmap.h"
 
 namespace brelmox {
 namespace {
 
 using test::MainWindowRunner;
 using test::WaitUntil;
-
-// 32-bit pixels, top row first.
-BITMAPINFO TopDown32(LONG width, LONG height) {
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  return format;
-}
+using win32::TopDown32;
 
 // 32-bit pixels (0x00RRGGBB) of a bitmap resource, top row first.
 std::vector<COLORREF> BitmapPixels(int bitmapId, SIZE& size) {

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     WaitUntil([&] { return w.Text(1003) != "disconnect"; });
     w.Drop({image});
     WaitUntil([&] { return w.Enabled(1002); });
-    ok &= Save(w.Window(), folder, "win32-main-window-dropped.bmp");
+    ok &= Save(w.Window(), folder, "win32-main-window-dropped" + suffix);
   }
   {
     MainWindowRunner w;

@@ -15,18 +15,6 @@ HBITMAP LoadResourceBitmap(int bitmapId) {
                                          IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
-// 32-bit pixels, top row first.
-BITMAPINFO TopDown32(int width, int height) {
-  BITMAPINFO format{};
-  format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  format.bmiHeader.biWidth = width;
-  format.bmiHeader.biHeight = -height;
-  format.bmiHeader.biPlanes = 1;
-  format.bmiHeader.biBitCount = 32;
-  format.bmiHeader.biCompression = BI_RGB;
-  return format;
-}
-
 // The picture at its own size: a monochrome mask made from it, then three raster operations.
 void DrawAtOwnSize(HDC destination, HBITMAP image, POINT at, SIZE size, COLORREF transparent) {
   HDC imageSurface = CreateCompatibleDC(destination);
@@ -101,6 +89,17 @@ void DrawScaled(HDC destination, HBITMAP image, SIZE size, const RECT& where,
 }
 
 }  // namespace
+
+BITMAPINFO TopDown32(int width, int height) {
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  format.bmiHeader.biWidth = width;
+  format.bmiHeader.biHeight = -height;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  return format;
+}
 
 SIZE BitmapSize(int bitmapId) {
   HBITMAP bitmap = LoadResourceBitmap(bitmapId);

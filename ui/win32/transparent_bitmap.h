@@ -12,6 +12,9 @@ namespace brelmox::win32 {
 
 void DrawTransparentBitmap(HDC destination, int bitmapId, const RECT& where, COLORREF transparent);
 
+// The format of 32-bit pixels, top row first, for GetDIBits and SetDIBits.
+BITMAPINFO TopDown32(int width, int height);
+
 // The size of a bitmap resource in pixels; {0, 0} when it cannot be loaded.
 SIZE BitmapSize(int bitmapId);
 
