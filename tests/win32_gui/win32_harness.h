@@ -52,6 +52,9 @@ inline std::string ClassOf(HWND window) {
 // The top-level windows a thread owns, in the system's order.
 inline std::vector<HWND> WindowsOfThread(DWORD threadId) {
   std::vector<HWND> windows;
+  // 0 is a thread not yet started; Wine's call would take it for any thread and list another
+  // dialog's windows.
+  if (threadId == 0) return windows;
   EnumThreadWindows(
       threadId,
       [](HWND window, LPARAM list) {
