@@ -51,7 +51,7 @@ std::string UtcText(std::chrono::system_clock::time_point when) {
   const long long days = (milliseconds >= 0 ? milliseconds : milliseconds - kDay + 1) / kDay;
   const long long inDay = milliseconds - days * kDay;
   const CivilDate date = DateOf(days);
-  char text[40];
+  char text[128];  // room for every field at its widest, as the compiler counts them
   std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ", date.year,
                 date.month, date.day, inDay / 3'600'000, inDay / 60'000 % 60, inDay / 1000 % 60,
                 inDay % 1000);
