@@ -6,17 +6,7 @@
 namespace brelmox {
 namespace {
 
-struct TimerSpec {
-  int id;
-  std::chrono::milliseconds period;
-};
-
-// The window's three timers, in the order they start.
-constexpr std::array<TimerSpec, 3> kTimers{{
-    {MainDialogLogic::kProgressTimer, MainDialogLogic::kProgressPeriod},
-    {MainDialogLogic::kWatchdogTimer, MainDialogLogic::kWatchdogPeriod},
-    {MainDialogLogic::kDeviceTimer, MainDialogLogic::kDevicePeriod},
-}};
+constexpr auto& kTimers = MainDialogLogic::kTimers;
 
 // A timer's place in the table above and in the shell's record of running timers.
 std::size_t Slot(int timerId) {

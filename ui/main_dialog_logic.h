@@ -24,6 +24,7 @@
 // WindowPort calls made on a worker (status text, progress) must be posted by the front end and
 // never waited for. The button-refresh request is one atomic flag.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,12 @@ void ShowInitialTexts(WindowPort& window);
 bool RefreshButtons(WindowPort& window, bool updating, const DeviceIdentity& device,
                     FirmwareImage& image, ProtocolMode& mode);
 
+// One of the window's timers: its number and period.
+struct TimerSpec {
+  int id;
+  std::chrono::milliseconds period;
+};
+
 class MainDialogLogic {
  public:
   // Timer numbers and periods the front end runs from OnInitDialog on.
@@ -130,6 +137,12 @@ class MainDialogLogic {
   static constexpr std::chrono::milliseconds kWatchdogPeriod{20};
   static constexpr std::chrono::milliseconds kDevicePeriod{100};
   static constexpr int kDefaultProgressRange = 100;
+  // The three timers, in the order they start.
+  static constexpr std::array<TimerSpec, 3> kTimers{{
+      {kProgressTimer, kProgressPeriod},
+      {kWatchdogTimer, kWatchdogPeriod},
+      {kDeviceTimer, kDevicePeriod},
+  }};
 
   // `platform`, `window` and `noticeReceiver` are not owned and must outlive this object.
   // `noticeReceiver` is what the link registers for device notices; the front end forwards each

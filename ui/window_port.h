@@ -24,6 +24,29 @@ inline constexpr int kFileLabel = 1019;
 inline constexpr int kInstructions = 1020;
 inline constexpr int kUpdateHint = 1021;
 inline constexpr int kWebLink = 1022;
+
+// Each control's id with a stable name, for a front end that finds its controls by name (the
+// page's elements carry these as their ids).
+struct Named {
+  int id;
+  std::string_view name;
+};
+inline constexpr Named kNames[] = {
+    {kBrowse, "browse"},
+    {kStart, "start"},
+    {kDeviceText, "device-text"},
+    {kProgressBar, "progress"},
+    {kStatusLine, "status"},
+    {kPathBox, "firmware-path"},
+    {kAbout, "about"},
+    {kDeviceLabel, "device-label"},
+    {kFirmwareLabel, "firmware-label"},
+    {kFirmwareText, "firmware-info"},
+    {kFileLabel, "file-label"},
+    {kInstructions, "instructions"},
+    {kUpdateHint, "update-hint"},
+    {kWebLink, "web-link"},
+};
 }  // namespace control
 
 class WindowPort {

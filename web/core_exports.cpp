@@ -6,12 +6,14 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "res/maker.h"
 #include "ui/about_texts.h"
+#include "ui/main_dialog_logic.h"
 #include "web/web_sim_device.h"
 #include "web/web_updater.h"
 
@@ -77,6 +79,33 @@ EMSCRIPTEN_KEEPALIVE int web_init(int progressRange, const char* simulate) {
 
 EMSCRIPTEN_KEEPALIVE void web_timer(int timerId) {
   updater.OnTimer(timerId);
+}
+EMSCRIPTEN_KEEPALIVE int web_timer_has_work(int timerId) {
+  return updater.TimerHasWork(timerId);
+}
+
+// The window's timers (id and period in ms, in the order they start), its controls (id and the
+// name the page's element carries) and the progress bar's range, as the core has them.
+EMSCRIPTEN_KEEPALIVE int web_timer_count() {
+  return static_cast<int>(MainDialogLogic::kTimers.size());
+}
+EMSCRIPTEN_KEEPALIVE int web_timer_id(int index) {
+  return MainDialogLogic::kTimers.at(index).id;
+}
+EMSCRIPTEN_KEEPALIVE int web_timer_period(int index) {
+  return static_cast<int>(MainDialogLogic::kTimers.at(index).period.count());
+}
+EMSCRIPTEN_KEEPALIVE int web_control_count() {
+  return static_cast<int>(std::size(control::kNames));
+}
+EMSCRIPTEN_KEEPALIVE int web_control_id(int index) {
+  return control::kNames[index].id;
+}
+EMSCRIPTEN_KEEPALIVE const char* web_control_name(int index) {
+  return control::kNames[index].name.data();
+}
+EMSCRIPTEN_KEEPALIVE int web_progress_range() {
+  return MainDialogLogic::kDefaultProgressRange;
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t web_device_opened(const char* manufacturer,

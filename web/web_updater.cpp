@@ -124,6 +124,18 @@ bool WebUpdater::ChooseFile(std::string_view name, std::span<const std::uint8_t>
   return true;
 }
 
+bool WebUpdater::TimerHasWork(int timerId) const {
+  const TransferState& s = transfer_.State();
+  switch (timerId) {
+    case MainDialogLogic::kProgressTimer:
+      return s.progressDirty || s.updating;
+    case MainDialogLogic::kWatchdogTimer:
+      return s.watchdogArmed;
+    default:
+      return timerId == MainDialogLogic::kDeviceTimer;
+  }
+}
+
 void WebUpdater::OnStartClicked() {
   transfer_.OnStartClicked();
 }

@@ -70,6 +70,9 @@ class WebUpdater final : TransferEvents, PresenceEvents {
   bool ChooseFile(std::string_view name, std::span<const std::uint8_t> bytes);
   void OnStartClicked();
   bool Updating() const { return transfer_.State().updating; }
+  // Whether a tick of this timer would do anything now, as the dialog logic's rule: a page may
+  // let timers 1 and 2 sleep while they have none, until Start gives them work.
+  bool TimerHasWork(int timerId) const;
   // The page goes away: the device is closed.
   void Close();
 

@@ -20,6 +20,13 @@ export async function loadCore(page) {
   return {
     init: (progressRange, simulate) => withText(simulate, (s) => m._web_init(progressRange, s) !== 0),
     timer: (id) => m._web_timer(id),
+    timerHasWork: (id) => m._web_timer_has_work(id) !== 0,
+    // The window's timers in the order they start, its controls by id, its bar's range.
+    timers: Array.from({ length: m._web_timer_count() },
+      (_, i) => ({ id: m._web_timer_id(i), period: m._web_timer_period(i) })),
+    controls: new Map(Array.from({ length: m._web_control_count() },
+      (_, i) => [m._web_control_id(i), m.UTF8ToString(m._web_control_name(i))])),
+    progressRange: m._web_progress_range(),
     deviceOpened: (manufacturer, product) =>
       withText(manufacturer, (a) => withText(product, (b) => m._web_device_opened(a, b))),
     deviceAbsent: () => m._web_device_absent(),

@@ -7,16 +7,6 @@ import { SimLink } from './sim_link.js';
 
 const $ = (id) => document.getElementById(id);
 
-// The window's control ids, as the core names them, and the page's elements.
-const controls = {
-  1001: 'browse', 1002: 'start', 1003: 'device-text', 1007: 'progress', 1008: 'status',
-  1014: 'firmware-path', 1015: 'about', 1016: 'device-label', 1017: 'firmware-label',
-  1018: 'firmware-info', 1019: 'file-label', 1020: 'instructions', 1021: 'update-hint',
-  1022: 'web-link',
-};
-const timers = [[1, 50], [2, 20], [3, 100]];
-const progressRange = 100;
-
 const unsupportedText =
   'This browser cannot reach USB devices from a web page: open this page in Chrome, Edge or ' +
   'Opera on a computer, from https:// or from this computer (http://127.0.0.1).';
@@ -31,13 +21,16 @@ async function main() {
   }
 
   let link = null;
+  let core = null;
+  // The page's element of a control the core names by id.
+  const control = (id) => $(core.controls.get(id));
   const page = {
     setText: (id, text) => {
-      const element = $(controls[id]);
+      const element = control(id);
       if (element) element.textContent = text;
     },
     enable: (id, enabled) => {
-      const element = $(controls[id]);
+      const element = control(id);
       if (element) element.disabled = !enabled;
     },
     setProgress: (position) => { $('progress').value = position; },
@@ -49,9 +42,9 @@ async function main() {
     close: () => link.close(),
     send: (session, packet) => link.send(session, packet),
   };
-  const core = await loadCore(page);
-  $('progress').max = progressRange;
-  if (!core.init(progressRange, simulated ? simulate || 'KV874C' : '')) {
+  core = await loadCore(page);
+  $('progress').max = core.progressRange;
+  if (!core.init(core.progressRange, simulated ? simulate || 'KV874C' : '')) {
     $('unsupported').textContent = `?simulate names no model: "${simulate}".`;
     $('unsupported').hidden = false;
     return;
@@ -90,7 +83,7 @@ async function main() {
   }
   if (link) {
     $('connect').addEventListener('click', () => link.request());
-    for (const [id, period] of timers) setInterval(() => core.timer(id), period);
+    for (const { id, period } of core.timers) setInterval(() => core.timer(id), period);
   } else {
     $('connect').disabled = true;
   }
