@@ -10,7 +10,7 @@
 #include "cli/device_listing.h"
 #include "cli/hex_text.h"
 #include "cli/terminal_text.h"
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 
 namespace brelmox::cli {
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// `brelmox update FILE`: the update the dialog performs, through the same logic, watchdog,
-// reconnect and texts. The tool stands in for the window: it runs the three timers, forwards
-// device notices, presses Start once the device is there and the image fits it, and follows
-// the status line until it says how the update ended. With several devices (`--all`, several
+// `brelmox update FILE`: the update the dialog performs, through the same session, watchdog,
+// reconnect and texts. The tool drives the session as a window would: it runs the three timers,
+// forwards device notices, presses Start once the device is there and the image fits it, and
+// follows the session's events until they say how the update ended. With several devices (`--all`,
+// several
 // `--device`, `--wait-for`) cmd_update_many.cpp takes over.
 
 #include <algorithm>
@@ -59,7 +60,7 @@ class UpdateRun {
   [[noreturn]] void Fail(const UpdateEnd& end);
 
   void CheckUnopenableDevices();
-  std::string DeviceName(const MainDialogSnapshot& snapshot) const;
+  std::string DeviceName(const SessionSnapshot& snapshot) const;
 
   const UpdateOptions& options_;
   CliIo& io_;
@@ -96,11 +97,11 @@ void UpdateRun::WaitForDevice() {
   for (;;) {
     Pump();
     if (!device_.TakeDeviceTick()) continue;
-    const MainDialogSnapshot snapshot = device_.Snapshot();
+    const SessionSnapshot snapshot = device_.Snapshot();
     if (snapshot.connected) {
       reporter_.Connected(device_.Device());
       if (device_.StartEnabled()) return;
-      const ModelCode deviceCode = ModelCodeForDevice(snapshot.product, snapshot.manufacturer);
+      const ModelCode deviceCode = snapshot.deviceModelCode;
       throw CliError(kExitNoDevice, options_.file + " (model \"" + imageName_ + "\", code " +
                                         Hex(snapshot.imageModelCode, 4) + ") does not fit " +
                                         DeviceName(snapshot) + " (model code " +
@@ -151,8 +152,10 @@ void UpdateRun::Confirm() {
 }
 
 void UpdateRun::Start() {
-  if (const auto refused = device_.Start()) {
-    if (!refused->empty()) throw CliError(kExitImageRefused, RefusalText(options_.file, *refused));
+  if (const DeviceUpdate::StartOutcome start = device_.Start(); !start.began) {
+    if (start.refusal) {
+      throw CliError(kExitImageRefused, RefusalText(options_.file, *start.refusal));
+    }
     throw CliError(kExitNoDevice,
                    "the update did not begin: the device went away or no longer fits the image");
   }
@@ -196,7 +199,7 @@ void UpdateRun::Fail(const UpdateEnd& end) {
   throw CliError(end.code, end.message);
 }
 
-std::string UpdateRun::DeviceName(const MainDialogSnapshot& snapshot) const {
+std::string UpdateRun::DeviceName(const SessionSnapshot& snapshot) const {
   // The opening quote is a char, for the reason given at Quoted in cmd_list.cpp.
   return '"' + TerminalText(snapshot.product) + "\" at " + TerminalText(snapshot.devicePath);
 }

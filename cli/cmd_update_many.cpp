@@ -123,8 +123,10 @@ class DeviceWorker {
     if (!update.StartEnabled()) {
       return {kExitNoDevice, "does not fit", "the image does not fit " + device_.path};
     }
-    if (const auto refused = update.Start()) {
-      if (!refused->empty()) return {kExitImageRefused, "refused", RefusalText(file_, *refused)};
+    if (const DeviceUpdate::StartOutcome start = update.Start(); !start.began) {
+      if (start.refusal) {
+        return {kExitImageRefused, "refused", RefusalText(file_, *start.refusal)};
+      }
       return {kExitNoDevice, "did not begin",
               "the update did not begin: the device went away or no longer fits the image"};
     }
@@ -207,7 +209,7 @@ std::vector<ListedDevice> ManyRun::ChooseDevices() {
           options_.waitFor.value_or(options_.all ? 1 : static_cast<int>(options_.devices.size())));
     }
     announced = true;
-    const Clock::time_point next = Clock::now() + MainDialogLogic::kDevicePeriod;
+    const Clock::time_point next = Clock::now() + UpdateSession::kDevicePeriod;
     while (Clock::now() < next) {
       ThrowIfInterruptedBeforeWriting(io_);
       std::this_thread::sleep_for(std::min<Clock::duration>(kLoopPeriod, next - Clock::now()));

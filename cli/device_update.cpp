@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "image/device_table.h"
-#include "ui/status_texts.h"
+#include "session/status_texts.h"
 
 namespace brelmox::cli {
 
@@ -24,19 +24,17 @@ UpdateEnd StoppedEnd() {
 }
 
 DeviceUpdate::DeviceUpdate(HidPlatform& platform, ReportObserver* trace)
-    : logic_(platform, window_, window_,
-             {.sleep = {}, .observer = trace, .transferEvents = &window_, .presenceEvents = &window_}) {}
+    : link_(platform, inbox_), session_(link_, inbox_, trace) {}
 
-std::optional<std::string> DeviceUpdate::Open(const std::string& file) {
-  logic_.OnInitDialog();
+std::optional<ImageRefusalFacts> DeviceUpdate::Open(const std::string& file) {
+  session_.Init();
   const Clock::time_point now = Clock::now();
-  timers_ = {{{MainDialogLogic::kProgressTimer, MainDialogLogic::kProgressPeriod, now},
-              {MainDialogLogic::kWatchdogTimer, MainDialogLogic::kWatchdogPeriod, now},
-              {MainDialogLogic::kDeviceTimer, MainDialogLogic::kDevicePeriod, now}}};
-  logic_.SelectImageFile(file);
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    timers_[i] = {UpdateSession::kTimers[i].id, UpdateSession::kTimers[i].period, now};
+  }
+  session_.SelectImageFile(file);
   TakeEvents(nullptr);
-  if (!messages_.empty()) return messages_.front();
-  return std::nullopt;
+  return refusal_;
 }
 
 void DeviceUpdate::Pump(UpdateEvents& events) {
@@ -46,12 +44,12 @@ void DeviceUpdate::Pump(UpdateEvents& events) {
   for (Timer& timer : timers_) {
     const Clock::time_point now = Clock::now();
     if (now < timer.next) continue;
-    logic_.OnTimer(timer.id);
+    session_.OnTimer(timer.id);
     // A timer that fell behind does not catch up in a burst: a window's timers do not either,
     // and a burst of watchdog ticks would end a healthy update.
     timer.next = now - timer.next >= timer.period ? now + timer.period : timer.next + timer.period;
-    deviceTicked_ |= timer.id == MainDialogLogic::kDeviceTimer;
-    progressTicked_ |= timer.id == MainDialogLogic::kProgressTimer;
+    deviceTicked_ |= timer.id == UpdateSession::kDeviceTimer;
+    progressTicked_ |= timer.id == UpdateSession::kProgressTimer;
     TakeEvents(&events);
   }
 }
@@ -60,18 +58,18 @@ bool DeviceUpdate::TakeDeviceTick() {
   return std::exchange(deviceTicked_, false);
 }
 
-std::optional<std::string> DeviceUpdate::Start() {
+DeviceUpdate::StartOutcome DeviceUpdate::Start() {
   TakeEvents(nullptr);
   statuses_.clear();
-  messages_.clear();
-  logic_.OnStartClicked();
+  refusal_.reset();
+  session_.OnStartClicked();
   TakeEvents(nullptr);
-  if (!messages_.empty()) return messages_.front();
+  if (refusal_) return {.began = false, .refusal = refusal_};
   // The run starts one transfer only: any outcome says that it began.
-  if (outcome_ == TransferOutcome::kNone) return std::string();
+  if (session_.Snapshot().outcome == TransferOutcome::kNone) return {};
   following_ = true;
   startedAt_ = Clock::now();
-  return std::nullopt;
+  return {.began = true, .refusal = std::nullopt};
 }
 
 std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
@@ -110,38 +108,28 @@ std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
   return std::nullopt;
 }
 
-void DeviceUpdate::TakeEvents(UpdateEvents* events, Clock::time_point deadline) {
-  // The transfer's state is read before the events are taken: every status text that came with
-  // it is then among them, and is shown before the run acts on it.
-  const MainDialogSnapshot snapshot = logic_.Snapshot();
-  HandleEvents(window_.TakeEvents(deadline), events);
-  outcome_ = snapshot.outcome;
-  resetSent_ = snapshot.stage == TransferStage::kResetSent;
-}
-
-void DeviceUpdate::HandleEvents(std::vector<WindowEvent> events, UpdateEvents* reporter) {
-  for (WindowEvent& event : events) {
-    switch (event.kind) {
-      case WindowEvent::Kind::kStatus:
-        statuses_.push_back(event.status);
-        break;
-      case WindowEvent::Kind::kDevice:
-        // A poll that finds no device says so every time; only a change is told.
-        if (event.connected == deviceConnected_) break;
-        deviceConnected_ = event.connected;
-        if (!following_ || reporter == nullptr) break;
-        if (deviceConnected_) {
-          reporter->Connected(Device());
-        } else {
-          reporter->Disconnected();
-        }
-        break;
-      case WindowEvent::Kind::kMessage:
-        messages_.push_back(std::move(event.text));
-        break;
-      case WindowEvent::Kind::kNotice:
-        logic_.OnDeviceChange(event.notice);
-        break;
+void DeviceUpdate::TakeEvents(UpdateEvents* reporter, Clock::time_point deadline) {
+  for (SessionEvent& event : inbox_.Take(deadline)) {
+    if (const auto* status = std::get_if<TransferStatus>(&event)) {
+      statuses_.push_back(*status);
+      if (*status == TransferStatus::kResetSent) resetSent_ = true;
+    } else if (const auto* outcome = std::get_if<TransferOutcome>(&event)) {
+      // After the status that ended it, so that status is shown before the run acts on it.
+      outcome_ = *outcome;
+    } else if (const auto* device = std::get_if<DevicePresent>(&event)) {
+      // A poll that finds no device says so every time; only a change is told.
+      if (device->connected == deviceConnected_) continue;
+      deviceConnected_ = device->connected;
+      if (!following_ || reporter == nullptr) continue;
+      if (deviceConnected_) {
+        reporter->Connected(Device());
+      } else {
+        reporter->Disconnected();
+      }
+    } else if (auto* refusal = std::get_if<ImageRefusalFacts>(&event)) {
+      if (!refusal_) refusal_ = std::move(*refusal);
+    } else if (const auto* notice = std::get_if<DeviceNotice>(&event)) {
+      session_.OnDeviceChange(*notice);
     }
   }
 }
@@ -149,7 +137,7 @@ void DeviceUpdate::HandleEvents(std::vector<WindowEvent> events, UpdateEvents* r
 void DeviceUpdate::ShowProgress(UpdateEvents& events, bool complete) {
   if (progressComplete_) return;
   progressComplete_ = complete;
-  const MainDialogSnapshot snapshot = logic_.Snapshot();
+  const SessionSnapshot snapshot = session_.Snapshot();
   if (!complete && !snapshot.updating) return;
   const std::uint64_t total = snapshot.payloadSize;
   const std::uint64_t done = complete ? total : BytesForPackets(snapshot.packetIndex, total);
@@ -158,7 +146,7 @@ void DeviceUpdate::ShowProgress(UpdateEvents& events, bool complete) {
 }
 
 ConnectedDevice DeviceUpdate::Device() const {
-  const MainDialogSnapshot snapshot = logic_.Snapshot();
+  const SessionSnapshot snapshot = session_.Snapshot();
   return {.path = snapshot.devicePath,
           .manufacturer = snapshot.manufacturer,
           .product = snapshot.product,

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// One device's update as the tool drives it: the dialog logic over the device's link, the
-// tool's stand-in window, and the three timers. The caller's thread is the logic's window
-// thread; `update` with one device runs one of these on the main thread, `update --all` one per
-// device, each on a thread of its own (the logic keeps no global state).
+// One device's update as the tool drives it: the update session over the device's threaded
+// link, the inbox of its events, and the three timers. The caller's thread is the session's
+// window thread; `update` with one device runs one of these on the main thread, `update --all`
+// one per device, each on a thread of its own (the session keeps no global state).
 
 #include <array>
 #include <chrono>
@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_window.h"
 #include "cli/exit_codes.h"
 #include "cli/progress_format.h"
+#include "cli/session_inbox.h"
 #include "cli/update_reporter.h"
-#include "ui/main_dialog_logic.h"
+#include "hid/threaded_link.h"
+#include "session/update_session.h"
 
 namespace brelmox::cli {
 
@@ -36,31 +37,35 @@ class DeviceUpdate {
   using Clock = std::chrono::steady_clock;
 
   // `platform` shows the device (the tool filters it for `--device`); `trace` may be null. Both
-  // must outlive this object. The constructing thread is the logic's window thread: every other
-  // call must come from it.
+  // must outlive this object. The constructing thread is the session's window thread: every
+  // other call must come from it.
   DeviceUpdate(HidPlatform& platform, ReportObserver* trace);
 
-  // Initialises the logic, starts the timers and loads the image. Returns the loader's message
-  // when it refused the file.
-  std::optional<std::string> Open(const std::string& file);
+  // Initialises the session, starts the timers and loads the image. Returns the loader's
+  // refusal when it refused the file.
+  std::optional<ImageRefusalFacts> Open(const std::string& file);
 
   // Takes the window's events (waiting at most until the next timer is due) and runs the timers
   // that are due. `events` hears of connects and disconnects once the update runs.
   void Pump(UpdateEvents& events);
   // Whether the device timer ran since the last call: presence has been looked at.
   bool TakeDeviceTick();
-  bool StartEnabled() const { return logic_.Snapshot().startEnabled; }
-  MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
+  bool StartEnabled() const { return session_.Snapshot().startEnabled; }
+  SessionSnapshot Snapshot() const { return session_.Snapshot(); }
 
-  // Presses Start. The loader's message when it refused the file now; "" when the update did
-  // not begin for another reason; nullopt when it began.
-  std::optional<std::string> Start();
+  // How pressing Start went: the update began, or the loader refused the file now, or it did not
+  // begin for another reason (the device went away or no longer fits).
+  struct StartOutcome {
+    bool began = false;
+    std::optional<ImageRefusalFacts> refusal;
+  };
+  StartOutcome Start();
 
   // Handles what the running update showed since the last call; the end once it is known.
   std::optional<UpdateEnd> Follow(UpdateEvents& events);
 
-  // Closes the link and joins its workers (the logic's EndDialog).
-  void Stop() { logic_.EndDialog(); }
+  // Closes the link and joins its workers (the session's End).
+  void Stop() { session_.End(); }
 
   // What the device is, as `update` tells it.
   ConnectedDevice Device() const;
@@ -72,22 +77,22 @@ class DeviceUpdate {
     Clock::time_point next;
   };
 
-  // Takes the window's events (waiting at most until `deadline` for the first), noting the
-  // transfer's state from just before.
+  // Takes the session's events (waiting at most until `deadline` for the first) and acts on
+  // them in their order.
   void TakeEvents(UpdateEvents* events, Clock::time_point deadline = {});
-  void HandleEvents(std::vector<WindowEvent> events, UpdateEvents* reporter);
   void ShowProgress(UpdateEvents& events, bool complete);
 
-  CliWindow window_;
-  MainDialogLogic logic_;
+  SessionInbox inbox_;
+  ThreadedLink link_;
+  UpdateSession session_;  // after what it reports to: it ends first
   std::array<Timer, 3> timers_{};
   bool deviceTicked_ = false;
   bool progressTicked_ = false;
   bool deviceConnected_ = false;  // as the last device event told
   std::deque<TransferStatus> statuses_;
-  std::vector<std::string> messages_;
+  std::optional<ImageRefusalFacts> refusal_;  // the first refusal since Open or Start
 
-  TransferOutcome outcome_ = TransferOutcome::kNone;  // as of the last events taken
+  TransferOutcome outcome_ = TransferOutcome::kNone;  // as the events have told it
   bool resetSent_ = false;                            // likewise: the reset packet is out
   bool following_ = false;
   bool announced_ = false;

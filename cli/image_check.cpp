@@ -48,27 +48,33 @@ FileCrcs ReadFileCrcs(const std::string& file) {
   return crcs;
 }
 
-std::string RefusalText(const std::string& file, std::string_view message) {
+std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusal) {
   std::string why;
-  if (message == image_message::kBadLength) {
-    std::error_code error;
-    why = "its length, " + std::to_string(fs::file_size(file, error)) +
-          " bytes, is not a multiple of 4";
-  } else if (message == image_message::kBadCrc) {
-    const FileCrcs crcs = ReadFileCrcs(file);
-    why = "its stored CRC " + Hex(crcs.stored, 8) + " differs from the CRC of its contents " +
-          Hex(crcs.computed, 8) + ": the file is damaged or was changed";
-  } else if (message == image_message::kShorterThanHeader) {
-    why = "it is shorter than the header its format tag selects";
-  } else if (message == image_message::kTooManyPages) {
-    why = "it holds more than " + std::to_string(kMaxTransferPages) +
-          " pages, more than an update can carry";
-  } else if (message == image_message::kTooLarge) {
-    why = "it is 4 GiB or larger";
-  } else {
-    why = "the loader refused it";
+  switch (refusal.reason) {
+    case ImageRefusal::kBadLength:
+      why = "its length, " + std::to_string(refusal.fileLength) + " bytes, is not a multiple of 4";
+      break;
+    case ImageRefusal::kBadCrc:
+      why = "its stored CRC " + Hex(refusal.storedCrc, 8) +
+            " differs from the CRC of its contents " + Hex(refusal.computedCrc, 8) +
+            ": the file is damaged or was changed";
+      break;
+    case ImageRefusal::kShorterThanHeader:
+      why = "it is shorter than the header its format tag selects";
+      break;
+    case ImageRefusal::kTooManyPages:
+      why = "it holds more than " + std::to_string(kMaxTransferPages) +
+            " pages, more than an update can carry";
+      break;
+    case ImageRefusal::kTooLarge:
+      why = "it is 4 GiB or larger";
+      break;
+    case ImageRefusal::kReadError:
+    case ImageRefusal::kOutOfMemory:
+      why = "the loader refused it";
+      break;
   }
-  return file + ": " + std::string(message) + " (" + why + ")";
+  return file + ": " + std::string(MessageFor(refusal.reason)) + " (" + why + ")";
 }
 
 CheckedImage LoadImageOrThrow(const std::string& file) {
@@ -80,7 +86,7 @@ CheckedImage LoadImageOrThrow(const std::string& file) {
       SelectImageFile(checked.image, file, {.mode = mode, .device = noDevice});
   switch (verdict.kind) {
     case LoadVerdict::Kind::kRefused:
-      throw CliError(kExitImageRefused, RefusalText(file, verdict.refusal));
+      throw CliError(kExitImageRefused, RefusalText(file, RefusalFactsOf(file, verdict)));
     case LoadVerdict::Kind::kUnopened:
       // The loader ends silently on a file it cannot open; say so rather than go on without it.
       throw CliError(kExitImageRefused, file + ": cannot be read");

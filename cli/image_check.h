@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "image/firmware_image.h"
+#include "session/session_events.h"
 
 namespace brelmox::cli {
 
@@ -21,8 +22,8 @@ CheckedImage LoadImageOrThrow(const std::string& file);
 // Throws CliError(kExitImageRefused) when the file cannot be opened for reading, saying why.
 void RequireReadableFile(const std::string& file);
 
-// The error text for a file that the loader refused with `message`.
-std::string RefusalText(const std::string& file, std::string_view message);
+// The error text for a file that the loader refused, in plain words from its facts.
+std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusal);
 
 // Whether the image fits a device with this upper-cased product string and model code, by the
 // loader's own rule, and the protocol mode its update would run in.

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "cli/json_lines.h"
-#include "ui/status_texts.h"
+#include "session/status_texts.h"
 
 namespace brelmox::cli {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "ui/utf8_sequence.h"
+#include "session/utf8_sequence.h"
 
 namespace brelmox::cli {
 namespace {

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // `update --trace FILE`: every report sent to and received from the device, one JSON object
-// per line (ui/report_trace.h), timed from the start of the run.
+// per line (session/report_trace.h), timed from the start of the run.
 
 #include <chrono>
 #include <fstream>
 #include <mutex>
 #include <string>
 
-#include "ui/main_dialog_logic.h"
-#include "ui/report_trace.h"
+#include "session/report_observer.h"
+#include "session/report_trace.h"
 
 namespace brelmox::cli {
 

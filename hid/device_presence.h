@@ -48,8 +48,10 @@ class DevicePresence {
   // Neither a connect nor a disconnect is reported.
   void ReconnectAfterTimeout();
 
- private:
+  // Sleeps on the calling thread.
   static void DefaultSleep(std::chrono::milliseconds duration);
+
+ private:
   void CloseLink();
 
   CUsbHidDevice& link_;

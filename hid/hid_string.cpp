@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "hid/hid_string.h"
 
-#include "image/model_table.h"
+#include "protocol/ascii_case.h"
 
 namespace brelmox {
 

@@ -73,7 +73,6 @@ bool CUsbHidDevice::FindAndOpen() {
     }
     identity_.manufacturer = TextOf(manufacturerUtf16);
     identity_.product = TextOf(productUtf16);
-    identity_.modelCode = ModelCodeForDevice(identity_.product, identity_.manufacturer);
   }
 
   if (readHandle_ != kNoHandle && writeHandle_ != kNoHandle) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The link to the one HID device being updated: finds it by vendor and product id, learns its
-// strings and model code, runs a reader worker and a write-completion worker that hand input
+// strings, runs a reader worker and a write-completion worker that hand input
 // reports and write ends to two callbacks, sends output reports, and closes it all again.
 //
 // Order of use: FindAndOpen, then on success StartWorkers, then any number of Write, then
@@ -32,8 +32,8 @@
 
 #include "hid/platform/hid_platform.h"
 #include "hid/thread_safety.h"
-#include "image/model_table.h"
 #include "protocol/report.h"
+#include "protocol/updater_ids.h"
 
 namespace brelmox {
 
@@ -47,7 +47,6 @@ struct LinkIdentity {
   std::string path;          // the last interface a search read
   std::string manufacturer;  // HID manufacturer string, upper-cased
   std::string product;       // HID product string, upper-cased
-  ModelCode modelCode = 0;   // the device's model code, 0 until the first match
 };
 
 class CUsbHidDevice {
@@ -59,7 +58,7 @@ class CUsbHidDevice {
   CUsbHidDevice& operator=(const CUsbHidDevice&) = delete;
 
   // Searches the present HID interfaces for the first with both wanted ids and opens it for
-  // reading and writing. True when both handles opened. The strings and modelCode are replaced
+  // reading and writing. True when both handles opened. The strings are replaced
   // whenever an interface matched, also when it then failed to open. Window thread, only while
   // not connected; blocks only for the platform's enumeration.
   bool FindAndOpen();
@@ -80,7 +79,7 @@ class CUsbHidDevice {
 
   // Whether both handles are open: true from a successful FindAndOpen until Close. Any thread.
   bool Connected() const { return connected_; }
-  // The last interface a search read, and the strings and model code of the last match.
+  // The last interface a search read, and the strings of the last match.
   // Window thread: FindAndOpen replaces them.
   const LinkIdentity& Identity() const { return identity_; }
   // Whether the workers run: false once Close began. Any thread.

@@ -11,12 +11,10 @@
 #include <string_view>
 
 #include "protocol/protocol_mode.h"
+#include "protocol/updater_ids.h"
 
 namespace brelmox {
 
-// The USB vendor and product id every device in its update mode reports.
-inline constexpr std::uint16_t kUpdaterVendorId = 0x2F7A;
-inline constexpr std::uint16_t kUpdaterProductId = 0x2F7A;
 // The manufacturer string of the maker's own devices (upper-cased), its brand word.
 inline constexpr std::string_view kBrand = "QARVELT";
 // The trigger's product string in agency mode: it relays the image and gets no reset packet.

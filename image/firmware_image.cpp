@@ -20,11 +20,11 @@ constexpr std::uint64_t kLargestImageFile = kNormalisedHeaderSize + kLargestPayl
 // The refusal that a file's length alone decides, in the loader's order; none for a length
 // that may belong to an image. A length of 4 GiB or more does not fit the loader's 32-bit
 // counts, so it is refused before anything is read or allocated.
-std::optional<std::string_view> RefusalForLength(std::uint64_t length) {
-  if (length > 0xFFFFFFFFu) return image_message::kTooLarge;
-  if (length % 4 != 0) return image_message::kBadLength;
-  if (length < kShortestHeader) return image_message::kShorterThanHeader;
-  if (length > kLargestImageFile) return image_message::kTooManyPages;
+std::optional<ImageRefusal> RefusalForLength(std::uint64_t length) {
+  if (length > 0xFFFFFFFFu) return ImageRefusal::kTooLarge;
+  if (length % 4 != 0) return ImageRefusal::kBadLength;
+  if (length < kShortestHeader) return ImageRefusal::kShorterThanHeader;
+  if (length > kLargestImageFile) return ImageRefusal::kTooManyPages;
   return std::nullopt;
 }
 
@@ -38,11 +38,12 @@ void BeginLoad(FirmwareImage& image) {
   image.payload.reset();
 }
 
-// Refuses the file with a message; what the record holds stays as BeginLoad left it.
-LoadVerdict Refuse(std::string_view message) {
+// Refuses the file of this length; what the record holds stays as BeginLoad left it.
+LoadVerdict Refuse(ImageRefusal reason, std::uint64_t fileLength) {
   LoadVerdict verdict;
   verdict.kind = LoadVerdict::Kind::kRefused;
-  verdict.refusal = message;
+  verdict.reason = reason;
+  verdict.fileLength = fileLength;
   return verdict;
 }
 
@@ -67,10 +68,10 @@ LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context) {
 }
 
 std::optional<LoadVerdict> RefuseByLength(FirmwareImage& image, std::uint64_t length) {
-  const std::optional<std::string_view> refusal = RefusalForLength(length);
+  const std::optional<ImageRefusal> refusal = RefusalForLength(length);
   if (!refusal) return std::nullopt;
   BeginLoad(image);
-  return Refuse(*refusal);
+  return Refuse(*refusal, length);
 }
 
 LoadVerdict LoadImageStream(FirmwareImage& image, std::istream& in, const LoadContext& context,
@@ -79,30 +80,31 @@ LoadVerdict LoadImageStream(FirmwareImage& image, std::istream& in, const LoadCo
   in.seekg(0, std::ios::end);
   const std::streamoff end = in.tellg();
   in.seekg(0, std::ios::beg);
-  if (end < 0 || !in) return Refuse(image_message::kReadError);
-  if (auto refusal = RefusalForLength(static_cast<std::uint64_t>(end))) return Refuse(*refusal);
+  if (end < 0 || !in) return Refuse(ImageRefusal::kReadError, 0);
+  const auto length = static_cast<std::uint64_t>(end);
+  if (auto refusal = RefusalForLength(length)) return Refuse(*refusal, length);
   try {
     std::vector<std::uint8_t> file = memory.Take(static_cast<std::size_t>(end));
     in.read(reinterpret_cast<char*>(file.data()), end);
-    if (in.bad()) return Refuse(image_message::kReadError);
+    if (in.bad()) return Refuse(ImageRefusal::kReadError, length);
     // A file that shrank since its length was taken is loaded as it now is.
     file.resize(static_cast<std::size_t>(in.gcount()));
     return LoadImageBytes(image, file, context);
   } catch (const std::bad_alloc&) {
     image.compatible = false;
-    return Refuse(image_message::kOutOfMemory);
+    return Refuse(ImageRefusal::kOutOfMemory, length);
   }
 }
 
 LoadVerdict LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> file,
                            const LoadContext& context) {
   BeginLoad(image);
-  if (auto refusal = RefusalForLength(file.size())) return Refuse(*refusal);
+  if (auto refusal = RefusalForLength(file.size())) return Refuse(*refusal, file.size());
   const std::uint32_t length = static_cast<std::uint32_t>(file.size());
   const std::uint8_t headerLength = HeaderLengthOf(file);
-  if (length < headerLength) return Refuse(image_message::kShorterThanHeader);
+  if (length < headerLength) return Refuse(ImageRefusal::kShorterThanHeader, length);
   const std::uint32_t payloadSize = length - headerLength;
-  if (payloadSize > kLargestPayload) return Refuse(image_message::kTooManyPages);
+  if (payloadSize > kLargestPayload) return Refuse(ImageRefusal::kTooManyPages, length);
 
   // The header and the payload are replaced before the CRC test, so a rejected file leaves
   // them behind; everything the window shows changes only after the test has passed.
@@ -114,7 +116,13 @@ LoadVerdict LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> f
   std::copy(file.begin() + headerLength, file.end(), image.payload->begin());
 
   const std::uint32_t computed = Crc32WordsLe(file.data() + kStoredCrcSize, (length - 4) / 4);
-  if (computed != ReadLe32(image.header.data())) return Refuse(image_message::kBadCrc);
+  const std::uint32_t stored = ReadLe32(image.header.data());
+  if (computed != stored) {
+    LoadVerdict verdict = Refuse(ImageRefusal::kBadCrc, length);
+    verdict.storedCrc = stored;
+    verdict.computedCrc = computed;
+    return verdict;
+  }
 
   image.compatible = MatchImage(image, context.device, context.mode);
   // With a device present the AND rule alone decides, so an image in no row of the table
@@ -125,6 +133,7 @@ LoadVerdict LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> f
   image.totalPackets = static_cast<std::uint16_t>(pages * image.packetsPerPage);
   LoadVerdict verdict;
   verdict.kind = LoadVerdict::Kind::kLoaded;
+  verdict.fileLength = length;
   verdict.firmwareText = image.firmwareText;
   verdict.fits = image.compatible;
   return verdict;

@@ -34,6 +34,38 @@ inline constexpr std::string_view kReadError = "File read error.";
 inline constexpr std::string_view kOutOfMemory = "Out of memory.";
 }  // namespace image_message
 
+// Why the loader refused a file. The numbers are stable: logs carry them.
+enum class ImageRefusal : std::uint8_t {
+  kBadLength = 1,          // not a multiple of 4
+  kBadCrc = 2,             // the stored CRC is not that of the contents
+  kShorterThanHeader = 3,  // shorter than the header its format tag selects
+  kTooManyPages = 4,       // more than 1724 pages
+  kTooLarge = 5,           // 4 GiB or more
+  kReadError = 6,
+  kOutOfMemory = 7,
+};
+
+// The message the window shows for a refusal: the one table of those texts.
+constexpr std::string_view MessageFor(ImageRefusal reason) {
+  switch (reason) {
+    case ImageRefusal::kBadLength:
+      return image_message::kBadLength;
+    case ImageRefusal::kBadCrc:
+      return image_message::kBadCrc;
+    case ImageRefusal::kShorterThanHeader:
+      return image_message::kShorterThanHeader;
+    case ImageRefusal::kTooManyPages:
+      return image_message::kTooManyPages;
+    case ImageRefusal::kTooLarge:
+      return image_message::kTooLarge;
+    case ImageRefusal::kReadError:
+      return image_message::kReadError;
+    case ImageRefusal::kOutOfMemory:
+      return image_message::kOutOfMemory;
+  }
+  return {};
+}
+
 // Where a load takes its whole-file buffer from. The default takes it from the heap; a test hands
 // one that runs out.
 class LoadMemory {
@@ -73,9 +105,18 @@ struct LoadVerdict {
     kLoaded,    // the record holds the new image
   };
   Kind kind = Kind::kUnopened;
-  std::string_view refusal;  // kRefused: one of the image_message texts
+  ImageRefusal reason{};  // kRefused
+  // kRefused and kLoaded: the file's length, as far as the loader learnt it (0 when a read
+  // error came before).
+  std::uint64_t fileLength = 0;
+  // kRefused for kBadCrc: the CRC the file stores and the CRC of its contents.
+  std::uint32_t storedCrc = 0;
+  std::uint32_t computedCrc = 0;
   std::string firmwareText;  // kLoaded: the text for the firmware text control
   bool fits = false;         // kLoaded: image and device fit (the record's `compatible`)
+
+  // kRefused: the message the window shows.
+  std::string_view refusal() const { return MessageFor(reason); }
 };
 
 // What the loader needs of the device link: a copy taken when the load starts.

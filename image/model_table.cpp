@@ -43,14 +43,6 @@ std::string WithoutDfu(std::string_view product) {
 
 }  // namespace
 
-std::string UpperCased(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 ModelCode ModelCodeForDevice(std::string_view product, std::string_view manufacturer) {
   const DeviceRow* row = FindDeviceRow(product);
   if (row && row->code) return *row->code;

@@ -8,12 +8,10 @@
 #include <string_view>
 
 #include "image/device_table.h"
+#include "protocol/ascii_case.h"
 #include "protocol/protocol_mode.h"
 
 namespace brelmox {
-
-// Upper-cases a copy of an 8-bit text: a..z become A..Z, every other byte is kept.
-std::string UpperCased(std::string_view text);
 
 // The device's model code from its product and manufacturer strings, both already
 // upper-cased.

@@ -6,7 +6,7 @@
 namespace brelmox {
 namespace {
 
-constexpr auto& kTimers = MainDialogLogic::kTimers;
+constexpr auto& kTimers = UpdateSession::kTimers;
 
 // A timer's place in the table above and in the shell's record of running timers.
 std::size_t Slot(int timerId) {
@@ -52,7 +52,7 @@ void DialogShell::OnTimer(int timerId) {
   // An idle progress or watchdog timer sleeps until Start gives it work again: nothing else
   // arms the watchdog, and progress becomes pending only while a transfer runs or as it ends,
   // which this timer, still running then, sees at its next tick.
-  if (timerId != MainDialogLogic::kDeviceTimer && !logic_.TimerHasWork(timerId)) {
+  if (timerId != UpdateSession::kDeviceTimer && !logic_.TimerHasWork(timerId)) {
     StopTimer(timerId);
   }
 }
@@ -72,7 +72,7 @@ void DialogShell::DescribeLoggedUpdate() {
     supportLog_->Abandon();
     return;
   }
-  const MainDialogSnapshot snapshot = logic_.Snapshot();
+  const SessionSnapshot snapshot = logic_.Snapshot();
   supportLog_->Describe(FactsOf(snapshot, platform_.BusPlace(snapshot.devicePath)));
 }
 

@@ -16,7 +16,7 @@
 // still parked there, it goes to the first of them that is, as a keyboard user expects.
 //
 // Support log. Given a store (MainDialogOptions::supportLog), the shell logs each update that
-// Start begins (ui/support_log.h) and hands the log to the store on the window thread: at the
+// Start begins (session/support_log.h) and hands the log to the store on the window thread: at the
 // first timer tick after the update ended, or as the window ends.
 //
 // Threads. Everything here runs on the window thread, except Port() and Notices(), which any
@@ -32,10 +32,10 @@
 #include <string_view>
 
 #include "hid/platform/hid_platform.h"
+#include "session/support_log.h"
 #include "ui/main_dialog_logic.h"
 #include "ui/main_window_layout.h"
 #include "ui/posted_window.h"
-#include "ui/support_log.h"
 #include "ui/window_port.h"
 
 namespace brelmox {
@@ -129,7 +129,7 @@ class DialogShell {
   WindowPort& Port() { return posted_; }
   // Where device notices arrive, from any thread; they reach the logic on the window thread.
   DeviceNoticeReceiver& Notices() { return posted_; }
-  MainDialogSnapshot Snapshot() const { return logic_.Snapshot(); }
+  SessionSnapshot Snapshot() const { return logic_.Snapshot(); }
   // Whether the shell has the toolkit running this timer now.
   bool TimerRunning(int timerId) const;
 

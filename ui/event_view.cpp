@@ -1,34 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "ui/event_view.h"
 
-#include <cstdint>
-#include <cstdio>
-#include <string>
+#include <string_view>
+#include <utility>
 
-#include "image/device_table.h"
-#include "ui/status_texts.h"
+#include "res/maker.h"
+#include "session/instruction_text.h"
+#include "session/status_texts.h"
+#include "session/window_texts.h"
 
 namespace brelmox {
 
+void EventView::ShowInitialTexts() {
+  const std::pair<int, std::string_view> texts[] = {
+      {control::kDeviceLabel, window_text::kDeviceLabel},
+      {control::kDeviceText, status_text::kDisconnect},
+      {control::kFirmwareLabel, window_text::kFirmwareLabel},
+      {control::kFirmwareText, ""},
+      {control::kFileLabel, window_text::kFileLabel},
+      {control::kBrowse, window_text::kBrowse},
+      {control::kStart, window_text::kStart},
+      {control::kAbout, window_text::kAbout},
+      {control::kInstructions, kInstructionText},
+      {control::kUpdateHint, window_text::kUpdateHint},
+      {control::kWebLink, maker::kWebAddress},
+  };
+  for (const auto& [id, text] : texts) window_.SetControlText(id, text);
+}
+
 void EventView::OnTransferStatus(TransferStatus status) {
-  if (status == TransferStatus::kUpdating) {
-    window_.SetControlText(control::kStatusLine, std::string(status_text::kUpdating) + "0%");
-    return;
-  }
-  window_.SetControlText(control::kStatusLine, status_text::For(status));
+  window_.SetControlText(control::kStatusLine, window_text::StatusLine(status));
   // The bar now reads 0 after a time-out.
   if (status == TransferStatus::kTimedOut) window_.SetProgress(0);
 }
 
 void EventView::OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) {
-  // 32-bit integer arithmetic, truncated, as the bar has always been scaled.
-  const std::int32_t position =
-      static_cast<std::int32_t>(packetsSent) * progressRange_ / totalPackets;
-  window_.SetProgress(position);
-  char percent[32];
-  std::snprintf(percent, sizeof percent, "%.1f",
-                packetsSent * 100.0 / static_cast<double>(totalPackets));
-  window_.SetControlText(control::kStatusLine, std::string(status_text::kUpdating) + percent + "%");
+  window_.SetProgress(window_text::ProgressPosition(packetsSent, totalPackets, progressRange_));
+  window_.SetControlText(control::kStatusLine,
+                         window_text::ProgressLine(packetsSent, totalPackets));
 }
 
 void EventView::OnProgressFull() {
@@ -36,15 +45,27 @@ void EventView::OnProgressFull() {
 }
 
 void EventView::OnDeviceConnected(const LinkIdentity& device) {
-  if (device.manufacturer == kBrand) {
-    window_.SetControlText(control::kDeviceText, device.manufacturer + '\t' + device.product);
-  } else {
-    window_.SetControlText(control::kDeviceText, status_text::kConnect);
-  }
+  window_.SetControlText(control::kDeviceText, window_text::DeviceText(device));
 }
 
 void EventView::OnDeviceGone() {
   window_.SetControlText(control::kDeviceText, status_text::kDisconnect);
+}
+
+void EventView::OnImageLoaded(const ImageFacts& image) {
+  window_.SetControlText(control::kFirmwareText, image.firmwareText);
+  window_.SetControlText(control::kPathBox, image.path);
+}
+
+void EventView::OnImageRefused(const ImageRefusalFacts& refusal) {
+  window_.ShowMessage(MessageFor(refusal.reason));
+}
+
+void EventView::OnButtons(const ButtonStates& buttons) {
+  if (buttons.matched) window_.SetControlText(control::kFirmwareText, buttons.firmwareText);
+  if (buttons.updating || buttons.matched) window_.EnableControl(control::kStart, buttons.start);
+  window_.EnableControl(control::kAbout, buttons.about);
+  window_.EnableControl(control::kBrowse, buttons.browse);
 }
 
 }  // namespace brelmox

@@ -1,37 +1,39 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Turns what the transfer and device presence report into what the main window shows: the
-// status line, the progress bar, the device text, and the request for a button refresh. The one
-// place where those events become the window's words.
+// Turns what the update session reports into what the main window shows: the labels at the
+// start, the status line, the progress bar, the device text, the firmware text and path box, the
+// buttons, and the message box of a refused file. The one place below the toolkits where the
+// session's events become the window's controls.
 
-#include "hid/presence_events.h"
-#include "protocol/transfer_events.h"
+#include "session/session_events.h"
 #include "ui/window_port.h"
 
 namespace brelmox {
 
-class EventView final : public TransferEvents, public PresenceEvents {
+class EventView final : public SessionEvents {
  public:
-  EventView(WindowPort& window, RefreshRequest& refresh) : window_(window), refresh_(refresh) {}
+  explicit EventView(WindowPort& window) : window_(window) {}
 
-  // The progress bar's range, read at the window's initialisation. Under the same serialisation
-  // as the transfer's events.
+  // The window's initialisation texts: every label and button, the instructions, the maker's
+  // address, the device text "disconnect" and an empty firmware text.
+  void ShowInitialTexts();
+  // The progress bar's range, read at the window's initialisation, before the link's workers
+  // run.
   void SetProgressRange(int range) { progressRange_ = range; }
 
-  // TransferEvents: any thread, under the transfer's serialisation.
+  // Transfer events: any thread, under the session's serialisation.
   void OnTransferStatus(TransferStatus status) override;
   void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override;
   void OnProgressFull() override;
-  // Both: the request is one atomic flag.
-  void OnButtonsChanged() override { refresh_.Set(); }
-
-  // PresenceEvents: window thread.
+  // Window thread.
   void OnDeviceConnected(const LinkIdentity& device) override;
   void OnDeviceGone() override;
+  void OnImageLoaded(const ImageFacts& image) override;
+  void OnImageRefused(const ImageRefusalFacts& refusal) override;
+  void OnButtons(const ButtonStates& buttons) override;
 
  private:
   WindowPort& window_;
-  RefreshRequest& refresh_;
   int progressRange_ = 100;
 };
 

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The window operations that the updater's logic calls. Every front end (the Qt dialog, the
-// command-line tool, the tests' recorder) implements them; the logic never sees a toolkit.
+// The window operations that the dialogs' presenter calls. Both dialogs and the tests' recorder
+// implement them; the presenter never sees a toolkit.
 
-#include <atomic>
 #include <string_view>
 
 namespace brelmox {
@@ -25,28 +24,6 @@ inline constexpr int kInstructions = 1020;
 inline constexpr int kUpdateHint = 1021;
 inline constexpr int kWebLink = 1022;
 
-// Each control's id with a stable name, for a front end that finds its controls by name (the
-// page's elements carry these as their ids).
-struct Named {
-  int id;
-  std::string_view name;
-};
-inline constexpr Named kNames[] = {
-    {kBrowse, "browse"},
-    {kStart, "start"},
-    {kDeviceText, "device-text"},
-    {kProgressBar, "progress"},
-    {kStatusLine, "status"},
-    {kPathBox, "firmware-path"},
-    {kAbout, "about"},
-    {kDeviceLabel, "device-label"},
-    {kFirmwareLabel, "firmware-label"},
-    {kFirmwareText, "firmware-info"},
-    {kFileLabel, "file-label"},
-    {kInstructions, "instructions"},
-    {kUpdateHint, "update-hint"},
-    {kWebLink, "web-link"},
-};
 }  // namespace control
 
 class WindowPort {
@@ -62,19 +39,6 @@ class WindowPort {
   virtual void SetProgress(int position) = 0;
   // Shows a modal warning with an OK button and returns when it is closed. Window thread.
   virtual void ShowMessage(std::string_view text) = 0;
-};
-
-// The main window's request for a button refresh at the next 100 ms tick. Setting it and the
-// refresh's test-and-clear are single atomic operations, so no request is lost between them.
-class RefreshRequest {
- public:
-  void Set() { flag_.store(true); }
-  // True when a refresh was requested; clears the request in the same step.
-  bool TakeIfSet() { return flag_.exchange(false); }
-  bool IsSet() const { return flag_.load(); }
-
- private:
-  std::atomic<bool> flag_{false};
 };
 
 }  // namespace brelmox

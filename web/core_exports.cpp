@@ -1,25 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The core's entry points as the page's JavaScript calls them, and the page's window and link as
-// the core calls them (Module.page, given when the module is made). One thread: every call runs
-// to its end before the next.
+// The core's entry points as the page's JavaScript calls them, and the page's elements and link
+// as the core calls them (Module.page, given when the module is made). One thread: every call
+// runs to its end before the next.
 
 #include <emscripten.h>
 
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "res/maker.h"
-#include "ui/about_texts.h"
-#include "ui/main_dialog_logic.h"
+#include "session/about_texts.h"
 #include "web/web_sim_device.h"
 #include "web/web_updater.h"
 
 // clang-format off
-EM_JS(void, page_set_text, (int id, const char* text), { Module.page.setText(id, UTF8ToString(text)); });
-EM_JS(void, page_enable, (int id, int enabled), { Module.page.enable(id, !!enabled); });
+EM_JS(void, page_set_text, (const char* id, const char* text), {
+  Module.page.setText(UTF8ToString(id), UTF8ToString(text));
+});
+EM_JS(void, page_enable, (const char* id, int enabled), { Module.page.enable(UTF8ToString(id), !!enabled); });
 EM_JS(void, page_set_progress, (int position), { Module.page.setProgress(position); });
 EM_JS(void, page_show_message, (const char* text), { Module.page.showMessage(UTF8ToString(text)); });
 EM_JS(void, page_look, (int afterMs), { Module.page.look(afterMs); });
@@ -32,17 +32,19 @@ EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
 namespace brelmox {
 namespace {
 
-class PageWindow final : public WindowPort {
+class PageElements final : public PageWindow {
  public:
-  void SetControlText(int controlId, std::string_view text) override {
-    page_set_text(controlId, std::string(text).c_str());
+  void SetText(std::string_view element, std::string_view text) override {
+    page_set_text(std::string(element).c_str(), std::string(text).c_str());
   }
-  void EnableControl(int controlId, bool enabled) override { page_enable(controlId, enabled); }
+  void Enable(std::string_view element, bool enabled) override {
+    page_enable(std::string(element).c_str(), enabled);
+  }
   void SetProgress(int position) override { page_set_progress(position); }
   void ShowMessage(std::string_view text) override { page_show_message(std::string(text).c_str()); }
 };
 
-class PageHidLink final : public PageLink {
+class PageHidLink final : public PagePort {
  public:
   void Look(int afterMs) override { page_look(afterMs); }
   void Close() override { page_close(); }
@@ -51,7 +53,7 @@ class PageHidLink final : public PageLink {
   }
 };
 
-PageWindow window;
+PageElements window;
 PageHidLink link;
 WebUpdater updater(window, link);
 std::optional<WebSimDevice> simulated;
@@ -66,14 +68,14 @@ extern "C" {
 
 // `simulate`: empty for the real device, else the MODEL[:FAULT] of `?simulate`. False when it
 // names no model.
-EMSCRIPTEN_KEEPALIVE int web_init(int progressRange, const char* simulate) {
+EMSCRIPTEN_KEEPALIVE int web_init(const char* simulate) {
   const std::string_view wanted(simulate);
   if (!wanted.empty()) {
     const auto devices = ParseSimulatedDevices(wanted);
     if (!devices || devices->size() != 1) return 0;
     simulated.emplace(devices->front());
   }
-  updater.Init(progressRange);
+  updater.Init();
   return 1;
 }
 
@@ -84,28 +86,19 @@ EMSCRIPTEN_KEEPALIVE int web_timer_has_work(int timerId) {
   return updater.TimerHasWork(timerId);
 }
 
-// The window's timers (id and period in ms, in the order they start), its controls (id and the
-// name the page's element carries) and the progress bar's range, as the core has them.
+// The session's timers (id and period in ms, in the order they start) and the progress bar's
+// range, as the core has them.
 EMSCRIPTEN_KEEPALIVE int web_timer_count() {
-  return static_cast<int>(MainDialogLogic::kTimers.size());
+  return static_cast<int>(UpdateSession::kTimers.size());
 }
 EMSCRIPTEN_KEEPALIVE int web_timer_id(int index) {
-  return MainDialogLogic::kTimers.at(index).id;
+  return UpdateSession::kTimers.at(index).id;
 }
 EMSCRIPTEN_KEEPALIVE int web_timer_period(int index) {
-  return static_cast<int>(MainDialogLogic::kTimers.at(index).period.count());
-}
-EMSCRIPTEN_KEEPALIVE int web_control_count() {
-  return static_cast<int>(std::size(control::kNames));
-}
-EMSCRIPTEN_KEEPALIVE int web_control_id(int index) {
-  return control::kNames[index].id;
-}
-EMSCRIPTEN_KEEPALIVE const char* web_control_name(int index) {
-  return control::kNames[index].name.data();
+  return static_cast<int>(UpdateSession::kTimers.at(index).period.count());
 }
 EMSCRIPTEN_KEEPALIVE int web_progress_range() {
-  return MainDialogLogic::kDefaultProgressRange;
+  return UpdateSession::kDefaultProgressRange;
 }
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t web_device_opened(const char* manufacturer,

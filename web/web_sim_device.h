@@ -8,9 +8,9 @@
 #include <optional>
 #include <span>
 
-#include "hid/platform/sim/device/update_device_model.h"
 #include "image/sample_image.h"
 #include "platform_choice/simulated_model.h"
+#include "protocol/device/update_device_model.h"
 
 namespace brelmox {
 

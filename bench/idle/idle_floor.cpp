@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   QDialog dialog;
   dialog.setWindowTitle(QStringLiteral("idle floor"));
   QTimer timers[3];
-  const std::chrono::milliseconds periods[3] = {brelmox::MainDialogLogic::kProgressPeriod,
-                                                brelmox::MainDialogLogic::kWatchdogPeriod,
-                                                brelmox::MainDialogLogic::kDevicePeriod};
+  const std::chrono::milliseconds periods[3] = {brelmox::UpdateSession::kProgressPeriod,
+                                                brelmox::UpdateSession::kWatchdogPeriod,
+                                                brelmox::UpdateSession::kDevicePeriod};
   for (int i = 0; i < 3; ++i) {
     QObject::connect(&timers[i], &QTimer::timeout, &dialog, [] {});
     timers[i].start(periods[i]);

@@ -165,20 +165,20 @@ class Driver {
         quiet = 0;
       }
       if (now >= nextProgress) {
-        rig_.Tick(MainDialogLogic::kProgressTimer);
-        nextProgress = now + MainDialogLogic::kProgressPeriod / 10;
+        rig_.Tick(UpdateSession::kProgressTimer);
+        nextProgress = now + UpdateSession::kProgressPeriod / 10;
       }
       if (now - lastMove >= kSilence && (now >= nextWatchdog || (stalled_ && stalled_()))) {
-        rig_.Tick(MainDialogLogic::kWatchdogTimer);
+        rig_.Tick(UpdateSession::kWatchdogTimer);
         // A tick that came late is not made up for, as a window's timer does not.
-        nextWatchdog = now + MainDialogLogic::kWatchdogPeriod;
+        nextWatchdog = now + UpdateSession::kWatchdogPeriod;
         ++quiet;
       }
       if (now >= nextDeviceTick_) {
-        rig_.Tick(MainDialogLogic::kDeviceTimer);
-        nextDeviceTick_ = now + MainDialogLogic::kDevicePeriod;
+        rig_.Tick(UpdateSession::kDeviceTimer);
+        nextDeviceTick_ = now + UpdateSession::kDevicePeriod;
       }
-      const MainDialogSnapshot snap = rig_.logic->Snapshot();
+      const SessionSnapshot snap = rig_.logic->Snapshot();
       if (snap.outcome == TransferOutcome::kSucceeded) return Stop::kSucceeded;
       if (snap.outcome == TransferOutcome::kTimedOut) return Stop::kTimedOut;
       if (quiet > kWatchdogBound && snap.updating) return Stop::kHang;
@@ -208,7 +208,7 @@ class Driver {
 
 // The buttons as the device timer's refresh leaves them with a device connected and no update.
 bool ButtonsIdle(SimRig& rig) {
-  rig.Tick(MainDialogLogic::kDeviceTimer);
+  rig.Tick(UpdateSession::kDeviceTimer);
   return rig.window.IsEnabled(control::kBrowse) == true &&
          rig.window.IsEnabled(control::kAbout) == true &&
          rig.window.IsEnabled(control::kStart) == true;
@@ -233,7 +233,7 @@ std::optional<std::string> CheckSuccess(SimRig& rig, const Choice& c, const Temp
            " bytes, the first wrong at " + std::to_string(differ.first - held.begin()) + ")";
   }
   if (!c.agency && !model.ResetReceived()) return "success without the reset packet";
-  const MainDialogSnapshot snap = rig.logic->Snapshot();
+  const SessionSnapshot snap = rig.logic->Snapshot();
   if (snap.updating || !snap.connected) return "success, but still updating or not connected";
   if (!ButtonsIdle(rig)) return "success, but the buttons stay off";
   return std::nullopt;
@@ -262,7 +262,7 @@ std::optional<std::string> AfterUnplug(SimRig& rig, const Choice& c, const TempI
   }
   if (!c.replug) return std::nullopt;
   rig.Plug();
-  rig.Tick(MainDialogLogic::kDeviceTimer);
+  rig.Tick(UpdateSession::kDeviceTimer);
   if (!rig.logic->Snapshot().connected) return "the device came back but was not reopened";
   return Retry(rig, c, image);
 }
@@ -301,7 +301,7 @@ RunResult RunInRig(const Choice& c) {
   if (c.fault == Fault::kWindowClosed && !closed) each();
   SOAK_CHECK(stop != Driver::Stop::kHang, "the watchdog did not give up within its bound");
 
-  const MainDialogSnapshot snap = rig.logic->Snapshot();
+  const SessionSnapshot snap = rig.logic->Snapshot();
   const std::optional<TransferStatus> status = rig.events.LastStatus();
   if (c.fault == Fault::kWindowClosed) {
     result.outcome = Outcome::kClosed;

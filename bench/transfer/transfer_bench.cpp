@@ -81,9 +81,9 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
   options.transferEvents = &events;
   MainDialogLogic logic(bus, window, notices, std::move(options));
   logic.OnInitDialog();
-  logic.OnTimer(MainDialogLogic::kDeviceTimer);
+  logic.OnTimer(UpdateSession::kDeviceTimer);
   logic.SelectImageFile(image.path);
-  logic.OnTimer(MainDialogLogic::kDeviceTimer);
+  logic.OnTimer(UpdateSession::kDeviceTimer);
 
   struct Timer {
     int id;
@@ -93,9 +93,9 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
   const Clock::time_point start = Clock::now();
   logic.OnStartClicked();
   Timer timers[] = {
-      {MainDialogLogic::kProgressTimer, MainDialogLogic::kProgressPeriod, start},
-      {MainDialogLogic::kWatchdogTimer, MainDialogLogic::kWatchdogPeriod, start},
-      {MainDialogLogic::kDeviceTimer, MainDialogLogic::kDevicePeriod, start},
+      {UpdateSession::kProgressTimer, UpdateSession::kProgressPeriod, start},
+      {UpdateSession::kWatchdogTimer, UpdateSession::kWatchdogPeriod, start},
+      {UpdateSession::kDeviceTimer, UpdateSession::kDevicePeriod, start},
   };
   UpdateRun run;
   for (;;) {

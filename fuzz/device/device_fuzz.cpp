@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "hid/platform/sim/device/update_device_model.h"
+#include "protocol/device/update_device_model.h"
 
 namespace brelmox {
 namespace {

@@ -23,9 +23,9 @@
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "res/maker.h"
 #include "tests/support/scoped_environment.h"
-#include "ui/instruction_text.h"
+#include "session/instruction_text.h"
 #include "ui/main_dialog_logic.h"
-#include "ui/status_texts.h"
+#include "session/status_texts.h"
 #include "ui/window_port.h"
 
 namespace brelmox::test {
@@ -95,7 +95,7 @@ class DialogDriver {
   // The control with the focus; 0 when none of the window's controls has it.
   virtual int FocusedControl() = 0;
   // The logic's own record, and the waits it made.
-  virtual MainDialogSnapshot Snapshot() = 0;
+  virtual SessionSnapshot Snapshot() = 0;
   virtual std::vector<std::chrono::milliseconds> Sleeps() = 0;
   // The caption of the program's message boxes.
   virtual std::string ProgramName() = 0;
@@ -114,9 +114,9 @@ struct DialogScenario {
 namespace scenario {
 
 inline constexpr std::string_view kDeviceText = "QARVELT\tKV874C DFU";
-constexpr int kProgress = MainDialogLogic::kProgressTimer;
-constexpr int kWatchdog = MainDialogLogic::kWatchdogTimer;
-constexpr int kDeviceTimer = MainDialogLogic::kDeviceTimer;
+constexpr int kProgress = UpdateSession::kProgressTimer;
+constexpr int kWatchdog = UpdateSession::kWatchdogTimer;
+constexpr int kDeviceTimer = UpdateSession::kDeviceTimer;
 constexpr std::array<int, 3> kButtons{control::kBrowse, control::kStart, control::kAbout};
 
 inline void Expect(DialogDriver& d, bool ok, const std::string& what) {

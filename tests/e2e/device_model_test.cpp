@@ -8,7 +8,7 @@
 #include <functional>
 #include <numeric>
 
-#include "hid/platform/sim/device/update_device_model.h"
+#include "protocol/device/update_device_model.h"
 #include "protocol/byte_order.h"
 #include "tests/support/replies.h"
 

@@ -75,7 +75,7 @@ TEST(Faults, EachEndsInItsStateAndStartRecoversAfterATimeOut) {
 
     if (c.end == End::kTimeOut) {
       ASSERT_TRUE(rig.TickUntilTimeOut());
-      const MainDialogSnapshot snap = rig.logic->Snapshot();
+      const SessionSnapshot snap = rig.logic->Snapshot();
       EXPECT_EQ(snap.packetIndex, c.packetIndex);
       EXPECT_FALSE(snap.updating);
       EXPECT_EQ(rig.window.LastProgress(), 0);
@@ -88,12 +88,12 @@ TEST(Faults, EachEndsInItsStateAndStartRecoversAfterATimeOut) {
       if (!c.err1) {
         ASSERT_TRUE(rig.device->WaitForReports(c.reportsReceived));
       }
-      for (int i = 0; i < 300; ++i) rig.Tick(MainDialogLogic::kWatchdogTimer);
+      for (int i = 0; i < 300; ++i) rig.Tick(UpdateSession::kWatchdogTimer);
       EXPECT_EQ(rig.window.LastText(control::kStatusLine), c.err1 ? "Err-1" : "RESET DEVICE");
       EXPECT_EQ(rig.logic->Snapshot().stage, TransferStage::kResetSent);
       EXPECT_EQ(rig.device->Model().Payload(), image.payload);
     }
-    rig.Tick(MainDialogLogic::kDeviceTimer);
+    rig.Tick(UpdateSession::kDeviceTimer);
     EXPECT_EQ(rig.window.IsEnabled(control::kBrowse), true);
     EXPECT_EQ(rig.window.IsEnabled(control::kAbout), true);
     EXPECT_EQ(rig.window.IsEnabled(control::kStart), true);
@@ -125,10 +125,10 @@ TEST(Faults, TimeOutInMidPageKeepsTheBarAtZeroAndTheIndexWhereItStood) {
   rig.ConnectAndLoad(image.path);
   rig.logic->OnStartClicked();
   ASSERT_TRUE(rig.device->WaitForReports(6));
-  rig.Tick(MainDialogLogic::kProgressTimer);  // as the 50 ms timer would have long since
+  rig.Tick(UpdateSession::kProgressTimer);  // as the 50 ms timer would have long since
   ASSERT_TRUE(rig.TickUntilTimeOut());
   const std::size_t progressCalls = rig.window.ProgressCalls().size();
-  for (int i = 0; i < 20; ++i) rig.Tick(MainDialogLogic::kProgressTimer);
+  for (int i = 0; i < 20; ++i) rig.Tick(UpdateSession::kProgressTimer);
   EXPECT_EQ(rig.window.ProgressCalls().size(), progressCalls);
   EXPECT_EQ(rig.window.LastProgress(), 0);
   EXPECT_EQ(rig.logic->Snapshot().packetIndex, 5);
@@ -144,14 +144,14 @@ TEST(Faults, DeviceUnpluggedInMidUpdate) {
   ASSERT_TRUE(rig.device->WaitForReports(11));
   ASSERT_TRUE(rig.notices.WaitForAny());
 
-  rig.Tick(MainDialogLogic::kDeviceTimer);  // the removal notice, then a poll that finds nothing
+  rig.Tick(UpdateSession::kDeviceTimer);  // the removal notice, then a poll that finds nothing
   EXPECT_EQ(rig.window.LastText(control::kDeviceText), "disconnect");
   EXPECT_FALSE(rig.logic->Snapshot().connected);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), false);
 
   ASSERT_TRUE(rig.TickUntilTimeOut());
   EXPECT_EQ(rig.sleeps.size(), 1u);
-  for (int i = 0; i < 3; ++i) rig.Tick(MainDialogLogic::kDeviceTimer);
+  for (int i = 0; i < 3; ++i) rig.Tick(UpdateSession::kDeviceTimer);
   // No device to reopen: the buttons stay as the transfer left them.
   EXPECT_EQ(rig.window.IsEnabled(control::kBrowse), false);
   EXPECT_EQ(rig.window.IsEnabled(control::kAbout), false);
@@ -159,7 +159,7 @@ TEST(Faults, DeviceUnpluggedInMidUpdate) {
 
   rig.device->SetFaults({});
   rig.Plug();
-  rig.Tick(MainDialogLogic::kDeviceTimer);
+  rig.Tick(UpdateSession::kDeviceTimer);
   EXPECT_TRUE(rig.logic->Snapshot().connected);
   EXPECT_EQ(rig.window.IsEnabled(control::kBrowse), true);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), true);

@@ -44,12 +44,12 @@ void ExpectWholeUpdate(SimRig& rig, const TempImage& image, const UpdateCase& c)
   EXPECT_EQ(model.Pages(), image.PageFilled());
   EXPECT_EQ(model.ResetReceived(), c.reset);
 
-  const MainDialogSnapshot snap = rig.logic->Snapshot();
+  const SessionSnapshot snap = rig.logic->Snapshot();
   EXPECT_FALSE(snap.updating);
   EXPECT_EQ(snap.protocolMode, c.mode);
-  rig.Tick(MainDialogLogic::kProgressTimer);
+  rig.Tick(UpdateSession::kProgressTimer);
   EXPECT_EQ(rig.window.LastProgress(), 100);
-  rig.Tick(MainDialogLogic::kDeviceTimer);  // the end asked for a refresh
+  rig.Tick(UpdateSession::kDeviceTimer);  // the end asked for a refresh
   EXPECT_EQ(rig.window.IsEnabled(control::kBrowse), true);
   EXPECT_EQ(rig.window.IsEnabled(control::kAbout), true);
 }
@@ -134,13 +134,13 @@ TEST(Update, ProgressFollowsThePagesAndEndsFull) {
   for (int i = 0; i < 1000 && rig.logic->Snapshot().packetIndex != 19; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  rig.Tick(MainDialogLogic::kProgressTimer);
+  rig.Tick(UpdateSession::kProgressTimer);
   EXPECT_EQ(rig.window.LastProgress(), 50);
   EXPECT_EQ(rig.window.LastText(control::kStatusLine), "Updating....50.0%");
   rig.device->SetFaults({});
   rig.device->ReleaseHeldAnswers();
   ASSERT_TRUE(rig.window.WaitForStatus("Updated successfully."));
-  rig.Tick(MainDialogLogic::kProgressTimer);
+  rig.Tick(UpdateSession::kProgressTimer);
   EXPECT_EQ(rig.window.LastProgress(), 100);
 }
 

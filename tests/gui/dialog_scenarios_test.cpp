@@ -13,7 +13,7 @@
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
 #include "ui/qt/resources.h"
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 
 namespace brelmox {
 
@@ -166,7 +166,7 @@ class QtDriver final : public DialogDriver {
     }
     return 0;
   }
-  MainDialogSnapshot Snapshot() override { return h_.window->Snapshot(); }
+  SessionSnapshot Snapshot() override { return h_.window->Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() override { return h_.sleeps; }
   std::string ProgramName() override { return QApplication::applicationName().toStdString(); }
   std::filesystem::path StateFolder() override {

@@ -14,7 +14,7 @@
 
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
-#include "ui/instruction_text.h"
+#include "session/instruction_text.h"
 #include "ui/main_window_layout.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"

@@ -11,7 +11,7 @@
 #include "hid/platform/sim/sim_bus.h"
 #include "tests/hid/link_recorder.h"
 #include "tests/support/recording_window.h"
-#include "ui/event_view.h"
+#include "tests/support/shown_events.h"
 
 namespace brelmox {
 namespace {
@@ -38,7 +38,7 @@ class Presence : public testing::Test {
   CUsbHidDevice link_{bus_};
   RecordingWindow window_;
   RefreshRequest refresh_;
-  EventView view_{window_, refresh_};
+  test::ShownEvents view_{window_, refresh_};
   NoticeCollector notices_;
   std::vector<std::string> steps_;
   DevicePresence presence_{link_, view_, notices_, [this](std::chrono::milliseconds wait) {

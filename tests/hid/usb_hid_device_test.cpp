@@ -82,7 +82,7 @@ TEST(LinkSearch, NoInterfacesAtAll) {
   CUsbHidDevice link(bus);
   EXPECT_FALSE(link.FindAndOpen());
   EXPECT_FALSE(link.Connected());
-  EXPECT_EQ(link.Identity().modelCode, 0u);
+  EXPECT_EQ(link.Identity().product, "");
 }
 
 struct StringsCase {
@@ -95,7 +95,7 @@ struct StringsCase {
 
 class LinkStrings : public testing::TestWithParam<StringsCase> {};
 
-TEST_P(LinkStrings, AreUpperCasedAndGiveTheModelCode) {
+TEST_P(LinkStrings, AreUpperCased) {
   const StringsCase& c = GetParam();
   SimBus bus;
   SimDeviceInfo info;
@@ -107,7 +107,6 @@ TEST_P(LinkStrings, AreUpperCasedAndGiveTheModelCode) {
   ASSERT_TRUE(link.FindAndOpen());
   EXPECT_EQ(link.Identity().manufacturer, c.wantManufacturer);
   EXPECT_EQ(link.Identity().product, c.wantProduct);
-  EXPECT_EQ(link.Identity().modelCode, ModelCodeForDevice(c.wantProduct, c.wantManufacturer));
   link.Close();
 }
 
@@ -135,7 +134,6 @@ TEST(LinkStrings, AreReplacedByAMatchThatFailsToOpen) {
   // No handle was open to read the strings through, so both are empty now.
   EXPECT_EQ(link.Identity().manufacturer, "");
   EXPECT_EQ(link.Identity().product, "");
-  EXPECT_EQ(link.Identity().modelCode, ModelCodeForDevice("", ""));
 }
 
 // A running link over one scripted device.

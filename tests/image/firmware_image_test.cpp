@@ -16,10 +16,12 @@
 
 #include "image/image_writer.h"
 #include "protocol/crc32.h"
+#include "session/refresh_request.h"
+#include "session/session_events.h"
 #include "tests/image/fifo.h"
 #include "tests/support/image_files.h"
 #include "tests/support/recording_window.h"
-#include "ui/main_dialog_logic.h"
+#include "ui/event_view.h"
 
 namespace brelmox {
 namespace {
@@ -52,7 +54,15 @@ class ImageLoad : public ::testing::Test {
   // Loads as the dialog does, showing the verdict in the recording window.
   void Select(const std::string& path) { Show(SelectImageFile(image_, path, Context())); }
   void Reload() { Show(LoadImageFile(image_, Context())); }
-  void Show(const LoadVerdict& verdict) { ShowLoadVerdict(verdict, image_, window_, refresh_); }
+  // The verdict in the window, as the session reports it and the window's view shows it.
+  void Show(const LoadVerdict& verdict) {
+    if (verdict.kind == LoadVerdict::Kind::kLoaded) {
+      view_.OnImageLoaded(ImageFactsOf(image_, verdict, device_));
+      refresh_.Set();
+    } else if (verdict.kind == LoadVerdict::Kind::kRefused) {
+      view_.OnImageRefused(RefusalFactsOf(image_.path, verdict));
+    }
+  }
   LoadContext Context() { return {mode_, device_}; }
   void Connect(std::string product, ModelCode code) {
     device_ = {.connected = true, .product = std::move(product), .modelCode = code};
@@ -60,6 +70,7 @@ class ImageLoad : public ::testing::Test {
 
   fs::path dir_;
   RecordingWindow window_;
+  EventView view_{window_};
   RefreshRequest refresh_;
   ProtocolMode mode_ = ProtocolMode::kV;
   DeviceIdentity device_;

@@ -33,10 +33,10 @@ struct LoggedShell {
     device->Stop();
   }
   void StartWith(const std::string& image) {
-    shell->OnTimer(MainDialogLogic::kDeviceTimer);
+    shell->OnTimer(UpdateSession::kDeviceTimer);
     host.chosen = image;
     shell->OnBrowseClicked();
-    shell->OnTimer(MainDialogLogic::kDeviceTimer);
+    shell->OnTimer(UpdateSession::kDeviceTimer);
     shell->OnStartClicked();
   }
 

@@ -148,14 +148,14 @@ class SimRig {
   }
   // Connects the device and loads the image, as a user does before pressing Start.
   void ConnectAndLoad(const std::string& imagePath) {
-    Tick(MainDialogLogic::kDeviceTimer);
+    Tick(UpdateSession::kDeviceTimer);
     logic->SelectImageFile(imagePath);
-    Tick(MainDialogLogic::kDeviceTimer);
+    Tick(UpdateSession::kDeviceTimer);
   }
   // Ticks the watchdog until it gives up; false when it did not within a bound of ticks.
   bool TickUntilTimeOut() {
     for (int i = 0; i < 100000; ++i) {
-      Tick(MainDialogLogic::kWatchdogTimer);
+      Tick(UpdateSession::kWatchdogTimer);
       if (logic->Snapshot().outcome == TransferOutcome::kTimedOut) return true;
     }
     return false;

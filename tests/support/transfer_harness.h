@@ -12,7 +12,7 @@
 #include "protocol/transfer.h"
 #include "tests/support/recording_window.h"
 #include "tests/support/replies.h"
-#include "ui/event_view.h"
+#include "tests/support/shown_events.h"
 
 namespace brelmox::test {
 
@@ -66,7 +66,7 @@ struct TransferHarness {
   std::uint16_t totalPackets = 0;
   RecordingWindow window;
   RefreshRequest refresh;
-  EventView view{window, refresh};  // the transfer's events as the window shows them
+  ShownEvents view{window, refresh};  // the transfer's events as the window shows them
   std::vector<OutputReport> sent;
   UpdateTransfer transfer{Context()};
 };

@@ -10,14 +10,14 @@
 #include <thread>
 
 #include "tests/support/sim_rig.h"
-#include "ui/status_texts.h"
+#include "session/status_texts.h"
 
 namespace brelmox::test {
 namespace {
 
-constexpr int kProgress = MainDialogLogic::kProgressTimer;
-constexpr int kWatchdog = MainDialogLogic::kWatchdogTimer;
-constexpr int kDevice = MainDialogLogic::kDeviceTimer;
+constexpr int kProgress = UpdateSession::kProgressTimer;
+constexpr int kWatchdog = UpdateSession::kWatchdogTimer;
+constexpr int kDevice = UpdateSession::kDeviceTimer;
 
 // Records the shell's requests, in order, as text ("start 2 20ms", "title Brelmox Updater").
 class RecordingHost final : public DialogHost {

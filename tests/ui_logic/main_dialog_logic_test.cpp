@@ -11,7 +11,7 @@
 namespace brelmox::test {
 namespace {
 
-constexpr int kDevice = MainDialogLogic::kDeviceTimer;
+constexpr int kDevice = UpdateSession::kDeviceTimer;
 
 TEST(MainDialogInit, SetsTheTextsAndDisablesStartOnly) {
   SimRig rig({}, false);

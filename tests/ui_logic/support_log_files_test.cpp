@@ -3,7 +3,7 @@
 // touched, links not followed, and a log that cannot be written said once while the update
 // goes on.
 
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +164,7 @@ TEST(SupportLogFiles, AFolderThatCannotBeWrittenIsSaidOnceAndTheUpdateSucceeds) 
     for (int update = 0; update < 2; ++update) {
       if (update > 0) rig.shell->OnStartClicked();
       ASSERT_TRUE(rig.events.WaitForStatus(TransferStatus::kSucceeded, std::chrono::seconds(60)));
-      rig.shell->OnTimer(MainDialogLogic::kDeviceTimer);  // the log is written here, or not
+      rig.shell->OnTimer(UpdateSession::kDeviceTimer);  // the log is written here, or not
       EXPECT_EQ(rig.screen.LastText(control::kStatusLine), "Updated successfully.");
       EXPECT_EQ(rig.device->Model().Payload(), image.PageFilled());
     }

@@ -2,7 +2,7 @@
 // The support log: its content, from a clock moved by hand into a store in memory, and over
 // the dialog shell with a simulated device, the outcomes an update can have.
 
-#include "ui/support_log.h"
+#include "session/support_log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "tests/support/logged_shell.h"
-#include "ui/status_texts.h"
+#include "session/status_texts.h"
 
 namespace brelmox::test {
 namespace {
@@ -20,8 +20,8 @@ using std::chrono::milliseconds;
 using testing::HasSubstr;
 using Direction = ReportObserver::Direction;
 
-constexpr int kWatchdog = MainDialogLogic::kWatchdogTimer;
-constexpr int kDevice = MainDialogLogic::kDeviceTimer;
+constexpr int kWatchdog = UpdateSession::kWatchdogTimer;
+constexpr int kDevice = UpdateSession::kDeviceTimer;
 
 class MemoryStore final : public SupportLogStore {
  public:

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,27 +21,64 @@
 #include "image/image_writer.h"
 #include "platform_choice/simulated_model.h"
 #include "tests/support/image_files.h"
-#include "tests/support/recording_window.h"
-#include "ui/main_dialog_logic.h"
 #include "web/web_sim_device.h"
 
 namespace brelmox {
 namespace {
 
-constexpr int kRange = 100;
+constexpr int kRange = UpdateSession::kDefaultProgressRange;
 // A 30-page image for the KV874C flash unit.
 const std::vector<std::uint8_t> kPayload = test::PositionalPayload(30684);
 const std::vector<std::uint8_t> kImage =
     BuildImageFile({.formatTag = "1.0", .name = "KV874C", .version = "V1.0", .payload = kPayload});
 
+// The page's elements as the core sets them, by their ids.
+class PageRecorder final : public PageWindow {
+ public:
+  void SetText(std::string_view element, std::string_view text) override {
+    texts_[std::string(element)].emplace_back(text);
+  }
+  void Enable(std::string_view element, bool enabled) override {
+    enabled_[std::string(element)] = enabled;
+  }
+  void SetProgress(int position) override { progress_.push_back(position); }
+  void ShowMessage(std::string_view text) override { messages_.emplace_back(text); }
+
+  std::optional<std::string> LastText(const std::string& element) const {
+    const auto texts = texts_.find(element);
+    if (texts == texts_.end() || texts->second.empty()) return std::nullopt;
+    return texts->second.back();
+  }
+  std::vector<std::string> TextsOf(const std::string& element) const {
+    const auto texts = texts_.find(element);
+    return texts == texts_.end() ? std::vector<std::string>{} : texts->second;
+  }
+  std::optional<bool> IsEnabled(const std::string& element) const {
+    const auto enabled = enabled_.find(element);
+    if (enabled == enabled_.end()) return std::nullopt;
+    return enabled->second;
+  }
+  std::optional<int> LastProgress() const {
+    if (progress_.empty()) return std::nullopt;
+    return progress_.back();
+  }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+ private:
+  std::map<std::string, std::vector<std::string>> texts_;
+  std::map<std::string, bool> enabled_;
+  std::vector<int> progress_;
+  std::vector<std::string> messages_;
+};
+
 // The browser around the page's front end, on the page's one thread: a look finds the simulated
 // device, each sent packet reaches it at once, and the end of the write and the device's answer
 // come back as two later events, in the order the test chooses.
-class Browser final : public PageLink {
+class Browser final : public PagePort {
  public:
   explicit Browser(std::string_view simulate)
       : device_(ParseSimulatedDevices(simulate).value().front()), updater_(window_, *this) {
-    updater_.Init(kRange);
+    updater_.Init();
   }
 
   void Look(int /*afterMs*/) override {
@@ -71,9 +109,9 @@ class Browser final : public PageLink {
   void Run(
       int ms, const std::function<bool()>& done = [] { return false; }) {
     for (int t = 0; t < ms && !done(); t += 10) {
-      if (t % 20 == 0) updater_.OnTimer(MainDialogLogic::kWatchdogTimer);
-      if (t % 50 == 0) updater_.OnTimer(MainDialogLogic::kProgressTimer);
-      if (t % 100 == 0) updater_.OnTimer(MainDialogLogic::kDeviceTimer);
+      if (t % 20 == 0) updater_.OnTimer(UpdateSession::kWatchdogTimer);
+      if (t % 50 == 0) updater_.OnTimer(UpdateSession::kProgressTimer);
+      if (t % 100 == 0) updater_.OnTimer(UpdateSession::kDeviceTimer);
       // What happened since the last tick; what those events cause comes at the next one.
       for (std::size_t n = events_.size(); n > 0; --n) {
         const std::function<void()> event = std::move(events_.front());
@@ -82,8 +120,8 @@ class Browser final : public PageLink {
       }
     }
   }
-  std::string Status() const { return window_.LastText(control::kStatusLine).value_or(""); }
-  bool StartEnabled() const { return window_.IsEnabled(control::kStart).value_or(false); }
+  std::string Status() const { return window_.LastText("status").value_or(""); }
+  bool StartEnabled() const { return window_.IsEnabled("start").value_or(false); }
   // Connects, chooses the image and starts the update.
   void Start() {
     Run(1000, [this] { return session_ != 0; });
@@ -100,7 +138,7 @@ class Browser final : public PageLink {
     return Status();
   }
 
-  RecordingWindow window_;
+  PageRecorder window_;
   WebSimDevice device_;
   WebUpdater updater_;
   std::deque<std::function<void()>> events_;
@@ -153,10 +191,10 @@ TEST(WebUpdater, SilenceOrFailedWritesEndInTimeOutAndTheClosedSessionIsDropped) 
     EXPECT_EQ(browser.window_.LastProgress(), 0);
     EXPECT_EQ(browser.closes_, 1);
     const std::uint32_t closed = browser.lastSendSession_;
-    const auto deviceTexts = browser.window_.TextsOf(control::kDeviceText).size();
+    const auto deviceTexts = browser.window_.TextsOf("device-text").size();
     browser.Run(500);
     EXPECT_NE(browser.session_, closed) << "the device was not opened again";
-    EXPECT_EQ(browser.window_.TextsOf(control::kDeviceText).size(), deviceTexts);
+    EXPECT_EQ(browser.window_.TextsOf("device-text").size(), deviceTexts);
 
     // The silent device answers again from its next update on.
     browser.failFrom_.reset();

@@ -175,7 +175,7 @@ class Win32Driver final : public DialogDriver {
     HWND focus = FocusWindow();
     return focus != nullptr && GetParent(focus) == w_.Window() ? GetDlgCtrlID(focus) : 0;
   }
-  MainDialogSnapshot Snapshot() override { return w_.Snapshot(); }
+  SessionSnapshot Snapshot() override { return w_.Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() override { return w_.Sleeps(); }
   std::string ProgramName() override { return ProgramFileName(); }
   std::filesystem::path StateFolder() override { return state_.Path(); }

@@ -21,7 +21,7 @@
 
 #include "res/win/resource_ids.h"
 #include "tests/win32_gui/win32_harness.h"
-#include "ui/status_texts.h"
+#include "session/status_texts.h"
 #include "ui/win32/picture_scaling.h"
 #include "ui/window_port.h"
 

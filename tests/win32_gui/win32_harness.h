@@ -26,7 +26,7 @@
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 #include "ui/win32/cquorlan_dlg.h"
 
 namespace brelmox::test {
@@ -170,7 +170,7 @@ class MainWindowRunner {
   void Drop(const std::vector<std::string>& paths) const {
     PostMessageA(Window(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(paths)), 0);
   }
-  MainDialogSnapshot Snapshot() const { return dialog_.load()->Snapshot(); }
+  SessionSnapshot Snapshot() const { return dialog_.load()->Snapshot(); }
   std::vector<std::chrono::milliseconds> Sleeps() const {
     std::lock_guard lock(sleepsMutex_);
     return sleeps_;

@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "res/maker.h"
-#include "ui/about_texts.h"
+#include "session/about_texts.h"
 #include "ui/dialog_templates.h"
 #include "ui/qt/dialog_controls.h"
 #include "ui/qt/link_label.h"

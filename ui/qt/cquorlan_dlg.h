@@ -46,7 +46,7 @@ class CQuorlanDlg : public QDialog {
 
   // One tick of timer 1, 2 or 3.
   void OnTimer(int timerId) { shell_.OnTimer(timerId); }
-  MainDialogSnapshot Snapshot() const { return shell_.Snapshot(); }
+  SessionSnapshot Snapshot() const { return shell_.Snapshot(); }
   // Whether the shell has asked for this timer to run.
   bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 

@@ -9,7 +9,7 @@
 #include "platform_choice/dialog_platform.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/resources.h"
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 
 namespace {
 

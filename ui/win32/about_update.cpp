@@ -7,7 +7,7 @@
 
 #include "res/maker.h"
 #include "res/win/resource_ids.h"
-#include "ui/about_texts.h"
+#include "session/about_texts.h"
 #include "ui/dialog_templates.h"
 #include "ui/win32/link_text.h"
 #include "ui/win32/screen_scale.h"

@@ -42,7 +42,7 @@ class CQuorlanDlg : public DialogBase {
   // The link is closed and its workers have ended before anything else goes away.
   ~CQuorlanDlg() override;
 
-  MainDialogSnapshot Snapshot() const { return shell_.Snapshot(); }
+  SessionSnapshot Snapshot() const { return shell_.Snapshot(); }
   // Whether the shell has asked for this timer to run. Window thread.
   bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 

@@ -10,7 +10,7 @@
 
 #include "platform_choice/dialog_command_line.h"
 #include "platform_choice/dialog_platform.h"
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 #include "ui/win32/cquorlan_dlg.h"
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The core in WebAssembly, with its entry points as methods. `page` is what the core calls:
-// the window (setText, enable, setProgress, showMessage) and the link (look, close, send).
+// the page's elements by id (setText, enable, setProgress, showMessage) and the link (look,
+// close, send).
 import createCore from '../brelmox_core.js';
 
 export async function loadCore(page) {
@@ -18,14 +19,12 @@ export async function loadCore(page) {
   };
 
   return {
-    init: (progressRange, simulate) => withText(simulate, (s) => m._web_init(progressRange, s) !== 0),
+    init: (simulate) => withText(simulate, (s) => m._web_init(s) !== 0),
     timer: (id) => m._web_timer(id),
     timerHasWork: (id) => m._web_timer_has_work(id) !== 0,
-    // The window's timers in the order they start, its controls by id, its bar's range.
+    // The session's timers in the order they start, and the bar's range.
     timers: Array.from({ length: m._web_timer_count() },
       (_, i) => ({ id: m._web_timer_id(i), period: m._web_timer_period(i) })),
-    controls: new Map(Array.from({ length: m._web_control_count() },
-      (_, i) => [m._web_control_id(i), m.UTF8ToString(m._web_control_name(i))])),
     progressRange: m._web_progress_range(),
     deviceOpened: (manufacturer, product) =>
       withText(manufacturer, (a) => withText(product, (b) => m._web_device_opened(a, b))),

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The page: draws what the core tells the window, forwards clicks, files and the device's
-// events to it, and runs the dialog's three timers. Every decision and text is the core's.
+// The page: draws what the core tells it into its elements, forwards clicks, files and the
+// device's events to it, and runs the session's timers. Every decision and text is the core's.
 import { loadCore } from './core.js';
 import { HidLink } from './hid_link.js';
 import { SimLink } from './sim_link.js';
@@ -21,18 +21,9 @@ async function main() {
   }
 
   let link = null;
-  let core = null;
-  // The page's element of a control the core names by id.
-  const control = (id) => $(core.controls.get(id));
   const page = {
-    setText: (id, text) => {
-      const element = control(id);
-      if (element) element.textContent = text;
-    },
-    enable: (id, enabled) => {
-      const element = control(id);
-      if (element) element.disabled = !enabled;
-    },
+    setText: (id, text) => { $(id).textContent = text; },
+    enable: (id, enabled) => { $(id).disabled = !enabled; },
     setProgress: (position) => { $('progress').value = position; },
     showMessage: (text) => {
       $('message-text').textContent = text;
@@ -42,9 +33,9 @@ async function main() {
     close: () => link.close(),
     send: (session, packet) => link.send(session, packet),
   };
-  core = await loadCore(page);
+  const core = await loadCore(page);
   $('progress').max = core.progressRange;
-  if (!core.init(core.progressRange, simulated ? simulate || 'KV874C' : '')) {
+  if (!core.init(simulated ? simulate || 'KV874C' : '')) {
     $('unsupported').textContent = `?simulate names no model: "${simulate}".`;
     $('unsupported').hidden = false;
     return;

@@ -23,7 +23,7 @@
 
 #include "hid/platform/hid_platform.h"
 #include "hid/thread_safety.h"
-#include "image/device_table.h"
+#include "protocol/updater_ids.h"
 
 namespace brelmox {
 

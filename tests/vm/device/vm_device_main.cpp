@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "hid/platform/sim/device/update_device_model.h"
+#include "protocol/device/update_device_model.h"
 #include "tests/vm/device/hidg_endpoint.h"
 
 namespace {

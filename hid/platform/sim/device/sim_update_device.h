@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "hid/platform/sim/device/update_device_model.h"
+#include "protocol/device/update_device_model.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "hid/thread_safety.h"
 

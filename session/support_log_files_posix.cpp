@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 
 namespace brelmox {
 namespace {

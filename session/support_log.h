@@ -19,9 +19,9 @@
 // large the image.
 //
 // Threads. Begin, Describe, Abandon, WriteIfEnded and WriteUnfinished run on the window thread;
-// the event interfaces are called as MainDialogOptions says (reports and transfer events on any
-// thread, inside the transfer's serialisation). One lock of its own guards the record; the
-// store is called outside it, on the window thread only.
+// the event interfaces are called as the session says (session/session_events.h) (reports and
+// transfer events on any thread, inside the transfer's serialisation). One lock of its own guards
+// the record; the store is called outside it, on the window thread only.
 
 #include <chrono>
 #include <cstddef>
@@ -35,13 +35,14 @@
 
 #include "hid/presence_events.h"
 #include "protocol/transfer_events.h"
-#include "ui/json_line.h"
-#include "ui/main_dialog_logic.h"
-#include "ui/report_trace.h"
+#include "session/json_line.h"
+#include "session/report_trace.h"
+#include "session/update_session.h"
 
 namespace brelmox {
 
-// Where finished logs go; the dialogs' system layer keeps them as files (ui/support_log_files.h).
+// Where finished logs go; the dialogs' system layer keeps them as files
+// (session/support_log_files.h).
 class SupportLogStore {
  public:
   virtual ~SupportLogStore() = default;
@@ -70,7 +71,7 @@ struct SupportLogFacts {
 };
 
 // The facts of the update the logic has just begun, from its snapshot; `place` from the bus.
-SupportLogFacts FactsOf(const MainDialogSnapshot& snapshot, std::string place);
+SupportLogFacts FactsOf(const SessionSnapshot& snapshot, std::string place);
 
 // UTC, ISO 8601 with milliseconds: "2026-12-16T22:10:05.120Z".
 std::string UtcText(std::chrono::system_clock::time_point when);

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 
 namespace brelmox {
 namespace {

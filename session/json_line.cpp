@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "ui/json_line.h"
+#include "session/json_line.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "ui/utf8_sequence.h"
+#include "session/utf8_sequence.h"
 
 namespace brelmox {
 namespace {

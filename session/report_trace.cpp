@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "ui/report_trace.h"
+#include "session/report_trace.h"
 
 #include <algorithm>
 
 #include "protocol/byte_order.h"
 #include "protocol/packets.h"
-#include "ui/json_line.h"
+#include "session/json_line.h"
 
 namespace brelmox {
 namespace {

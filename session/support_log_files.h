@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/support_log.h"
+#include "session/support_log.h"
 
 namespace brelmox {
 

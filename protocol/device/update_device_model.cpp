@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hid/platform/sim/device/update_device_model.h"
+#include "protocol/device/update_device_model.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "ui/support_log.h"
+#include "session/support_log.h"
 
 #include <cstdio>
 #include <utility>
 
 #include "image/device_table.h"
-#include "ui/json_line.h"
-#include "ui/status_texts.h"
+#include "session/json_line.h"
+#include "session/status_texts.h"
 
 namespace brelmox {
 namespace {
@@ -58,7 +58,7 @@ std::string UtcText(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-SupportLogFacts FactsOf(const MainDialogSnapshot& snapshot, std::string place) {
+SupportLogFacts FactsOf(const SessionSnapshot& snapshot, std::string place) {
   return {.manufacturer = snapshot.manufacturer,
           .product = snapshot.product,
           .model = DeviceModelName(snapshot.product),

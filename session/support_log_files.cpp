@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/support_log_files.h"
+#include "session/support_log_files.h"
 
 #include <algorithm>
 #include <exception>

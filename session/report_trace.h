@@ -12,7 +12,7 @@
 #include <string>
 
 #include "protocol/protocol_mode.h"
-#include "ui/main_dialog_logic.h"
+#include "session/report_observer.h"
 
 namespace brelmox {
 

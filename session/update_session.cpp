@@ -1,0 +1,319 @@
+// SPDX-License-Identifier: MIT
+#include "session/update_session.h"
+
+#include <utility>
+
+#include "image/device_table.h"
+#include "image/model_table.h"
+#include "protocol/byte_order.h"
+
+namespace brelmox {
+
+ImageFacts ImageFactsOf(const FirmwareImage& image, const LoadVerdict& verdict,
+                        const DeviceIdentity& device) {
+  return {.path = image.path,
+          .name = image.name,
+          .version = std::string(FieldText(image.header.data(), kVersionSlotOffset, kSlotSize)),
+          .modelCode = image.modelCode,
+          .storedCrc = ReadLe32(image.header.data()),
+          .fileLength = verdict.fileLength,
+          .payloadSize = image.payloadSize,
+          .totalPackets = image.totalPackets,
+          .firmwareText = verdict.firmwareText,
+          .fits = verdict.fits,
+          .deviceModelCode = device.connected ? device.modelCode : 0};
+}
+
+TransferImage TransferImageOf(const FirmwareImage& image) {
+  TransferImage view;
+  if (image.payload) view.payload = *image.payload;
+  view.payloadSize = image.payloadSize;
+  view.totalPackets = image.totalPackets;
+  view.pageSize = image.pageSize;
+  view.packetsPerPage = image.packetsPerPage;
+  return view;
+}
+
+UpdateSession::UpdateSession(UpdateLink& link, SessionEvents& events, ReportObserver* observer)
+    : link_(link), events_(events), observer_(observer), transfer_(MakeTransferContext()) {}
+
+UpdateSession::~UpdateSession() {
+  End();
+}
+
+void UpdateSession::Init() {
+  link_.Attach(*this);
+  MutexLock lock(mutex_);
+  startEnabled_ = false;
+  mode_ = ProtocolMode::kV;
+  image_.payload.reset();
+  image_.header.fill(0);
+  transfer_.ClearActive();
+}
+
+void UpdateSession::OnTimer(int timerId) {
+  switch (timerId) {
+    case kProgressTimer: {
+      MutexLock lock(mutex_);
+      transfer_.ProgressTick();
+      return;
+    }
+    case kWatchdogTimer: {
+      bool gaveUp = false;
+      {
+        MutexLock lock(mutex_);
+        gaveUp = transfer_.WatchdogTick();
+        // From the moment the transfer gave up, a late write completion or reply would build
+        // another packet and mark the bar as changed: the link's events end here, in the
+        // same step, not only once the close below begins.
+        if (gaveUp) linkEventsAccepted_ = false;
+      }
+      // Closing waits for the workers, which may be waiting for the lock: never hold it here.
+      if (gaveUp) link_.ReconnectAfterTimeout();
+      return;
+    }
+    case kDeviceTimer:
+      link_.PollDevice();
+      UpdateButtons();
+      return;
+    default:
+      return;
+  }
+}
+
+void UpdateSession::OnStartClicked() {
+  {
+    MutexLock lock(mutex_);
+    transfer_.OnStartClicked();
+  }
+  ReportRefusals();
+}
+
+bool UpdateSession::Updating() const {
+  MutexLock lock(mutex_);
+  return transfer_.State().updating;
+}
+
+bool UpdateSession::SelectImageFile(const std::string& path) {
+  {
+    MutexLock lock(mutex_);
+    if (transfer_.State().updating) return false;
+    keptFile_.reset();
+    image_.path = path;
+    Report(Load());
+  }
+  ReportRefusals();
+  return true;
+}
+
+bool UpdateSession::SelectImageBytes(const std::string& name, std::span<const std::uint8_t> bytes) {
+  {
+    MutexLock lock(mutex_);
+    if (transfer_.State().updating) return false;
+    keptFile_.emplace(bytes.begin(), bytes.end());
+    image_.path = name;
+    Report(Load());
+  }
+  ReportRefusals();
+  return true;
+}
+
+bool UpdateSession::OfferImageLength(const std::string& name, std::uint64_t length) {
+  {
+    MutexLock lock(mutex_);
+    if (transfer_.State().updating) return false;
+    const std::optional<LoadVerdict> refused = RefuseByLength(image_, length);
+    if (!refused) return true;
+    // The refused file is the chosen one now, and it has no bytes to load.
+    image_.path = name;
+    keptFile_.emplace();
+    Report(*refused);
+  }
+  ReportRefusals();
+  return false;
+}
+
+void UpdateSession::OnDeviceChange(const DeviceNotice& notice) {
+  const bool wasConnected = link_.Connected();
+  link_.OnDeviceChange(notice);
+  if (wasConnected && !link_.Connected()) {
+    MutexLock lock(mutex_);
+    transfer_.MarkDeviceGone();
+  }
+}
+
+void UpdateSession::UpdateButtons() {
+  if (!refresh_.TakeIfSet()) return;
+  MutexLock lock(mutex_);
+  ButtonStates buttons;
+  buttons.updating = transfer_.State().updating;
+  if (!buttons.updating) {
+    if (link_.Connected()) {
+      const DeviceIdentity device = Identity();
+      image_.compatible = MatchImage(image_, device, mode_);
+      buttons.matched = true;
+      buttons.firmwareText = image_.firmwareText;
+      buttons.start = image_.compatible;
+    }
+    buttons.about = true;
+    buttons.browse = true;
+  }
+  // Start keeps the state it had when the link is not connected.
+  if (buttons.updating || buttons.matched) startEnabled_ = buttons.start;
+  events_.OnButtons(buttons);
+}
+
+void UpdateSession::OnClose() {
+  link_.OnClose();
+}
+
+void UpdateSession::End() {
+  {
+    MutexLock lock(mutex_);
+    linkEventsAccepted_ = false;
+  }
+  link_.End();
+}
+
+SessionSnapshot UpdateSession::Snapshot() const {
+  MutexLock lock(mutex_);
+  const TransferState& s = transfer_.State();
+  SessionSnapshot snap;
+  snap.updating = s.updating;
+  snap.active = s.active;
+  snap.stage = s.stage;
+  snap.phase = s.phase;
+  snap.packetIndex = s.packetIndex;
+  snap.totalPackets = image_.totalPackets;
+  snap.payloadSize = image_.payloadSize;
+  snap.protocolMode = mode_;
+  snap.outcome = s.outcome;
+  snap.connected = link_.Connected();
+  snap.startEnabled = startEnabled_;
+  snap.product = device_.product;
+  snap.manufacturer = device_.manufacturer;
+  snap.devicePath = device_.path;
+  snap.deviceModelCode = deviceModelCode_;
+  snap.imagePath = image_.path;
+  snap.imageName = image_.name;
+  snap.imageModelCode = image_.modelCode;
+  snap.imageVersion = FieldText(image_.header.data(), kVersionSlotOffset, kSlotSize);
+  snap.imageCrc = ReadLe32(image_.header.data());
+  snap.compatible = image_.compatible;
+  return snap;
+}
+
+bool UpdateSession::TimerHasWork(int timerId) const {
+  MutexLock lock(mutex_);
+  const TransferState& s = transfer_.State();
+  switch (timerId) {
+    case kProgressTimer:
+      return s.progressDirty || s.updating;
+    case kWatchdogTimer:
+      return s.watchdogArmed;
+    default:
+      return timerId == kDeviceTimer;
+  }
+}
+
+LoadVerdict UpdateSession::Load() {
+  const DeviceIdentity device = Identity();
+  const LoadContext context{mode_, device};
+  if (keptFile_) return LoadImageBytes(image_, *keptFile_, context);
+  return LoadImageFile(image_, context);
+}
+
+void UpdateSession::Report(const LoadVerdict& verdict) {
+  switch (verdict.kind) {
+    case LoadVerdict::Kind::kUnopened:
+      return;
+    case LoadVerdict::Kind::kRefused:
+      refusals_.push_back(RefusalFactsOf(image_.path, verdict));
+      return;
+    case LoadVerdict::Kind::kLoaded:
+      events_.OnImageLoaded(ImageFactsOf(image_, verdict, Identity()));
+      refresh_.Set();
+      return;
+  }
+}
+
+void UpdateSession::ReportRefusals() {
+  std::vector<ImageRefusalFacts> refusals;
+  {
+    MutexLock lock(mutex_);
+    refusals = std::exchange(refusals_, {});
+  }
+  for (const ImageRefusalFacts& refusal : refusals) events_.OnImageRefused(refusal);
+}
+
+// The device as the loader and the model match see it. Window thread: the link's strings
+// change only there.
+DeviceIdentity UpdateSession::Identity() const {
+  const LinkIdentity& link = link_.Identity();
+  return DeviceIdentity{link_.Connected(), link.product,
+                        ModelCodeForDevice(link.product, link.manufacturer)};
+}
+
+TransferContext UpdateSession::MakeTransferContext() {
+  TransferContext c;
+  c.events = this;
+  // The transfer calls these under the lock that guards it.
+  c.loadImage = [this]() REQUIRES(mutex_) {
+    Report(Load());
+    return image_.compatible;
+  };
+  c.image = [this]() REQUIRES(mutex_) { return TransferImageOf(image_); };
+  c.mode = [this]() REQUIRES(mutex_) { return mode_; };
+  c.connected = [this] { return link_.Connected(); };
+  c.agencyMode = [this]() REQUIRES(mutex_) { return device_.product == kAgencyProduct; };
+  c.write = [this](const std::uint8_t* report, std::uint8_t length) {
+    if (observer_ != nullptr) {
+      observer_->OnReport(ReportObserver::Direction::kOut, {report, length},
+                          std::chrono::steady_clock::now());
+    }
+    link_.Write(report, length);
+  };
+  return c;
+}
+
+void UpdateSession::OnLinkOpened(const LinkIdentity& device) {
+  MutexLock lock(mutex_);
+  linkEventsAccepted_ = true;
+  device_ = device;
+  deviceModelCode_ = ModelCodeForDevice(device.product, device.manufacturer);
+}
+
+void UpdateSession::OnLinkClosing() {
+  MutexLock lock(mutex_);
+  linkEventsAccepted_ = false;
+}
+
+// The link's workers enter here. Events of a link whose close has begun are dropped.
+void UpdateSession::OnLinkReport(std::span<const std::uint8_t, kReportSize> report) {
+  MutexLock lock(mutex_);
+  if (!linkEventsAccepted_) return;
+  if (observer_ != nullptr) {
+    observer_->OnReport(ReportObserver::Direction::kIn, report, std::chrono::steady_clock::now());
+  }
+  transfer_.OnReply(report);
+}
+
+void UpdateSession::OnLinkWriteComplete() {
+  MutexLock lock(mutex_);
+  if (!linkEventsAccepted_) return;
+  transfer_.OnWriteComplete();
+}
+
+// Any thread: the request is one atomic flag.
+void UpdateSession::OnButtonsChanged() {
+  refresh_.Set();
+  events_.OnButtonsChanged();
+}
+
+void UpdateSession::OnTransferStatus(TransferStatus status) {
+  events_.OnTransferStatus(status);
+  if (status == TransferStatus::kSucceeded) events_.OnUpdateEnded(TransferOutcome::kSucceeded);
+  if (status == TransferStatus::kTimedOut) events_.OnUpdateEnded(TransferOutcome::kTimedOut);
+}
+
+}  // namespace brelmox
