@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds and runs every test: the Windows cross build with its tests under Wine, the debug build
-# (with the soak's short form), the ASan+UBSan build and the TSan build; then checks the lock
-# rules with clang, checks the Debian package and fuzzes every target briefly.
+# Builds and runs every test, in ten sections: windows (the cross build, its tests under Wine,
+# the optimised programs and the installer), wasm (the core under Node, the page in headless
+# Chromium), debug (every test with the soak's short form, the layering check and the
+# real-kernel tests), asan (ASan+UBSan), tsan, threadsafety (the lock rules checked by clang),
+# plain release (no preset, warnings as errors), package (the Debian package's checks), release
+# (the release's cheap checks) and fuzz (every target briefly).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -59,7 +62,7 @@ done
 echo "=== threadsafety ==="
 cmake --preset threadsafety >/dev/null
 cmake --build --preset threadsafety -j "$jobs" --target brelmox_hid brelmox_hid_system \
-  brelmox_sim_device brelmox_ui_logic
+  brelmox_sim_device brelmox_session brelmox_ui_logic
 
 # The release built the plain way, as a distribution or a newcomer builds it (no preset: CMake's
 # defaults but for the build type), with warnings as errors for this check: GCC warns of some
