@@ -19,7 +19,7 @@ ALLOWED = {
     "protocol": {"protocol"},
     "image": {"image", "protocol"},
     "hid": {"hid", "protocol"},
-    "session": CORE,
+    "session": CORE | {"res"},
     "platform_choice": {"platform_choice", "hid", "image", "protocol"},
     "res": {"res", "image", "protocol"},
     "ui": CORE | {"ui", "platform_choice", "res"},

@@ -1,71 +1,46 @@
 // SPDX-License-Identifier: MIT
 #include "ui/event_view.h"
 
-#include <string_view>
-#include <utility>
-
-#include "res/maker.h"
-#include "session/instruction_text.h"
-#include "session/status_texts.h"
-#include "session/window_texts.h"
-
 namespace brelmox {
 
-void EventView::ShowInitialTexts() {
-  const std::pair<int, std::string_view> texts[] = {
-      {control::kDeviceLabel, window_text::kDeviceLabel},
-      {control::kDeviceText, status_text::kDisconnect},
-      {control::kFirmwareLabel, window_text::kFirmwareLabel},
-      {control::kFirmwareText, ""},
-      {control::kFileLabel, window_text::kFileLabel},
-      {control::kBrowse, window_text::kBrowse},
-      {control::kStart, window_text::kStart},
-      {control::kAbout, window_text::kAbout},
-      {control::kInstructions, kInstructionText},
-      {control::kUpdateHint, window_text::kUpdateHint},
-      {control::kWebLink, maker::kWebAddress},
-  };
-  for (const auto& [id, text] : texts) window_.SetControlText(id, text);
+int ControlSink::ControlOf(WindowItem item) {
+  switch (item) {
+    case WindowItem::kDeviceLabel:
+      return control::kDeviceLabel;
+    case WindowItem::kDeviceText:
+      return control::kDeviceText;
+    case WindowItem::kFirmwareLabel:
+      return control::kFirmwareLabel;
+    case WindowItem::kFirmwareText:
+      return control::kFirmwareText;
+    case WindowItem::kFileLabel:
+      return control::kFileLabel;
+    case WindowItem::kPathBox:
+      return control::kPathBox;
+    case WindowItem::kBrowse:
+      return control::kBrowse;
+    case WindowItem::kStart:
+      return control::kStart;
+    case WindowItem::kAbout:
+      return control::kAbout;
+    case WindowItem::kStatusLine:
+      return control::kStatusLine;
+    case WindowItem::kInstructions:
+      return control::kInstructions;
+    case WindowItem::kUpdateHint:
+      return control::kUpdateHint;
+    case WindowItem::kWebLink:
+      return control::kWebLink;
+  }
+  return 0;
 }
 
-void EventView::OnTransferStatus(TransferStatus status) {
-  window_.SetControlText(control::kStatusLine, window_text::StatusLine(status));
-  // The bar now reads 0 after a time-out.
-  if (status == TransferStatus::kTimedOut) window_.SetProgress(0);
+void ControlSink::SetText(WindowItem item, std::string_view text) {
+  window_.SetControlText(ControlOf(item), text);
 }
 
-void EventView::OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) {
-  window_.SetProgress(window_text::ProgressPosition(packetsSent, totalPackets, progressRange_));
-  window_.SetControlText(control::kStatusLine,
-                         window_text::ProgressLine(packetsSent, totalPackets));
-}
-
-void EventView::OnProgressFull() {
-  window_.SetProgress(progressRange_);
-}
-
-void EventView::OnDeviceConnected(const LinkIdentity& device) {
-  window_.SetControlText(control::kDeviceText, window_text::DeviceText(device));
-}
-
-void EventView::OnDeviceGone() {
-  window_.SetControlText(control::kDeviceText, status_text::kDisconnect);
-}
-
-void EventView::OnImageLoaded(const ImageFacts& image) {
-  window_.SetControlText(control::kFirmwareText, image.firmwareText);
-  window_.SetControlText(control::kPathBox, image.path);
-}
-
-void EventView::OnImageRefused(const ImageRefusalFacts& refusal) {
-  window_.ShowMessage(MessageFor(refusal.reason));
-}
-
-void EventView::OnButtons(const ButtonStates& buttons) {
-  if (buttons.matched) window_.SetControlText(control::kFirmwareText, buttons.firmwareText);
-  if (buttons.updating || buttons.matched) window_.EnableControl(control::kStart, buttons.start);
-  window_.EnableControl(control::kAbout, buttons.about);
-  window_.EnableControl(control::kBrowse, buttons.browse);
+void ControlSink::Enable(WindowItem item, bool enabled) {
+  window_.EnableControl(ControlOf(item), enabled);
 }
 
 }  // namespace brelmox

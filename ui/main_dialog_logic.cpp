@@ -13,17 +13,15 @@ class MainDialogLogic::Impl final : public SessionEvents {
  public:
   Impl(HidPlatform& platform, WindowPort& window, DeviceNoticeReceiver& notices,
        MainDialogOptions options)
-      : window_(window),
-        transferListener_(options.transferEvents),
+      : transferListener_(options.transferEvents),
         presenceListener_(options.presenceEvents),
         view_(window),
         link_(platform, notices, std::move(options.sleep)),
         session(link_, *this, options.observer) {}
 
   void OnInitDialog(int progressRange) {
-    view_.ShowInitialTexts();
+    view_.ShowInitialWindow();
     session.Init();
-    window_.EnableControl(control::kStart, false);
     view_.SetProgressRange(progressRange);
   }
 
@@ -58,7 +56,6 @@ class MainDialogLogic::Impl final : public SessionEvents {
   void OnImageRefused(const ImageRefusalFacts& refusal) override { view_.OnImageRefused(refusal); }
   void OnButtons(const ButtonStates& buttons) override { view_.OnButtons(buttons); }
 
-  WindowPort& window_;
   TransferEvents* const transferListener_;
   PresenceEvents* const presenceListener_;
   EventView view_;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Turns what the update session reports into what the page shows: the same words as the
-// dialogs' window (session/window_texts.h), put into the page's elements by their ids.
+// The session's events on the page (session/window_words.h): the same words as the dialogs'
+// window, each item addressed by the id of the page's element that shows it.
 
 #include <string_view>
 
-#include "session/session_events.h"
+#include "session/window_words.h"
 
 namespace brelmox {
 
@@ -20,25 +20,28 @@ class PageWindow {
   virtual void ShowMessage(std::string_view text) = 0;
 };
 
-class PageView final : public SessionEvents {
+// The window's words as PageWindow calls.
+class ElementSink : public WindowSink {
  public:
-  explicit PageView(PageWindow& window) : window_(window) {}
+  explicit ElementSink(PageWindow& window) : window_(window) {}
+  void SetText(WindowItem item, std::string_view text) override {
+    window_.SetText(ElementOf(item), text);
+  }
+  void Enable(WindowItem item, bool enabled) override { window_.Enable(ElementOf(item), enabled); }
+  void SetProgress(int position) override { window_.SetProgress(position); }
+  void ShowMessage(std::string_view text) override { window_.ShowMessage(text); }
 
-  // The page's initialisation texts, as the window's: every label and button, the
-  // instructions, the maker's address, the device text "disconnect" and no firmware text.
-  void ShowInitialTexts();
-
-  void OnTransferStatus(TransferStatus status) override;
-  void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override;
-  void OnProgressFull() override;
-  void OnDeviceConnected(const LinkIdentity& device) override;
-  void OnDeviceGone() override;
-  void OnImageLoaded(const ImageFacts& image) override;
-  void OnImageRefused(const ImageRefusalFacts& refusal) override;
-  void OnButtons(const ButtonStates& buttons) override;
+  // The id of the page's element (web/index.html) that shows an item.
+  static std::string_view ElementOf(WindowItem item);
 
  private:
   PageWindow& window_;
+};
+
+class PageView final : private ElementSink, public WindowWords {
+ public:
+  explicit PageView(PageWindow& window)
+      : ElementSink(window), WindowWords(static_cast<ElementSink&>(*this)) {}
 };
 
 }  // namespace brelmox

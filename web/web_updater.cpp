@@ -7,7 +7,7 @@ WebUpdater::WebUpdater(PageWindow& window, PagePort& port)
     : view_(window), link_(port), session_(link_, view_) {}
 
 void WebUpdater::Init() {
-  view_.ShowInitialTexts();
+  view_.ShowInitialWindow();
   session_.Init();
 }
 
