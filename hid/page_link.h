@@ -51,6 +51,8 @@ class PageLink final : public UpdateLink {
   void Write(const std::uint8_t* report, std::uint8_t length) override;
   bool Connected() const override { return connected_; }
   const LinkIdentity& Identity() const override { return identity_; }
+  // The browser does not tell where on the bus a device is.
+  std::string Place() const override { return {}; }
 
   // The page's answers. DeviceOpened returns the new link session.
   std::uint32_t DeviceOpened(std::string_view manufacturer, std::string_view product);

@@ -30,6 +30,7 @@ class ThreadedLink final : public UpdateLink {
   }
   bool Connected() const override { return link_.Connected(); }
   const LinkIdentity& Identity() const override { return link_.Identity(); }
+  std::string Place() const override { return platform_.BusPlace(link_.Identity().path); }
 
  private:
   static void OnRead(const std::uint8_t* report, void* user);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "hid/platform/hid_platform.h"
 #include "hid/presence_events.h"
@@ -57,6 +58,9 @@ class UpdateLink {
   virtual bool Connected() const = 0;
   // The device of the last open. Window thread.
   virtual const LinkIdentity& Identity() const = 0;
+  // The open device's place on the bus (USB bus and port chain), or empty when the system cannot
+  // tell. Window thread.
+  virtual std::string Place() const = 0;
 };
 
 }  // namespace brelmox

@@ -7,6 +7,7 @@
 #include "image/device_table.h"
 #include "session/json_line.h"
 #include "session/status_texts.h"
+#include "session/update_session.h"
 
 namespace brelmox {
 namespace {

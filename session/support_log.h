@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A short log of each update the dialog starts, for the owner to send to the maker when an
+// A short log of each update a session's Start begins, for the owner to send to the maker when an
 // update fails. Every line is one JSON object:
 //   {"event":"log","program":...,"system":...,"started":"2026-12-16T22:10:05.120Z"}
 //   {"event":"device","manufacturer":...,"product":...,"model":...,"place":...,"path":...}
@@ -17,6 +17,10 @@
 // Reports are kept in a ring of the last kReportsKept: a failing update shows where it stopped
 // and what the device answered in its last dozen pages, and a log stays near 50 KB however
 // large the image.
+//
+// The session runs it (session/update_session.h, SessionOptions::supportLog): Begin before each
+// Start, Describe or Abandon after it, WriteIfEnded after each timer tick, WriteUnfinished as the
+// session ends.
 //
 // Threads. Begin, Describe, Abandon, WriteIfEnded and WriteUnfinished run on the window thread;
 // the event interfaces are called as the session says (session/session_events.h) (reports and
@@ -37,9 +41,11 @@
 #include "protocol/transfer_events.h"
 #include "session/json_line.h"
 #include "session/report_trace.h"
-#include "session/update_session.h"
+#include "session/report_observer.h"
 
 namespace brelmox {
+
+struct SessionSnapshot;
 
 // Where finished logs go; the dialogs' system layer keeps them as files
 // (session/support_log_files.h).

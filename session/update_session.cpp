@@ -34,8 +34,24 @@ TransferImage TransferImageOf(const FirmwareImage& image) {
   return view;
 }
 
-UpdateSession::UpdateSession(UpdateLink& link, SessionEvents& events, ReportObserver* observer)
-    : link_(link), events_(events), observer_(observer), transfer_(MakeTransferContext()) {}
+namespace {
+
+std::optional<SupportLog> SupportLogFor(const SessionOptions& options, SessionEvents& events) {
+  if (options.supportLog == nullptr) return std::nullopt;
+  return std::optional<SupportLog>(std::in_place, *options.supportLog, SupportLogClock{},
+                                   SupportLogNext{options.observer, &events, &events});
+}
+
+}  // namespace
+
+UpdateSession::UpdateSession(UpdateLink& link, SessionEvents& events, SessionOptions options)
+    : link_(link),
+      events_(events),
+      supportLog_(SupportLogFor(options, events)),
+      observer_(supportLog_ ? &*supportLog_ : options.observer),
+      transferEvents_(supportLog_ ? static_cast<TransferEvents&>(*supportLog_) : events),
+      presence_(supportLog_ ? supportLog_->Presence() : events),
+      transfer_(MakeTransferContext()) {}
 
 UpdateSession::~UpdateSession() {
   End();
@@ -52,6 +68,11 @@ void UpdateSession::Init() {
 }
 
 void UpdateSession::OnTimer(int timerId) {
+  Tick(timerId);
+  if (supportLog_) supportLog_->WriteIfEnded();
+}
+
+void UpdateSession::Tick(int timerId) {
   switch (timerId) {
     case kProgressTimer: {
       MutexLock lock(mutex_);
@@ -82,11 +103,22 @@ void UpdateSession::OnTimer(int timerId) {
 }
 
 void UpdateSession::OnStartClicked() {
+  if (supportLog_) supportLog_->Begin();
   {
     MutexLock lock(mutex_);
     transfer_.OnStartClicked();
   }
   ReportRefusals();
+  if (supportLog_) DescribeLoggedUpdate();
+}
+
+void UpdateSession::DescribeLoggedUpdate() {
+  if (!supportLog_->Began()) {
+    supportLog_->Abandon();
+    return;
+  }
+  const SessionSnapshot snapshot = Snapshot();
+  supportLog_->Describe(FactsOf(snapshot, link_.Place()));
 }
 
 bool UpdateSession::Updating() const {
@@ -173,6 +205,8 @@ void UpdateSession::End() {
     linkEventsAccepted_ = false;
   }
   link_.End();
+  // The link is closed: nothing more comes into the log.
+  if (supportLog_) supportLog_->WriteUnfinished();
 }
 
 SessionSnapshot UpdateSession::Snapshot() const {
@@ -307,11 +341,11 @@ void UpdateSession::OnLinkWriteComplete() {
 // Any thread: the request is one atomic flag.
 void UpdateSession::OnButtonsChanged() {
   refresh_.Set();
-  events_.OnButtonsChanged();
+  transferEvents_.OnButtonsChanged();
 }
 
 void UpdateSession::OnTransferStatus(TransferStatus status) {
-  events_.OnTransferStatus(status);
+  transferEvents_.OnTransferStatus(status);
   if (status == TransferStatus::kSucceeded) events_.OnUpdateEnded(TransferOutcome::kSucceeded);
   if (status == TransferStatus::kTimedOut) events_.OnUpdateEnded(TransferOutcome::kTimedOut);
 }

@@ -40,8 +40,18 @@
 #include "session/refresh_request.h"
 #include "session/report_observer.h"
 #include "session/session_events.h"
+#include "session/support_log.h"
 
 namespace brelmox {
+
+// What a session may be given besides its link and its events. Optional; not owned; each must
+// outlive the session.
+struct SessionOptions {
+  // Sees every report that crosses the link. Costs nothing when null.
+  ReportObserver* observer = nullptr;
+  // Where the session keeps a log of each update Start begins (session/support_log.h).
+  SupportLogStore* supportLog = nullptr;
+};
 
 // One of the session's timers: its number and period.
 struct TimerSpec {
@@ -98,8 +108,8 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // The progress bar's range where a front end has no bar of its own to take it from.
   static constexpr int kDefaultProgressRange = 100;
 
-  // `link`, `events` and `observer` (optional) are not owned and must outlive the session.
-  UpdateSession(UpdateLink& link, SessionEvents& events, ReportObserver* observer = nullptr);
+  // `link` and `events` are not owned and must outlive the session.
+  UpdateSession(UpdateLink& link, SessionEvents& events, SessionOptions options = {});
   // Ends the session (End) if the front end has not.
   ~UpdateSession();
 
@@ -113,6 +123,7 @@ class UpdateSession final : LinkEvents, TransferEvents {
 
   // A timer tick: 1 the progress, 2 the watchdog (which after a time-out closes the link, lets
   // it settle and reconnects), 3 the device poll and then UpdateButtons. Other ids are ignored.
+  // Then the support log of an update that has ended is kept.
   void OnTimer(int timerId);
 
   // The Start button: reloads the chosen image and begins a transfer when it fits the connected
@@ -140,7 +151,8 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // The close box: closes the link if it is connected and lets it settle. The front end then
   // ends its window.
   void OnClose();
-  // However the window ends: closes the link for good and joins its workers. Idempotent.
+  // However the window ends: closes the link for good and joins its workers, then keeps the
+  // support log of an update still open. Idempotent.
   void End();
 
   // Any thread.
@@ -152,6 +164,9 @@ class UpdateSession final : LinkEvents, TransferEvents {
   bool TimerHasWork(int timerId) const;
 
  private:
+  void Tick(int timerId);
+  // After Start: what the logged update runs on, or the log dropped when none began.
+  void DescribeLoggedUpdate();
   // The image's source for every load: the file at the record's path, or bytes kept whole.
   LoadVerdict Load() REQUIRES(mutex_);
   // A verdict into events: a loaded image now, a refusal once the lock is released.
@@ -166,18 +181,25 @@ class UpdateSession final : LinkEvents, TransferEvents {
   void OnLinkReport(std::span<const std::uint8_t, kReportSize> report) override;
   void OnLinkWriteComplete() override;
   // PresenceEvents and TransferEvents reach the front end.
-  void OnDeviceConnected(const LinkIdentity& device) override { events_.OnDeviceConnected(device); }
-  void OnDeviceGone() override { events_.OnDeviceGone(); }
+  void OnDeviceConnected(const LinkIdentity& device) override {
+    presence_.OnDeviceConnected(device);
+  }
+  void OnDeviceGone() override { presence_.OnDeviceGone(); }
   void OnButtonsChanged() override;
   void OnTransferStatus(TransferStatus status) override;
   void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override {
-    events_.OnTransferProgress(packetsSent, totalPackets);
+    transferEvents_.OnTransferProgress(packetsSent, totalPackets);
   }
-  void OnProgressFull() override { events_.OnProgressFull(); }
+  void OnProgressFull() override { transferEvents_.OnProgressFull(); }
 
   UpdateLink& link_;
   SessionEvents& events_;
+  // The support log, when there is one, hears the reports and the transfer and presence events
+  // first and hands them on to the caller's observer and the front end.
+  std::optional<SupportLog> supportLog_;
   ReportObserver* const observer_;
+  TransferEvents& transferEvents_;
+  PresenceEvents& presence_;
 
   // Serialises the transfer's entry points and guards everything below it that they share.
   // Never held across the link's close nor while a refusal is reported.

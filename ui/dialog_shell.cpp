@@ -18,24 +18,12 @@ static_assert(kTimers[0].id == 1 && kTimers[1].id == 2 && kTimers[2].id == 3);
 
 DialogShell::DialogShell(HidPlatform& platform, WindowPort& screen, DialogHost& host,
                          std::function<void()> wake, MainDialogOptions options)
-    : platform_(platform),
-      host_(host),
+    : host_(host),
       focusKeeper_(screen, host),
       posted_(
           focusKeeper_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
           std::move(wake)),
-      logic_(platform, posted_, posted_, WithSupportLog(std::move(options))) {}
-
-MainDialogOptions DialogShell::WithSupportLog(MainDialogOptions options) {
-  if (options.supportLog == nullptr) return options;
-  supportLog_.emplace(
-      *options.supportLog, SupportLogClock{},
-      SupportLogNext{options.observer, options.transferEvents, options.presenceEvents});
-  options.observer = &*supportLog_;
-  options.transferEvents = &*supportLog_;
-  options.presenceEvents = &supportLog_->Presence();
-  return options;
-}
+      logic_(platform, posted_, posted_, std::move(options)) {}
 
 void DialogShell::Open() {
   host_.GrowWindow(kMainWindowExtraHeight);
@@ -48,7 +36,6 @@ void DialogShell::Open() {
 void DialogShell::OnTimer(int timerId) {
   posted_.ApplyQueued();
   logic_.OnTimer(timerId);
-  if (supportLog_) supportLog_->WriteIfEnded();
   // An idle progress or watchdog timer sleeps until Start gives it work again: nothing else
   // arms the watchdog, and progress becomes pending only while a transfer runs or as it ends,
   // which this timer, still running then, sees at its next tick.
@@ -61,19 +48,8 @@ void DialogShell::OnStartClicked() {
   // Start's own window calls would otherwise apply a queued device notice while the logic holds
   // its lock, and the notice enters the logic again.
   posted_.ApplyQueued();
-  if (supportLog_) supportLog_->Begin();
   logic_.OnStartClicked();
-  if (supportLog_) DescribeLoggedUpdate();
   StartTimersWithWork();
-}
-
-void DialogShell::DescribeLoggedUpdate() {
-  if (!supportLog_->Began()) {
-    supportLog_->Abandon();
-    return;
-  }
-  const SessionSnapshot snapshot = logic_.Snapshot();
-  supportLog_->Describe(FactsOf(snapshot, platform_.BusPlace(snapshot.devicePath)));
 }
 
 void DialogShell::OnBrowseClicked() {
@@ -102,8 +78,6 @@ void DialogShell::OnCloseBox() {
 void DialogShell::End() {
   for (const TimerSpec& timer : kTimers) StopTimer(timer.id);
   logic_.EndDialog();
-  // The link is closed: nothing more comes into the log.
-  if (supportLog_) supportLog_->WriteUnfinished();
 }
 
 void DialogShell::FocusKeeper::EnableControl(int controlId, bool enabled) {

@@ -15,7 +15,7 @@
 // instructions box, which stays enabled; when Start or Browse is enabled again and the focus is
 // still parked there, it goes to the first of them that is, as a keyboard user expects.
 //
-// Support log. Given a store (MainDialogOptions::supportLog), the shell logs each update that
+// Support log. Given a store (MainDialogOptions::supportLog), the session logs each update that
 // Start begins (session/support_log.h) and hands the log to the store on the window thread: at the
 // first timer tick after the update ended, or as the window ends.
 //
@@ -32,7 +32,6 @@
 #include <string_view>
 
 #include "hid/platform/hid_platform.h"
-#include "session/support_log.h"
 #include "ui/main_dialog_logic.h"
 #include "ui/main_window_layout.h"
 #include "ui/posted_window.h"
@@ -134,11 +133,6 @@ class DialogShell {
   bool TimerRunning(int timerId) const;
 
  private:
-  // The logic's options with the support log, when there is one, in the event slots; the
-  // caller's own receivers hear everything through it.
-  MainDialogOptions WithSupportLog(MainDialogOptions options);
-  // After Start: what the logged update runs on, or the log dropped when none began.
-  void DescribeLoggedUpdate();
   // Timers 1 and 2 run only while they have work (MainDialogLogic::TimerHasWork), timer 3 always.
   void StartTimersWithWork();
   void StartTimer(int timerId);
@@ -162,12 +156,10 @@ class DialogShell {
     bool parked_ = false;  // the focus was moved to the instructions box and not yet given back
   };
 
-  HidPlatform& platform_;
   DialogHost& host_;
   std::array<bool, 3> running_{};  // by timer number less one
   FocusKeeper focusKeeper_;
   PostedWindow posted_;
-  std::optional<SupportLog> supportLog_;
   MainDialogLogic logic_;  // last: it goes first, and it may call into the above
 };
 

@@ -17,7 +17,7 @@ class MainDialogLogic::Impl final : public SessionEvents {
         presenceListener_(options.presenceEvents),
         view_(window),
         link_(platform, notices, std::move(options.sleep)),
-        session(link_, *this, options.observer) {}
+        session(link_, *this, {.observer = options.observer, .supportLog = options.supportLog}) {}
 
   void OnInitDialog(int progressRange) {
     view_.ShowInitialWindow();

@@ -35,8 +35,8 @@ struct MainDialogOptions {
   // on the window thread.
   TransferEvents* transferEvents = nullptr;
   PresenceEvents* presenceEvents = nullptr;
-  // Where the dialog shell keeps a log of each update Start begins (session/support_log.h); the
-  // logic leaves it to the shell. Optional; not owned; must outlive the shell.
+  // Where the session keeps a log of each update Start begins (session/support_log.h).
+  // Optional; not owned; must outlive the logic.
   SupportLogStore* supportLog = nullptr;
 };
 

@@ -23,6 +23,7 @@ EM_JS(void, page_enable, (const char* id, int enabled), { Module.page.enable(UTF
 EM_JS(void, page_set_progress, (int position), { Module.page.setProgress(position); });
 EM_JS(void, page_show_message, (const char* text), { Module.page.showMessage(UTF8ToString(text)); });
 EM_JS(void, page_look, (int afterMs), { Module.page.look(afterMs); });
+EM_JS(void, page_log_kept, (), { Module.page.logKept(); });
 EM_JS(void, page_close, (), { Module.page.close(); });
 EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
   Module.page.send(session, HEAPU8.slice(packet, packet + 64));
@@ -55,7 +56,9 @@ class PageHidLink final : public PagePort {
 
 PageElements window;
 PageHidLink link;
-WebUpdater updater(window, link);
+// Made by web_init, which knows the browser and the system.
+std::optional<PageLogStore> logs;
+std::optional<WebUpdater> updater;
 std::optional<WebSimDevice> simulated;
 UpdatePacket simAnswer;
 
@@ -66,24 +69,32 @@ using namespace brelmox;
 
 extern "C" {
 
-// `simulate`: empty for the real device, else the MODEL[:FAULT] of `?simulate`. False when it
-// names no model.
-EMSCRIPTEN_KEEPALIVE int web_init(const char* simulate) {
+// `simulate`: empty for the real device, else the MODEL[:FAULT] of `?simulate`; `system`: the
+// browser and system as the page sees them, for the support log. False when `simulate` names
+// no model. Called once, before any other entry point.
+EMSCRIPTEN_KEEPALIVE int web_init(const char* simulate, const char* system) {
   const std::string_view wanted(simulate);
   if (!wanted.empty()) {
     const auto devices = ParseSimulatedDevices(wanted);
     if (!devices || devices->size() != 1) return 0;
     simulated.emplace(devices->front());
   }
-  updater.Init();
+  logs.emplace("brelmox-updater-web " BRELMOX_VERSION, system, [] { page_log_kept(); });
+  updater.emplace(window, link, &*logs);
+  updater->Init();
   return 1;
 }
 
+// The support log of the last update that ended; empty before the first.
+EMSCRIPTEN_KEEPALIVE const char* web_support_log() {
+  return logs ? logs->Last().c_str() : "";
+}
+
 EMSCRIPTEN_KEEPALIVE void web_timer(int timerId) {
-  updater.OnTimer(timerId);
+  updater->OnTimer(timerId);
 }
 EMSCRIPTEN_KEEPALIVE int web_timer_has_work(int timerId) {
-  return updater.TimerHasWork(timerId);
+  return updater->TimerHasWork(timerId);
 }
 
 // The session's timers (id and period in ms, in the order they start) and the progress bar's
@@ -103,38 +114,38 @@ EMSCRIPTEN_KEEPALIVE int web_progress_range() {
 
 EMSCRIPTEN_KEEPALIVE std::uint32_t web_device_opened(const char* manufacturer,
                                                      const char* product) {
-  return updater.DeviceOpened(manufacturer, product);
+  return updater->DeviceOpened(manufacturer, product);
 }
 EMSCRIPTEN_KEEPALIVE void web_device_absent() {
-  updater.DeviceAbsent();
+  updater->DeviceAbsent();
 }
 EMSCRIPTEN_KEEPALIVE void web_device_removed() {
-  updater.DeviceRemoved();
+  updater->DeviceRemoved();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_input_report(std::uint32_t session, const std::uint8_t* data) {
-  updater.OnInputReport(session, std::span<const std::uint8_t, kPacketSize>(data, kPacketSize));
+  updater->OnInputReport(session, std::span<const std::uint8_t, kPacketSize>(data, kPacketSize));
 }
 EMSCRIPTEN_KEEPALIVE void web_write_ended(std::uint32_t session, int ok) {
-  updater.OnWriteEnded(session, ok != 0);
+  updater->OnWriteEnded(session, ok != 0);
 }
 
 // The length comes as a JavaScript number: exact up to 2^53, far beyond what any image is.
 EMSCRIPTEN_KEEPALIVE int web_offer_file(const char* name, double length) {
-  return updater.OfferFile(name, static_cast<std::uint64_t>(length));
+  return updater->OfferFile(name, static_cast<std::uint64_t>(length));
 }
 EMSCRIPTEN_KEEPALIVE int web_choose_file(const char* name, const std::uint8_t* bytes,
                                          std::size_t length) {
-  return updater.ChooseFile(name, {bytes, length});
+  return updater->ChooseFile(name, {bytes, length});
 }
 EMSCRIPTEN_KEEPALIVE void web_start() {
-  updater.OnStartClicked();
+  updater->OnStartClicked();
 }
 EMSCRIPTEN_KEEPALIVE int web_updating() {
-  return updater.Updating();
+  return updater->Updating();
 }
 EMSCRIPTEN_KEEPALIVE void web_close() {
-  updater.Close();
+  updater->Close();
 }
 
 // The About panel's texts: 0 title, 1 version, 2 company, 3 web address, 4 web URL.
@@ -166,7 +177,7 @@ EMSCRIPTEN_KEEPALIVE int web_sim_gone() {
 EMSCRIPTEN_KEEPALIVE int web_choose_sample() {
   if (!simulated) return 0;
   const SampleImage sample = simulated->Sample();
-  return updater.ChooseFile(sample.fileName, sample.bytes);
+  return updater->ChooseFile(sample.fileName, sample.bytes);
 }
 
 }  // extern "C"

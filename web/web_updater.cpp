@@ -3,8 +3,8 @@
 
 namespace brelmox {
 
-WebUpdater::WebUpdater(PageWindow& window, PagePort& port)
-    : view_(window), link_(port), session_(link_, view_) {}
+WebUpdater::WebUpdater(PageWindow& window, PagePort& port, SupportLogStore* logs)
+    : view_(window), link_(port), session_(link_, view_, {.observer = nullptr, .supportLog = logs}) {}
 
 void WebUpdater::Init() {
   view_.ShowInitialWindow();

@@ -6,19 +6,49 @@
 // reader, the settling of each sendReport is the end of a write, and the page's timers call
 // OnTimer with the session's periods.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "hid/page_link.h"
+#include "session/support_log.h"
 #include "session/update_session.h"
 #include "web/page_view.h"
 
 namespace brelmox {
 
+// The page's support logs: the last one kept, in memory until the owner saves it. Nothing
+// leaves the computer unless the owner sends the file.
+class PageLogStore final : public SupportLogStore {
+ public:
+  // `program` with its version; `system` as the browser tells it; `kept` runs after each log
+  // is kept (the page then offers to save it).
+  PageLogStore(std::string program, std::string system, std::function<void()> kept = {})
+      : program_(std::move(program)), system_(std::move(system)), kept_(std::move(kept)) {}
+  std::string Program() override { return program_; }
+  std::string System() override { return system_; }
+  void Keep(std::string_view text, std::chrono::system_clock::time_point) override {
+    last_ = text;
+    if (kept_) kept_();
+  }
+  // The last log kept; empty before the first update ended.
+  const std::string& Last() const { return last_; }
+
+ private:
+  std::string program_;
+  std::string system_;
+  std::function<void()> kept_;
+  std::string last_;
+};
+
 class WebUpdater {
  public:
-  WebUpdater(PageWindow& window, PagePort& port);
+  // `logs` (optional) keeps a support log of each update Start begins.
+  WebUpdater(PageWindow& window, PagePort& port, SupportLogStore* logs = nullptr);
 
   // The page's initialisation, as the window's.
   void Init();

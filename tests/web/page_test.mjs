@@ -5,7 +5,8 @@
 // nothing else. Exits 77 (SKIPPED) when Chromium or puppeteer-core is missing.
 //
 // node page_test.mjs <page folder> <sample image> <screenshot folder>
-import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { servePage } from './serve_page.mjs';
@@ -53,6 +54,24 @@ const connected = (page) => page.waitForFunction(
   () => document.getElementById('device-text').textContent !== 'disconnect', patience);
 const ticks = (page, ms) => page.evaluate((t) => new Promise((r) => setTimeout(r, t)), ms);
 
+// Clicks `selector` and returns the text of the file the page offers for download.
+async function saveDownload(page, selector) {
+  const folder = mkdtempSync(join(tmpdir(), 'brelmox-download-'));
+  try {
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior',
+      { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
+    const done = new Promise((resolve, reject) => cdp.on('Browser.downloadProgress', (e) => {
+      if (e.state === 'completed') resolve(e.guid);
+      if (e.state === 'canceled') reject(new Error('the download was cancelled'));
+    }));
+    await page.click(selector);
+    return readFileSync(join(folder, await done), 'utf8');
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 const cases = {
   async 'a whole update ends in "Updated successfully." with the bar full'() {
     const page = await open('?simulate');
@@ -70,6 +89,21 @@ const cases = {
     // The update has ended: the next refresh gives the buttons back.
     await page.waitForFunction(() => !document.getElementById('browse').disabled, patience);
     await page.screenshot({ path: join(shotDir, 'page-success.png') });
+
+    // The update's support log, saved as the owner saves it: the same lines the dialogs write.
+    await page.waitForFunction(() => !document.getElementById('save-log').hidden, patience);
+    const log = (await saveDownload(page, '#save-log')).split('\n').filter((l) => l).map((l) => JSON.parse(l));
+    assert.equal(log[0].event, 'log');
+    assert.match(log[0].program, /^brelmox-updater-web /);
+    assert.match(log[0].system, /Chrom/);
+    const device = log.find((l) => l.event === 'device');
+    assert.equal(device.manufacturer, 'QARVELT');
+    assert.equal(device.product, 'KV874C DFU');
+    assert.equal(log.find((l) => l.event === 'image').file, 'sample-KV874C.dfu');
+    const statuses = log.filter((l) => l.event === 'status').map((l) => l.text);
+    assert.deepEqual([statuses[0], statuses.at(-1)], ['Updating....', 'Updated successfully.']);
+    assert.equal(log.find((l) => l.event === 'end').result, 'success');
+    assert.equal(log.find((l) => l.event === 'reports').kept, 256);
     await page.close();
   },
 

@@ -19,7 +19,9 @@ export async function loadCore(page) {
   };
 
   return {
-    init: (simulate) => withText(simulate, (s) => m._web_init(s) !== 0),
+    init: (simulate, system) =>
+      withText(simulate, (s) => withText(system, (y) => m._web_init(s, y) !== 0)),
+    supportLog: () => m.UTF8ToString(m._web_support_log()),
     timer: (id) => m._web_timer(id),
     timerHasWork: (id) => m._web_timer_has_work(id) !== 0,
     // The session's timers in the order they start, and the bar's range.

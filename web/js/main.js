@@ -11,6 +11,17 @@ const unsupportedText =
   'This browser cannot reach USB devices from a web page: open this page in Chrome, Edge or ' +
   'Opera on a computer, from https:// or from this computer (http://127.0.0.1).';
 
+// Offers the support log as a download; it leaves the computer only if the owner sends it.
+function saveLog(text) {
+  const stamp = new Date().toISOString().replace(/[-:]/g, '').replace('T', '-').slice(0, 15);
+  const url = URL.createObjectURL(new Blob([text], { type: 'text/plain' }));
+  const save = document.createElement('a');
+  save.href = url;
+  save.download = `update-${stamp}.log`;
+  save.click();
+  setTimeout(() => URL.revokeObjectURL(url), 0);
+}
+
 async function main() {
   const simulate = new URLSearchParams(location.search).get('simulate');
   const simulated = simulate !== null;
@@ -29,13 +40,15 @@ async function main() {
       $('message-text').textContent = text;
       if (!$('message').open) $('message').showModal();
     },
+    // An update ended and its support log is kept: the owner may save it now.
+    logKept: () => { $('save-log').hidden = false; },
     look: (afterMs) => link.look(afterMs),
     close: () => link.close(),
     send: (session, packet) => link.send(session, packet),
   };
   const core = await loadCore(page);
   $('progress').max = core.progressRange;
-  if (!core.init(simulated ? simulate || 'KV874C' : '')) {
+  if (!core.init(simulated ? simulate || 'KV874C' : '', navigator.userAgent)) {
     $('unsupported').textContent = `?simulate names no model: "${simulate}".`;
     $('unsupported').hidden = false;
     return;
@@ -65,6 +78,7 @@ async function main() {
     chooseFile(event.dataTransfer.files[0]);
   });
   $('start').addEventListener('click', () => core.start());
+  $('save-log').addEventListener('click', () => saveLog(core.supportLog()));
   $('about').addEventListener('click', () => { if (!core.updating()) $('about-panel').showModal(); });
 
   if (simulated) {
