@@ -11,14 +11,20 @@
 
 namespace brelmox {
 
-// The path a UTF-8 file name names; an empty path, which names no file, for a name that is not
-// UTF-8 on a system whose paths are UTF-16 (none reaches the programs there).
+// The path a UTF-8 file name names. A name that is not UTF-8 on a system whose paths are UTF-16
+// (from a Windows older than the manifest's code page setting, which keeps its ANSI code page)
+// takes the standard library's own conversion, as before; an empty path, which names no file,
+// where that fails too.
 inline std::filesystem::path PathOfFileName(std::string_view name) {
   const std::u8string_view text(reinterpret_cast<const char8_t*>(name.data()), name.size());
   try {
     return std::filesystem::path(text);
   } catch (const std::filesystem::filesystem_error&) {
-    return {};
+    try {
+      return std::filesystem::path(name);
+    } catch (const std::filesystem::filesystem_error&) {
+      return {};
+    }
   }
 }
 
