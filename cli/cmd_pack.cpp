@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/hex_text.h"
 #include "cli/terminal_text.h"
+#include "image/file_name.h"
 #include "image/image_writer.h"
 #include "protocol/byte_order.h"
 
@@ -23,17 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> ReadPayload(const std::string& path) {
+  const fs::path file = PathOfFileName(path);
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
+  if (!fs::is_regular_file(file, error)) {
     throw CliError(kExitFailure,
-                   path + ": " + (fs::exists(path, error) ? "not a file" : "no such file"));
+                   path + ": " + (fs::exists(file, error) ? "not a file" : "no such file"));
   }
   // An image carries at most 1724 pages; anything far beyond that is a wrong file.
   constexpr std::uintmax_t kLargestPayload = 64u << 20;
-  if (fs::file_size(path, error) > kLargestPayload) {
+  if (fs::file_size(file, error) > kLargestPayload) {
     throw CliError(kExitFailure, path + ": too large for a firmware payload");
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw CliError(kExitFailure, path + ": cannot be read (" + std::strerror(errno) + ")");
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
@@ -45,11 +47,12 @@ std::vector<std::uint8_t> ReadPayload(const std::string& path) {
 // half-written image under the name, and `--force` replaces the old file only when the new
 // one is whole.
 void WriteImage(const std::string& out, const std::vector<std::uint8_t>& bytes, bool force) {
+  const fs::path target = PathOfFileName(out);
   std::error_code error;
-  if (!force && fs::exists(fs::symlink_status(out, error))) {
+  if (!force && fs::exists(fs::symlink_status(target, error))) {
     throw CliError(kExitFailure, out + ": already exists (add --force to overwrite it)");
   }
-  const fs::path temporary = fs::path(out).string() + ".partial";
+  const fs::path temporary = PathOfFileName(out + ".partial");
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     if (!file) {
@@ -63,7 +66,7 @@ void WriteImage(const std::string& out, const std::vector<std::uint8_t>& bytes, 
       throw CliError(kExitFailure, out + ": write error");
     }
   }
-  fs::rename(temporary, out, error);
+  fs::rename(temporary, target, error);
   if (error) {
     fs::remove(temporary, error);
     throw CliError(kExitFailure, out + ": cannot be written (" + error.message() + ")");

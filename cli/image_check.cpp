@@ -9,6 +9,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/hex_text.h"
+#include "image/file_name.h"
 #include "protocol/byte_order.h"
 #include "protocol/crc32.h"
 #include "protocol/packets.h"
@@ -27,17 +28,18 @@ std::string TextField(const FirmwareImage& image, std::size_t offset, std::size_
 
 void RequireReadableFile(const std::string& file) {
   std::error_code error;
-  const fs::file_status status = fs::status(file, error);
+  const fs::path path = PathOfFileName(file);
+  const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) throw CliError(kExitImageRefused, file + ": no such file");
   if (!fs::is_regular_file(status)) throw CliError(kExitImageRefused, file + ": not a file");
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     throw CliError(kExitImageRefused, file + ": cannot be read (" + std::strerror(errno) + ")");
   }
 }
 
 FileCrcs ReadFileCrcs(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(PathOfFileName(file), std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                         std::istreambuf_iterator<char>()};
   FileCrcs crcs;

@@ -5,10 +5,11 @@
 #include <cstring>
 
 #include "cli/cli_error.h"
+#include "image/file_name.h"
 
 namespace brelmox::cli {
 
-TraceLog::TraceLog(const std::string& path) : file_(path, std::ios::trunc) {
+TraceLog::TraceLog(const std::string& path) : file_(PathOfFileName(path), std::ios::trunc) {
   if (!file_) {
     throw CliError(kExitFailure, path + ": cannot write the trace (" + std::strerror(errno) + ")");
   }

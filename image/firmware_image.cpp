@@ -6,6 +6,7 @@
 #include <fstream>
 #include <new>
 
+#include "image/file_name.h"
 #include "protocol/byte_order.h"
 #include "protocol/crc32.h"
 #include "protocol/packets.h"
@@ -57,7 +58,7 @@ LoadVerdict SelectImageFile(FirmwareImage& image, std::string_view path,
 
 LoadVerdict LoadImageFile(FirmwareImage& image, const LoadContext& context) {
   BeginLoad(image);
-  const std::filesystem::path path(image.path);
+  const std::filesystem::path path = PathOfFileName(image.path);
   // Only a regular file can be an image; checking first also keeps a named pipe or a device
   // node from blocking the open or the read.
   std::error_code error;

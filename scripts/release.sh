@@ -72,7 +72,6 @@ export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
 umask 022
 commit=$(git rev-parse HEAD)
 jobs=${BRELMOX_RELEASE_JOBS:-$(nproc)}
-export NODE_PATH=/usr/share/nodejs
 
 build_root=build/dist
 rm -rf "$build_root" dist

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package and checks it as a distribution would: lintian finds no error and no
-# warning, the AppStream metadata and the desktop entry validate, the changelog, the package and
-# the metadata name the same version, and the package installs into a clean minimal Debian root,
-# works there and leaves none of its files behind when purged. That last check is skipped, with
-# a line that says so, where the root cannot be built (no network, no mmdebstrap).
+# warning, the AppStream metadata and the desktop entry validate and name the image type the
+# package registers, the changelog, the package and the metadata name the same version, and the
+# package installs into a clean minimal Debian root, works there and leaves none of its files
+# behind when purged. That last check is skipped, with a line that says so, where the root
+# cannot be built (no network, no mmdebstrap).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,21 @@ appstreamcli validate --no-net --strict "$scratch"/tree/usr/share/metainfo/*.met
 appstreamcli validate-tree --no-net --strict "$scratch/tree"
 desktop-file-validate "$scratch"/tree/usr/share/applications/*.desktop
 echo "desktop-file-validate: valid"
+
+# The image type the package registers in the shared MIME database is the one its desktop entry
+# opens and its AppStream metadata provides, so a software centre offers it for such files.
+registered=$(grep -ho '<mime-type type="[^"]*"' "$scratch"/tree/usr/share/mime/packages/*.xml |
+  cut -d'"' -f2 | sort)
+opened=$(sed -n 's/^MimeType=//p' "$scratch"/tree/usr/share/applications/*.desktop |
+  tr ';' '\n' | sed '/^$/d' | sort)
+provided=$(grep -ho '<mediatype>[^<]*' "$scratch"/tree/usr/share/metainfo/*.metainfo.xml |
+  cut -d'>' -f2 | sort)
+if [[ -z $registered || $opened != "$registered" || $provided != "$registered" ]]; then
+  echo "FAILED: the MIME types registered ($registered), opened by the desktop entry ($opened)" \
+    "and provided in the AppStream metadata ($provided) differ" >&2
+  exit 1
+fi
+echo "MIME type: $registered registered, opened and provided"
 
 version=$(dpkg-deb -f "$deb" Version)
 changelog_version=$(dpkg-parsechangelog -l cmake/debian/changelog -S Version)

@@ -3,10 +3,25 @@
 
 #include "tests/cli/program_runner.h"
 
+namespace {
+
+// The tests' texts are UTF-8; the command line goes out as UTF-16, so that the program gets
+// every letter whatever this test program's own code page.
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                          static_cast<int>(wide.size()))));
+  return wide;
+}
+
+}  // namespace
+
 ProgramOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
   // Double quotes keep every argument whole; the tests' arguments hold none themselves.
   std::string commandLine = "\"" + program + "\"";
   for (const std::string& argument : arguments) commandLine += " \"" + argument + "\"";
+  std::wstring wideCommandLine = Wide(commandLine);
 
   ProgramOutcome outcome;
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
@@ -16,14 +31,14 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   HANDLE nothing = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nothing;
   startup.hStdOutput = writeEnd;
   startup.hStdError = writeEnd;
   PROCESS_INFORMATION process{};
-  const bool started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+  const bool started = CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE, 0,
                                       nullptr, nullptr, &startup, &process) != FALSE;
   CloseHandle(writeEnd);
   CloseHandle(nothing);

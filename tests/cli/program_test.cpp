@@ -8,12 +8,14 @@
 #include <fstream>
 #include <string>
 
+#include "image/file_name.h"
 #include "tests/cli/program_runner.h"
 
 namespace {
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 ProgramOutcome RunBrelmox(const std::vector<std::string>& arguments) {
   return RunProgram(BRELMOX_PROGRAM, arguments);
@@ -79,6 +81,33 @@ TEST(Program, NamesIdenticalSimulatedDevicesByPlaceOrTakesThemAll) {
   EXPECT_EQ(all.exitCode, 0) << all.output;
   EXPECT_THAT(all.output, HasSubstr("[1-1.1] Updated successfully."));
   EXPECT_THAT(all.output, HasSubstr("[1-1.2] Updated successfully."));
+  std::filesystem::remove_all(dir);
+}
+
+// File names in any script open, and what the program prints of them is the name (on Windows
+// through the UTF-8 code page of its manifest, whatever the system's own).
+TEST(Program, TakesAndPrintsFileNamesInAnyScript) {
+  const std::filesystem::path dir = FreshFolder("brelmox-program-names");
+  for (const std::string name : {"Δοκιμή-固件", "Δοκιμή", "固件", "🔦-flash"}) {
+    SCOPED_TRACE(name);
+    const std::string payload = (dir / brelmox::PathOfFileName(name + ".bin")).string();
+    std::ofstream(brelmox::PathOfFileName(payload), std::ios::binary) << std::string(2000, 'x');
+    const std::string image = (dir / brelmox::PathOfFileName(name + ".dfu")).string();
+    const ProgramOutcome pack =
+        RunBrelmox({"pack", "--model", "KV874C", "--version", "V1", payload, image});
+    ASSERT_EQ(pack.exitCode, 0) << pack.output;
+
+    const ProgramOutcome info = RunBrelmox({"info", image});
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    EXPECT_THAT(info.output, StartsWith(image + "\n"));
+    const ProgramOutcome update = RunBrelmox({"update", "--simulate", "--yes", image});
+    EXPECT_EQ(update.exitCode, 0) << update.output;
+    EXPECT_THAT(update.output, StartsWith("Image " + image + " for KV874C\n"));
+    EXPECT_THAT(update.output, EndsWith("Updated successfully.\n"));
+    const ProgramOutcome missing = RunBrelmox({"info", image + ".old"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_THAT(missing.output, HasSubstr(image + ".old: no such file"));
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "image/file_name.h"
 #include "image/image_writer.h"
 #include "protocol/crc32.h"
 #include "session/refresh_request.h"
@@ -415,6 +416,19 @@ TEST_F(ImageLoad, UnopenableFileEndsTheLoadSilently) {
     EXPECT_FALSE(image_.payload.has_value());
     EXPECT_EQ(image_.name, "KV874C");
     EXPECT_EQ(image_.payloadSize, 8u);
+  }
+}
+
+// File names are UTF-8 on every system, so a file named in any script opens. A name that is not
+// UTF-8 (an older Windows' ANSI code page gives one) opens where the system can name it.
+TEST_F(ImageLoad, OpensFilesNamedInAnyScript) {
+  for (const std::string name : {"Δοκιμή-固件.dfu", "🔦.dfu", "caf\xE9.dfu"}) {
+    SCOPED_TRACE(name);
+    const fs::path file = dir_ / PathOfFileName(name);
+    test::WriteBytes(file, Image("1.0", "KV874C", "2.00", 8));
+    Select(file.string());
+    EXPECT_TRUE(window_.Messages().empty());
+    EXPECT_TRUE(image_.payload.has_value());
   }
 }
 

@@ -100,6 +100,29 @@ TEST(Win32MainWindow, TimersRunBehindTheMessageBox) {
   WaitUntil([&] { return !IsWindow(box); });
 }
 
+// Files named in any script, as the program's FILE and dropped as the shell drops them (in
+// UTF-16): the window takes the name whole, loads the file and shows the name as it is, read
+// back in UTF-16 as the system holds it.
+TEST(Win32MainWindow, OpensFilesNamedInAnyScript) {
+  for (const std::string name : {"Δοκιμή-固件", "Δοκιμή", "固件", "🔦-flash"}) {
+    SCOPED_TRACE(name);
+    MainWindowRunner w(/*runTimers=*/false);
+    w.openFile = test::WriteImage("file-" + name + ".dfu", "KV874C", 3);
+    w.Start();
+    WaitUntil([&] { return !w.Snapshot().imagePath.empty(); });
+    EXPECT_EQ(w.Snapshot().imagePath, *w.openFile);
+    EXPECT_EQ(test::WindowTextUtf8(w.Item(1014)), *w.openFile);
+    EXPECT_EQ(w.Text(1018), "KV874C\t2.00");
+
+    const std::string dropped = test::WriteImage("drop-" + name + ".dfu", "KV874C", 4);
+    w.Drop({dropped});
+    WaitUntil([&] { return w.Snapshot().imagePath != *w.openFile; });
+    EXPECT_EQ(w.Snapshot().imagePath, dropped);
+    EXPECT_EQ(test::WindowTextUtf8(w.Item(1014)), dropped);
+    EXPECT_EQ(w.Snapshot().payloadSize, 4u * 1024);
+  }
+}
+
 // The program's FILE is chosen once the window is up, as Browse chooses: a fitting image fills
 // the path box and the firmware text; a refused one opens Browse's message box over the window.
 TEST(Win32MainWindow, ChoosesTheProgramsFileAsBrowseDoes) {

@@ -25,6 +25,7 @@
 
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
+#include "image/file_name.h"
 #include "image/image_writer.h"
 #include "session/support_log_files.h"
 #include "ui/win32/cquorlan_dlg.h"
@@ -40,6 +41,17 @@ inline void WaitUntil(const std::function<bool()>& done) {
 inline std::string WindowText(HWND window) {
   char text[2048] = {};
   GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+// The same as UTF-8 from the window's UTF-16 text, as the system holds it: a name the program
+// garbled on its way in cannot come back whole through the same code page here.
+inline std::string WindowTextUtf8(HWND window) {
+  wchar_t wide[2048] = {};
+  const int length = GetWindowTextW(window, wide, 2048);
+  std::string text(static_cast<std::size_t>(length) * 3, '\0');
+  text.resize(static_cast<std::size_t>(WideCharToMultiByte(
+      CP_UTF8, 0, wide, length, text.data(), static_cast<int>(text.size()), nullptr, nullptr)));
   return text;
 }
 
@@ -78,17 +90,22 @@ inline int ThreadCount() {
   return count;
 }
 
-// A drop's handle as the shell makes it for WM_DROPFILES: a DROPFILES header, then the paths,
-// each ending in a NUL, and one more NUL. The window that takes the message frees it.
+// A drop's handle as the shell makes it for WM_DROPFILES: a DROPFILES header, then the paths
+// (given in UTF-8) in UTF-16, each ending in a NUL, and one more NUL. The window that takes the
+// message frees it.
 inline HDROP DropOf(const std::vector<std::string>& paths) {
-  std::string names;
-  for (const std::string& path : paths) names.append(path).push_back('\0');
-  names.push_back('\0');
-  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+  std::wstring names;
+  for (const std::string& path : paths) {
+    names.append(PathOfFileName(path).native());
+    names.push_back(L'\0');
+  }
+  names.push_back(L'\0');
+  const std::size_t bytes = names.size() * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GHND, sizeof(DROPFILES) + bytes);
   auto* header = static_cast<DROPFILES*>(GlobalLock(block));
   header->pFiles = sizeof(DROPFILES);
-  header->fWide = FALSE;
-  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), names.size());
+  header->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), names.data(), bytes);
   GlobalUnlock(block);
   return static_cast<HDROP>(block);
 }
@@ -207,16 +224,17 @@ class MainWindowRunner {
 };
 
 // Writes an image file for model `name` with `pages` pages of payload into the temporary
-// folder; `corrupt` flips one payload byte after the CRC was stored.
-inline std::string WriteImage(const char* fileName, std::string_view name, int pages,
+// folder; `corrupt` flips one payload byte after the CRC was stored. Names are UTF-8.
+inline std::string WriteImage(const std::string& fileName, std::string_view name, int pages,
                               bool corrupt = false) {
   std::vector<std::uint8_t> payload(static_cast<std::size_t>(pages) * 1024);
   for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 7);
   std::vector<std::uint8_t> file =
       BuildImageFile({.formatTag = "1.0", .name = name, .version = "2.00", .payload = payload});
   if (corrupt) file.back() ^= 0x01;
-  const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     (std::to_string(GetCurrentProcessId()) + "-" + fileName);
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() /
+      PathOfFileName(std::to_string(GetCurrentProcessId()) + "-" + fileName);
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   return path.string();

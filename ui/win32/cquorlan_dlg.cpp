@@ -172,14 +172,15 @@ std::optional<std::string> CQuorlanDlg::Host::ChooseFile(const FileDialogRequest
   if (dialog_.options_.chooseFile) return dialog_.options_.chooseFile(request);
   const std::string filters = FilterList(request);
   const std::string title(request.title);
-  char path[MAX_PATH] = {};
+  // A name of MAX_PATH UTF-16 units takes up to three bytes a unit in the UTF-8 code page.
+  char path[3 * MAX_PATH] = {};
   OPENFILENAMEA dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = dialog_.Window();
   dialog.lpstrFilter = filters.c_str();
   dialog.nFilterIndex = 1;
   dialog.lpstrFile = path;
-  dialog.nMaxFile = MAX_PATH;
+  dialog.nMaxFile = sizeof path;
   const std::string& folder = dialog_.options_.browseDirectory;
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = title.c_str();

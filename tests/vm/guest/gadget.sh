@@ -42,7 +42,7 @@ gadget_unplug() {
   echo "" >"$GADGETS/$1/UDC"
 }
 
-# wait_for_node <path> [present|absent]: waits up to 10 s.
+# wait_for_node <path> [present|absent]: waits up to 10 s of guest time.
 # The shell has no local variables: the counter has a name of its own, so that a caller's loop
 # variable is left alone.
 wait_for_node() {

@@ -44,7 +44,8 @@ async function startDevice(node, image, options) {
 const browser = await puppeteer.launch({
   executablePath: '/usr/lib/chromium/chromium',
   headless: true,
-  // Chromium reaches its debugging port 13-22 s of the guest's time after its start.
+  // Chromium reaches its debugging port 13-22 s of guest time (emulated instructions at one per
+  // nanosecond, not wall-clock time) after its start.
   timeout: 0,
   protocolTimeout: patience.timeout,
   userDataDir: '/tmp/chromium-profile',
