@@ -32,7 +32,8 @@ struct SimulateOption {
                               std::string(kSimulateHelp) + " (" + SimulatedModelChoices() +
                                   "); several devices joined by commas, each with :FAULT to "
                                   "fail mid-way (" +
-                                  SimulatedFaultChoices() + ")");
+                                  SimulatedFaultChoices() +
+                                  ") and @SECONDS to be plugged in that long after the start");
   }
 
   // The devices to simulate; none without --simulate.
@@ -44,7 +45,8 @@ struct SimulateOption {
                                      SimulatedModelChoices() +
                                      ", several joined by commas, each "
                                      "with :FAULT (" +
-                                     SimulatedFaultChoices() + ") if you like");
+                                     SimulatedFaultChoices() +
+                                     ") and @SECONDS (a number) if you like");
     }
     return *parsed;
   }
