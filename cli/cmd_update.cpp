@@ -82,7 +82,7 @@ int UpdateRun::Run() {
   imageName_ = checked.image.name;
   reporter_.Image(options_.file, imageName_, checked.firmwareText);
 
-  if (const auto refused = device_.Open(options_.file)) {
+  if (const auto refused = device_.Open({.file = options_.file})) {
     throw CliError(kExitImageRefused, RefusalText(options_.file, *refused));
   }
   WaitForDevice();

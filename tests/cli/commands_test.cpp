@@ -245,6 +245,9 @@ TEST_F(CliTest, OutsideTextReachesTheTerminalEscaped) {
   ASSERT_EQ(Run({"update", "--yes", file}), kExitSuccess) << err_.str();
   EXPECT_THAT(out_.str(), HasSubstr("Device \\x1B[2J \\x1B]0;HI\\x07 DFU"));
   noEscapeByte("update");
+  ASSERT_EQ(Run({"update", "--yes", "--all", file}), kExitSuccess) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("Device \\x1B[2J \\x1B]0;HI\\x07 DFU"));
+  noEscapeByte("update --all");
   const std::string payloadFile = WriteFile("title.bin", payload);
   ASSERT_EQ(Run({"pack", "--model", "KV874C", "--version", "\x1b[2JV1", payloadFile,
                  (dir_ / "packed.dfu").string()}),
