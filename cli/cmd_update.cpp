@@ -77,7 +77,7 @@ class UpdateRun {
 };
 
 int UpdateRun::Run() {
-  RequireAnswerableQuestion(options_, io_);
+  RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
   const CheckedImage checked = LoadImageOrThrow(options_.file);
   imageName_ = checked.image.name;
   reporter_.Image(options_.file, imageName_, checked.firmwareText);

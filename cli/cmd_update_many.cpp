@@ -66,7 +66,7 @@ class ManyRun {
 };
 
 int ManyRun::Run() {
-  RequireAnswerableQuestion(options_, io_);
+  RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
   checked_ = LoadImageOrThrow(options_.file);
   reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
   const std::vector<ListedDevice> devices = ChooseDevices();
