@@ -99,9 +99,11 @@ TEST(Program, StationUpdatesUnitsAsTheyArriveAndRecordsThem) {
   EXPECT_EQ(station.exitCode, 5) << station.output;
   EXPECT_THAT(station.output, HasSubstr("2 of 3 devices updated"));
   EXPECT_THAT(station.output, HasSubstr("1 of 3 devices failed: 1-1.2 (Time out.)"));
-  std::ifstream in(record);
   std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  {
+    std::ifstream in(record);  // closed before the folder goes: Windows keeps an open file
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
   ASSERT_EQ(lines.size(), 3u) << station.output;
   for (const std::string& line : lines) {
     EXPECT_THAT(line, HasSubstr("\"sha256\":\""));

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -142,9 +143,10 @@ class StationTest : public CliTest {
       EXPECT_EQ(record[i]["product"], "KV874C DFU");
       EXPECT_TRUE(record[i]["serial"].is_null());
       EXPECT_EQ(record[i]["model"], "KV874C flash unit");
-      EXPECT_THAT(record[i]["start"].get<std::string>(),
-                  ::testing::MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:"
-                                          "[0-6][0-9]\\.[0-9][0-9][0-9]Z"));
+      for (const char* field : {"start", "end"}) {
+        EXPECT_TRUE(std::regex_match(record[i][field].get<std::string>(),
+                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+      }
       EXPECT_LE(record[i]["start"], record[i]["end"]);
       EXPECT_GE(record[i]["seconds"], 0);
     }
@@ -323,18 +325,19 @@ TEST_F(StationTest, EightUnitsThroughAHub) {
   ExpectRunFields(record);
 }
 
-// A record that cannot be opened stops the run before any unit; one that fails later stops new
-// units from starting, lets the running ones finish, says why and ends with an error.
-TEST_F(StationTest, AnUnwritableRecordStopsNewUnits) {
+// A record that cannot be opened stops the run before any unit; one that fails later (a full
+// disk) stops new units from starting, lets the running ones finish, says why and ends with an
+// error.
+TEST_F(StationTest, ARecordThatCannotBeOpenedStopsTheRunAtOnce) {
   auto untouched = Plug("7-1");
   Launch({"--record", dir_.string()});
   EXPECT_EQ(Finish(), kExitFailure);
   EXPECT_THAT(err_.str(), HasSubstr(dir_.string() + ": cannot write the record"));
   EXPECT_EQ(untouched->ReportsReceived(), 0u);
-  Unplug(untouched);
+}
 
+TEST_F(StationTest, ARecordThatFailsLaterLetsTheRunningUnitsFinish) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  err_.str("");
   auto quick = Plug("7-2");
   auto slow = Plug("7-3", {}, SimUpdateDevice::Timing::kFullSpeed);
   record_ = "/dev/full";
