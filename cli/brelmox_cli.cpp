@@ -32,7 +32,8 @@ struct SimulateOption {
                               std::string(kSimulateHelp) + " (" + SimulatedModelChoices() +
                                   "); several devices joined by commas, each with :FAULT to "
                                   "fail mid-way (" +
-                                  SimulatedFaultChoices() + ")");
+                                  SimulatedFaultChoices() +
+                                  ") and @SECONDS to be plugged in that long after the start");
   }
 
   // The devices to simulate; none without --simulate.
@@ -44,7 +45,8 @@ struct SimulateOption {
                                      SimulatedModelChoices() +
                                      ", several joined by commas, each "
                                      "with :FAULT (" +
-                                     SimulatedFaultChoices() + ") if you like");
+                                     SimulatedFaultChoices() +
+                                     ") and @SECONDS (a number) if you like");
     }
     return *parsed;
   }
@@ -205,6 +207,42 @@ Subcommand AddUpdate(CLI::App& app) {
           }};
 }
 
+Subcommand AddStation(CLI::App& app) {
+  struct State {
+    StationOptions options;
+    SimulateOption simulate;
+    std::string recordPath;
+    int count = 0;
+    CLI::Option* recordOption = nullptr;
+    CLI::Option* countOption = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* station = app.add_subcommand(
+      "station",
+      "Update every unit that the image fits as soon as it is plugged in, once per plug-in, "
+      "several at a time, until Ctrl-C or --count");
+  station->add_option("IMAGE", state->options.file, "The image file, read and checked once")
+      ->required();
+  station->add_flag("--yes,-y", state->options.yes, "Do not ask for confirmation");
+  station->add_flag("--json", state->options.json, "One JSON object per event, one per line");
+  state->recordOption = station->add_option(
+      "--record", state->recordPath,
+      "Append one JSON line per finished unit to FILE, written to the disk as the unit ends");
+  state->countOption =
+      station->add_option("--count", state->count, "End after N units have finished")
+          ->check(CLI::Range(1, 1000000));
+  state->simulate.AddTo(*station);
+  return {station, [state] { return state->options.json; },
+          [state](CliIo& io, const PlatformFactory& platforms) {
+            StationOptions& options = state->options;
+            const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
+            if (state->recordOption->count() > 0) options.record = state->recordPath;
+            if (state->countOption->count() > 0) options.count = state->count;
+            const std::unique_ptr<PlatformSession> session = OpenPlatform(simulated, platforms);
+            return RunStation(options, io, session->Platform());
+          }};
+}
+
 }  // namespace
 
 int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFactory& platforms) {
@@ -216,8 +254,8 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   app.set_version_flag("--version", "brelmox " BRELMOX_VERSION);
   app.require_subcommand(1);
   app.footer(kExitCodeHelp);
-  const Subcommand subcommands[] = {AddList(app), AddInfo(app), AddPack(app), AddDoctor(app),
-                                    AddUpdate(app)};
+  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),   AddPack(app),
+                                    AddDoctor(app), AddUpdate(app), AddStation(app)};
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {

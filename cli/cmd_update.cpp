@@ -77,12 +77,12 @@ class UpdateRun {
 };
 
 int UpdateRun::Run() {
-  RequireAnswerableQuestion(options_, io_);
+  RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
   const CheckedImage checked = LoadImageOrThrow(options_.file);
   imageName_ = checked.image.name;
   reporter_.Image(options_.file, imageName_, checked.firmwareText);
 
-  if (const auto refused = device_.Open(options_.file)) {
+  if (const auto refused = device_.Open({.file = options_.file})) {
     throw CliError(kExitImageRefused, RefusalText(options_.file, *refused));
   }
   WaitForDevice();

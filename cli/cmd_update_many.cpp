@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
 // `brelmox update FILE --all`, `--device A --device B ...`, `--wait-for N`: several devices
-// updated at the same time. Each device gets its own link, dialog logic and transfer, run by a
-// DeviceUpdate on a thread of its own, so a device that fails (time-out, unplugged, error
-// answer, refused write) never stops or slows the others. Start is pressed once per device: a
-// device unplugged and plugged in again during the run is not started again by itself.
+// updated at the same time, each by a DeviceWorker of its own (cli/device_worker.h).
 
 #include <algorithm>
 #include <atomic>
@@ -17,13 +14,12 @@
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/confirmation.h"
+#include "cli/device_choice.h"
 #include "cli/device_listing.h"
-#include "cli/device_update.h"
+#include "cli/device_worker.h"
 #include "cli/image_check.h"
 #include "cli/multi_reporter.h"
 #include "cli/notice_fan_out.h"
-#include "cli/path_filter_platform.h"
-#include "cli/trace_log.h"
 
 namespace brelmox::cli {
 
@@ -31,127 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a chosen device may take to open before it counts as gone: ten device polls.
-constexpr int kOpenTicks = 10;
 constexpr std::chrono::milliseconds kLoopPeriod{50};
-
-ChosenDevice RowOf(const ListedDevice& device) {
-  return {.path = device.path,
-          .place = device.place,
-          .product = device.product.value_or(""),
-          .model = device.modelName};
-}
 
 // Whether a name given to --device is this device's path or place.
 bool Names(const ListedDevice& device, const std::string& wanted) {
   return device.path == wanted || (!device.place.empty() && device.place == wanted);
 }
-
-// `--trace FILE` with several devices: FILE with the device's place before its extension
-// ("trace.jsonl" -> "trace-1-2.3.jsonl"). Only letters, digits, dots and dashes of the name go
-// into the file name.
-std::string TracePathFor(const std::string& trace, const ChosenDevice& device) {
-  std::string tag;
-  for (const char c : device.Label()) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '.' || c == '-';
-    tag += plain ? c : '_';
-  }
-  const std::size_t slash = trace.rfind('/');
-  const std::size_t dot = trace.rfind('.');
-  const bool hasExtension =
-      dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
-  if (!hasExtension) return trace + "-" + tag;
-  return trace.substr(0, dot) + "-" + tag + trace.substr(dot);
-}
-
-// One device's update, on its own thread.
-class DeviceWorker {
- public:
-  DeviceWorker(HidPlatform& platform, NoticeFanOut& notices, const ChosenDevice& device,
-               const std::string& file, const std::optional<std::string>& trace,
-               UpdateEvents& events, const std::atomic<bool>& stop)
-      : device_(device),
-        file_(file),
-        events_(events),
-        stop_(stop),
-        platform_(platform, device.path, &notices),
-        trace_(trace ? std::make_unique<TraceLog>(TracePathFor(*trace, device)) : nullptr) {}
-
-  ~DeviceWorker() {
-    if (thread_.joinable()) thread_.join();
-  }
-
-  void Launch() {
-    startedAt_ = Clock::now();
-    thread_ = std::thread([this] { Run(); });
-  }
-  bool Done() const { return done_.load(std::memory_order_acquire); }
-  const UpdateEnd& End() const { return end_; }  // once Done()
-  double Seconds() const { return seconds_; }    // once Done()
-
- private:
-  void Run() {
-    try {
-      // Made here: the thread that makes the logic's window is its window thread.
-      DeviceUpdate update(platform_, trace_.get());
-      end_ = Update(update);
-      // The link is closed for good: a device replugged now is not updated again by itself.
-      update.Stop();
-    } catch (const std::exception& error) {
-      end_ = {kExitFailure, "error", error.what()};
-    }
-    seconds_ = std::chrono::duration<double>(Clock::now() - startedAt_).count();
-    done_.store(true, std::memory_order_release);
-  }
-
-  UpdateEnd Update(DeviceUpdate& update) {
-    if (const auto refused = update.Open(file_)) {
-      return {kExitImageRefused, "refused", RefusalText(file_, *refused)};
-    }
-    for (int ticks = 0;;) {
-      if (stop_.load()) return StoppedEnd();
-      update.Pump(events_);
-      if (!update.TakeDeviceTick()) continue;
-      if (update.Snapshot().connected) break;
-      if (++ticks >= kOpenTicks) {
-        return {kExitNoDevice, "not opened",
-                device_.path + " could not be opened (gone, or another program uses it)"};
-      }
-    }
-    events_.Connected(update.Device());
-    if (!update.StartEnabled()) {
-      return {kExitNoDevice, "does not fit", "the image does not fit " + device_.path};
-    }
-    if (const DeviceUpdate::StartOutcome start = update.Start(); !start.began) {
-      if (start.refusal) {
-        return {kExitImageRefused, "refused", RefusalText(file_, *start.refusal)};
-      }
-      return {kExitNoDevice, "did not begin",
-              "the update did not begin: the device went away or no longer fits the image"};
-    }
-    for (;;) {
-      if (const std::optional<UpdateEnd> end = update.Follow(events_)) return *end;
-      if (stop_.load()) {
-        update.Stop();
-        return StoppedEnd();
-      }
-      update.Pump(events_);
-    }
-  }
-
-  const ChosenDevice device_;
-  const std::string& file_;
-  UpdateEvents& events_;
-  const std::atomic<bool>& stop_;
-  PathFilterPlatform platform_;
-  std::unique_ptr<TraceLog> trace_;  // outlives the logic's link workers
-  Clock::time_point startedAt_{};
-  std::atomic<bool> done_{false};
-  UpdateEnd end_;
-  double seconds_ = 0;
-  std::thread thread_;
-};
 
 class ManyRun {
  public:
@@ -185,7 +66,7 @@ class ManyRun {
 };
 
 int ManyRun::Run() {
-  RequireAnswerableQuestion(options_, io_);
+  RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
   checked_ = LoadImageOrThrow(options_.file);
   reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
   const std::vector<ListedDevice> devices = ChooseDevices();
@@ -235,14 +116,8 @@ std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
   }
   for (const ListedDevice& device : present) {
     if (!named(device)) continue;
-    if (device.access == InterfaceAccess::kNoPermission) {
-      leftAlone.emplace_back(device, "this user may not open it");
-    } else if (device.access != InterfaceAccess::kOpenable) {
-      leftAlone.emplace_back(device, "it cannot be opened (is another program using it?)");
-    } else if (!ImageFitsDevice(checked_.image, UpperCased(device.product.value_or("")),
-                                device.modelCode)) {
-      leftAlone.emplace_back(device,
-                             "the image (model \"" + checked_.image.name + "\") does not fit it");
+    if (std::optional<std::string> reason = WhyLeftAlone(device, checked_.image)) {
+      leftAlone.emplace_back(device, std::move(*reason));
     } else {
       fitting.push_back(device);
     }
@@ -304,9 +179,10 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
     }
   }
   NoticeFanOut notices(platform_);
+  const ImageSource image{.file = options_.file};
   std::vector<std::unique_ptr<DeviceWorker>> workers;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    workers.push_back(std::make_unique<DeviceWorker>(platform_, notices, rows[i], options_.file,
+    workers.push_back(std::make_unique<DeviceWorker>(platform_, notices, rows[i], image,
                                                      options_.trace, reporter_.For(i), stop_));
   }
   for (auto& worker : workers) worker->Launch();
@@ -325,30 +201,7 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
   }
   reporter_.Redraw(true);
 
-  std::string failed;
-  std::size_t failures = 0;
-  for (std::size_t i = 0; i < workers.size(); ++i) {
-    const UpdateEnd& end = workers[i]->End();
-    if (end.success()) continue;
-    ++failures;
-    failed += (failed.empty() ? "" : ", ") + rows[i].Label() + " (" + end.status + ")";
-  }
-  const bool interrupted = stop_.load();
-  const int code = interrupted     ? kExitInterrupted
-                   : failures == 0 ? kExitSuccess
-                                   : kExitUpdateFailed;
-  reporter_.Summary(code);
-  if (interrupted) {
-    throw CliError(kExitInterrupted,
-                   "update stopped; the links are closed. A device that did not finish holds an "
-                   "incomplete image: update it again before using it");
-  }
-  if (failures > 0) {
-    throw CliError(kExitUpdateFailed, std::to_string(failures) + " of " +
-                                          std::to_string(workers.size()) +
-                                          " devices failed: " + failed);
-  }
-  return kExitSuccess;
+  return EndOfRun(reporter_, stop_.load());
 }
 
 void ManyRun::HandleInterrupt() {

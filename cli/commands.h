@@ -52,6 +52,16 @@ int RunUpdate(const UpdateOptions& options, CliIo& io, HidPlatform& platform);
 inline bool UpdatesSeveral(const UpdateOptions& options) {
   return options.all || options.devices.size() > 1 || options.waitFor.has_value();
 }
+struct StationOptions {
+  std::string file;
+  bool yes = false;
+  bool json = false;
+  std::optional<std::string> record;  // --record FILE
+  std::optional<int> count;           // --count N
+};
+// Every unit that the image fits updated as it is plugged in, once per plug-in (cmd_station.cpp).
+int RunStation(const StationOptions& options, CliIo& io, HidPlatform& platform);
+
 // The update of several devices side by side, each with its own link, dialog logic and
 // transfer (cmd_update_many.cpp).
 int RunUpdateMany(const UpdateOptions& options, CliIo& io, HidPlatform& platform);

@@ -15,10 +15,9 @@ bool IsYes(std::string answer) {
   return answer == "y" || answer == "yes";
 }
 
-void RequireAnswerableQuestion(const UpdateOptions& options, const CliIo& io) {
-  if (!options.yes && !io.inIsTerminal) {
-    throw CliError(kExitUsage, "no terminal to ask for confirmation; add --yes to write " +
-                                   options.file + " without asking");
+void RequireAnswerableQuestion(bool yes, const std::string& what, const CliIo& io) {
+  if (!yes && !io.inIsTerminal) {
+    throw CliError(kExitUsage, "no terminal to ask for confirmation; add --yes to " + what);
   }
 }
 
@@ -41,6 +40,7 @@ StopQuestion::Step StopQuestion::TakeInterrupt() {
   if (io_.interrupt == nullptr || io_.interrupt->Take() == 0) return Step::kNone;
   if (!io_.inIsTerminal || asking_) return Step::kStop;
   asking_ = true;
+  if (!running_.empty()) io_.err << "\nBeing updated: " << running_ << '.';
   io_.err << "\nStopping now leaves the device with an incomplete image: it will need a new "
              "update before it works.\nStop the update? [y/N] (Ctrl-C again stops) "
           << std::flush;

@@ -14,8 +14,9 @@ namespace brelmox::cli {
 
 bool IsYes(std::string answer);
 
-// Throws CliError(kExitUsage) when the tool would have to ask but has no terminal to ask on.
-void RequireAnswerableQuestion(const UpdateOptions& options, const CliIo& io);
+// Throws CliError(kExitUsage) when the tool would have to ask (no --yes) but has no terminal to
+// ask on; `what` completes "add --yes to ...".
+void RequireAnswerableQuestion(bool yes, const std::string& what, const CliIo& io);
 
 // Asks `question` on standard error and waits for the answer. Throws CliError when it is not
 // yes (kExitFailure) or Ctrl-C comes first (kExitInterrupted); nothing has been written then.
@@ -30,6 +31,9 @@ class StopQuestion {
  public:
   enum class Step { kNone, kAsked, kStop };
   StopQuestion(CliIo& io, AnswerPoller& answers) : io_(io), answers_(answers) {}
+
+  // The devices being updated now, named in the question; empty: the question names none.
+  void SetRunning(std::string names) { running_ = std::move(names); }
 
   // One turn of the tool's loop: looks at the answer and at Ctrl-C. `note` tells the user that
   // the update goes on after a no.
@@ -51,6 +55,7 @@ class StopQuestion {
   CliIo& io_;
   AnswerPoller& answers_;
   bool asking_ = false;
+  std::string running_;
 };
 
 }  // namespace brelmox::cli

@@ -26,13 +26,17 @@ UpdateEnd StoppedEnd() {
 DeviceUpdate::DeviceUpdate(HidPlatform& platform, ReportObserver* trace)
     : link_(platform, inbox_), session_(link_, inbox_, {.observer = trace, .supportLog = nullptr}) {}
 
-std::optional<ImageRefusalFacts> DeviceUpdate::Open(const std::string& file) {
+std::optional<ImageRefusalFacts> DeviceUpdate::Open(const ImageSource& image) {
   session_.Init();
   const Clock::time_point now = Clock::now();
   for (std::size_t i = 0; i < timers_.size(); ++i) {
     timers_[i] = {UpdateSession::kTimers[i].id, UpdateSession::kTimers[i].period, now};
   }
-  session_.SelectImageFile(file);
+  if (image.kept != nullptr) {
+    session_.SelectImageBytes(image.file, *image.kept);
+  } else {
+    session_.SelectImageFile(image.file);
+  }
   TakeEvents(nullptr);
   return refusal_;
 }

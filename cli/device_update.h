@@ -32,6 +32,13 @@ struct UpdateEnd {
 // The end of an update stopped by Ctrl-C.
 UpdateEnd StoppedEnd();
 
+// The image a device's session loads: the file at `file`, read afresh at Start, or the bytes a
+// run kept of it (a change of the file on disk then changes nothing that is written).
+struct ImageSource {
+  std::string file;
+  const std::vector<std::uint8_t>* kept = nullptr;  // not owned; outlives the update
+};
+
 class DeviceUpdate {
  public:
   using Clock = std::chrono::steady_clock;
@@ -43,7 +50,7 @@ class DeviceUpdate {
 
   // Initialises the session, starts the timers and loads the image. Returns the loader's
   // refusal when it refused the file.
-  std::optional<ImageRefusalFacts> Open(const std::string& file);
+  std::optional<ImageRefusalFacts> Open(const ImageSource& image);
 
   // Takes the window's events (waiting at most until the next timer is due) and runs the timers
   // that are due. `events` hears of connects and disconnects once the update runs.

@@ -79,13 +79,10 @@ std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusa
   return file + ": " + std::string(MessageFor(refusal.reason)) + " (" + why + ")";
 }
 
-CheckedImage LoadImageOrThrow(const std::string& file) {
-  RequireReadableFile(file);
-  CheckedImage checked;
-  ProtocolMode mode = ProtocolMode::kV;
-  const DeviceIdentity noDevice;
-  const LoadVerdict verdict =
-      SelectImageFile(checked.image, file, {.mode = mode, .device = noDevice});
+namespace {
+
+// The checked image, or the refusal as an error.
+void RequireLoaded(const std::string& file, const LoadVerdict& verdict, CheckedImage& checked) {
   switch (verdict.kind) {
     case LoadVerdict::Kind::kRefused:
       throw CliError(kExitImageRefused, RefusalText(file, RefusalFactsOf(file, verdict)));
@@ -96,7 +93,35 @@ CheckedImage LoadImageOrThrow(const std::string& file) {
       break;
   }
   checked.firmwareText = verdict.firmwareText;
+}
+
+}  // namespace
+
+CheckedImage LoadImageOrThrow(const std::string& file) {
+  RequireReadableFile(file);
+  CheckedImage checked;
+  ProtocolMode mode = ProtocolMode::kV;
+  const DeviceIdentity noDevice;
+  RequireLoaded(file, SelectImageFile(checked.image, file, {.mode = mode, .device = noDevice}),
+                checked);
   return checked;
+}
+
+KeptImage LoadKeptImageOrThrow(const std::string& file) {
+  RequireReadableFile(file);
+  KeptImage kept;
+  std::ifstream in(PathOfFileName(file), std::ios::binary);
+  kept.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    throw CliError(kExitImageRefused, file + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+  ProtocolMode mode = ProtocolMode::kV;
+  const DeviceIdentity noDevice;
+  kept.checked.image.path = file;
+  RequireLoaded(file,
+                LoadImageBytes(kept.checked.image, kept.bytes, {.mode = mode, .device = noDevice}),
+                kept.checked);
+  return kept;
 }
 
 std::string FormatTagOf(const FirmwareImage& image) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/firmware_image.h"
 #include "session/session_events.h"
@@ -18,6 +19,14 @@ struct CheckedImage {
 
 // Throws CliError(kExitImageRefused) when the file cannot be opened or the loader refuses it.
 CheckedImage LoadImageOrThrow(const std::string& file);
+
+// The file read once and checked from the bytes read, which are kept: what is written is what
+// was checked, whatever happens to the file afterwards.
+struct KeptImage {
+  CheckedImage checked;
+  std::vector<std::uint8_t> bytes;
+};
+KeptImage LoadKeptImageOrThrow(const std::string& file);
 
 // Throws CliError(kExitImageRefused) when the file cannot be opened for reading, saying why.
 void RequireReadableFile(const std::string& file);

@@ -6,7 +6,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/cli_error.h"
 #include "cli/json_lines.h"
+#include "cli/terminal_text.h"
 #include "session/status_texts.h"
 
 namespace brelmox::cli {
@@ -26,12 +28,14 @@ std::string Padded(std::string text, std::size_t width) {
 
 struct MultiReporter::Row {
   ChosenDevice device;
+  std::optional<int> unit;
   std::optional<ProgressFigures> progress;
   std::string state = "waiting for the device";  // the last status or connection text
   std::optional<UpdateEnd> end;
   double seconds = 0;
   int lastPlainTenth = -1;
   std::chrono::steady_clock::time_point lastJsonProgress{};
+  bool printed = false;  // station layout: its final line stands above the block
 };
 
 // Hands one device's events to the reporter under its lock.
@@ -50,8 +54,9 @@ class MultiReporter::Sink final : public UpdateEvents {
                                    {"product", device.product},
                                    {"model", device.model}});
     } else if (reporter_.form_ == Form::kPlain) {
-      reporter_.Print(index_, "Device " + device.manufacturer + ' ' + device.product + " (" +
-                                  device.model + ") at " + device.path);
+      reporter_.Print(index_, "Device " + TerminalText(device.manufacturer) + ' ' +
+                                  TerminalText(device.product) + " (" + device.model + ") at " +
+                                  TerminalText(device.path));
     }
   }
 
@@ -101,8 +106,8 @@ class MultiReporter::Sink final : public UpdateEvents {
   const std::size_t index_;
 };
 
-MultiReporter::MultiReporter(std::ostream& out, Form form)
-    : out_(out), form_(form), general_(out, form) {}
+MultiReporter::MultiReporter(std::ostream& out, Form form, Layout layout)
+    : out_(out), form_(form), layout_(layout), general_(out, form) {}
 MultiReporter::~MultiReporter() = default;
 
 void MultiReporter::Image(const std::string& file, const std::string& modelName,
@@ -126,6 +131,8 @@ void MultiReporter::Waiting(std::optional<double> seconds, int wanted) {
 
 void MultiReporter::Skipped(const ChosenDevice& device, const std::string& reason) {
   std::lock_guard lock(mutex_);
+  ++leftAlone_;
+  changed_ = true;
   if (form_ == Form::kJson) {
     PrintJsonLine(out_, {{"event", "skip"},
                          {"path", device.path},
@@ -134,26 +141,36 @@ void MultiReporter::Skipped(const ChosenDevice& device, const std::string& reaso
                          {"reason", reason}});
     return;
   }
-  out_ << "Left alone: " << device.Label() << " (" << device.model << ", " << device.path
-       << "): " << reason << '\n'
+  ClearBlock();
+  out_ << "Left alone: " << TerminalText(device.Label()) << " (" << device.model << ", "
+       << TerminalText(device.path) << "): " << reason << '\n'
        << std::flush;
 }
 
 void MultiReporter::Note(const std::string& text) {
   std::lock_guard lock(mutex_);
+  ClearBlock();
   general_.Note(text);
-  blockDrawn_ = false;
 }
 
 void MultiReporter::Begin(std::vector<ChosenDevice> devices) {
   std::lock_guard lock(mutex_);
-  for (ChosenDevice& device : devices) {
-    Row row;
-    row.device = std::move(device);
-    rows_.push_back(std::move(row));
-    sinks_.push_back(std::make_unique<Sink>(*this, sinks_.size()));
-  }
+  for (ChosenDevice& device : devices) AddRow(std::move(device), std::nullopt);
+}
+
+std::size_t MultiReporter::Add(ChosenDevice device, int unit) {
+  std::lock_guard lock(mutex_);
+  return AddRow(std::move(device), unit);
+}
+
+std::size_t MultiReporter::AddRow(ChosenDevice device, std::optional<int> unit) {
+  Row row;
+  row.device = std::move(device);
+  row.unit = unit;
+  rows_.push_back(std::move(row));
+  sinks_.push_back(std::make_unique<Sink>(*this, sinks_.size()));
   changed_ = true;
+  return rows_.size() - 1;
 }
 
 UpdateEvents& MultiReporter::For(std::size_t index) {
@@ -179,7 +196,8 @@ void MultiReporter::Ended(std::size_t index, const UpdateEnd& end, double second
 }
 
 std::string MultiReporter::Line(const Row& row) const {
-  std::string line = Padded(row.device.Label(), 8) + "  " + Padded(row.device.product, 14) + "  ";
+  std::string line = Padded(TerminalText(row.device.Label()), 8) + "  " +
+                     Padded(TerminalText(row.device.product), 14) + "  ";
   if (row.end) {
     // Padded to the longest ending, so the times of the finished rows stand in one column.
     line +=
@@ -199,24 +217,60 @@ std::string MultiReporter::Line(const Row& row) const {
   return line;
 }
 
+std::string MultiReporter::TallyLine() const {
+  std::size_t updated = 0;
+  std::size_t failed = 0;
+  for (const Row& row : rows_) {
+    if (row.end) ++(row.end->success() ? updated : failed);
+  }
+  return "Updated " + std::to_string(updated) + ", failed " + std::to_string(failed) +
+         ", left alone " + std::to_string(leftAlone_) + ", running " +
+         std::to_string(rows_.size() - updated - failed);
+}
+
 void MultiReporter::Redraw(bool force) {
   std::lock_guard lock(mutex_);
-  if (form_ != Form::kTerminal || rows_.empty()) return;
+  if (form_ != Form::kTerminal) return;
+  if (layout_ == Layout::kTogether && rows_.empty()) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && (!changed_ || now - lastDraw_ < kTerminalRedraw)) return;
-  // The whole block in one write: up to its first line, then each line over the old one.
+  // The whole block in one write: up to its first line, then each line over the old one, and
+  // off with what is left of a longer block.
   std::string block;
-  if (blockDrawn_) block = "\x1b[" + std::to_string(rows_.size()) + "A";
-  for (const Row& row : rows_) block += "\r" + Line(row) + "\x1b[K\n";
-  out_ << block << std::flush;
-  blockDrawn_ = true;
+  if (drawnLines_ > 0) block = "\x1b[" + std::to_string(drawnLines_) + "A";
+  std::size_t lines = 0;
+  if (layout_ == Layout::kStation) {
+    for (Row& row : rows_) {
+      if (!row.end || row.printed) continue;
+      row.printed = true;
+      block += "\r" + Line(row) + "\x1b[K\n";
+    }
+  }
+  for (const Row& row : rows_) {
+    if (layout_ == Layout::kStation && row.printed) continue;
+    block += "\r" + Line(row) + "\x1b[K\n";
+    ++lines;
+  }
+  if (layout_ == Layout::kStation) {
+    block += "\r" + TallyLine() + "\x1b[K\n";
+    ++lines;
+  }
+  out_ << block << "\x1b[J" << std::flush;
+  drawnLines_ = lines;
   changed_ = false;
   lastDraw_ = now;
 }
 
+void MultiReporter::ClearBlock() {
+  if (form_ != Form::kTerminal || drawnLines_ == 0) return;
+  out_ << "\x1b[" << drawnLines_ << "A\r\x1b[J" << std::flush;
+  drawnLines_ = 0;
+  changed_ = true;
+}
+
 void MultiReporter::BlockBroken() {
   std::lock_guard lock(mutex_);
-  blockDrawn_ = false;
+  drawnLines_ = 0;
   changed_ = true;
 }
 
@@ -236,6 +290,7 @@ void MultiReporter::Summary(int exitCode) {
     PrintJsonLine(out_, {{"event", "summary"},
                          {"devices", devices},
                          {"succeeded", succeeded},
+                         {"leftAlone", leftAlone_},
                          {"exitCode", exitCode}});
     return;
   }
@@ -249,26 +304,66 @@ void MultiReporter::Summary(int exitCode) {
   }
   std::ostringstream table;
   table << '\n'
-        << succeeded << " of " << rows_.size() << " devices updated\n"
+        << succeeded << " of " << rows_.size() << " devices updated"
+        << (leftAlone_ > 0 ? ", " + std::to_string(leftAlone_) + " left alone" : "") << '\n'
         << "  " << Padded("Device", labelWidth) << "  " << Padded("Path", pathWidth) << "  "
         << Padded("Outcome", statusWidth) << "  Time\n";
   for (const Row& row : rows_) {
-    table << "  " << Padded(row.device.Label(), labelWidth) << "  "
-          << Padded(row.device.path, pathWidth) << "  "
+    table << "  " << Padded(TerminalText(row.device.Label()), labelWidth) << "  "
+          << Padded(TerminalText(row.device.path), pathWidth) << "  "
           << Padded(row.end ? row.end->status : "", statusWidth) << "  "
           << FormatDuration(row.seconds) << '\n';
   }
   out_ << table.str() << std::flush;
 }
 
+std::vector<std::string> MultiReporter::Failures() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> failures;
+  for (const Row& row : rows_) {
+    if (row.end && row.end->success()) continue;
+    failures.push_back(row.device.Label() + " (" + (row.end ? row.end->status : "") + ")");
+  }
+  return failures;
+}
+
+std::size_t MultiReporter::DeviceCount() const {
+  std::lock_guard lock(mutex_);
+  return rows_.size();
+}
+
+int EndOfRun(MultiReporter& reporter, bool interrupted) {
+  const std::vector<std::string> failures = reporter.Failures();
+  const int code = interrupted        ? kExitInterrupted
+                   : failures.empty() ? kExitSuccess
+                                      : kExitUpdateFailed;
+  reporter.Summary(code);
+  if (interrupted) {
+    throw CliError(kExitInterrupted,
+                   "update stopped; the links are closed. A device that did not finish holds an "
+                   "incomplete image: update it again before using it");
+  }
+  if (!failures.empty()) {
+    std::string names;
+    for (const std::string& failure : failures) names += (names.empty() ? "" : ", ") + failure;
+    throw CliError(kExitUpdateFailed, std::to_string(failures.size()) + " of " +
+                                          std::to_string(reporter.DeviceCount()) +
+                                          " devices failed: " + names);
+  }
+  return kExitSuccess;
+}
+
 void MultiReporter::Print(std::size_t index, const std::string& text) {
-  out_ << '[' << rows_.at(index).device.Label() << "] " << text << '\n' << std::flush;
+  out_ << '[' << TerminalText(rows_.at(index).device.Label()) << "] "
+       << TerminalText(text, Newlines::kKeep) << '\n'
+       << std::flush;
 }
 
 void MultiReporter::PrintJson(std::size_t index, nlohmann::json object) {
-  const ChosenDevice& device = rows_.at(index).device;
-  object["path"] = device.path;
-  object["place"] = TextOrNull(device.place);
+  const Row& row = rows_.at(index);
+  object["path"] = row.device.path;
+  object["place"] = TextOrNull(row.device.place);
+  if (row.unit) object["unit"] = *row.unit;
   PrintJsonLine(out_, object);
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What `update` tells its user while it updates several devices at once, in the same three
-// forms as for one device: on a terminal one line per device (place, model, progress or the
-// text that ended it), redrawn together; as plain lines prefixed with the device's place; or as
-// one JSON object per event, each naming the device's path and place. At the end a summary.
+// What `update` and `station` tell their user while they update several devices at once, in the
+// same three forms as for one device: on a terminal one line per device (place, model, progress
+// or the text that ended it), redrawn together; as plain lines prefixed with the device's place;
+// or as one JSON object per event, each naming the device's path and place. At the end a
+// summary. In the station's layout a device's line leaves the redrawn block once it has ended
+// (it stays above it), and a tally of the run closes the block.
 //
 // Threads. Each device's update runs on a thread of its own and reports through the sink that
 // For() gives it; every call takes the reporter's one lock, so lines never interleave. The
@@ -35,7 +37,8 @@ struct ChosenDevice {
 class MultiReporter {
  public:
   using Form = UpdateReporter::Form;
-  MultiReporter(std::ostream& out, Form form);
+  enum class Layout { kTogether, kStation };
+  MultiReporter(std::ostream& out, Form form, Layout layout = Layout::kTogether);
   ~MultiReporter();
   MultiReporter(const MultiReporter&) = delete;
   MultiReporter& operator=(const MultiReporter&) = delete;
@@ -48,8 +51,10 @@ class MultiReporter {
   // A remark in plain words; on a terminal it goes above the device lines.
   void Note(const std::string& text);
 
-  // The devices being updated, in the order of their lines. Call once, before For().
+  // The devices being updated, in the order of their lines.
   void Begin(std::vector<ChosenDevice> devices);
+  // One more device, numbered `unit` in the run (JSON events then name it); returns its index.
+  std::size_t Add(ChosenDevice device, int unit);
   // The sink of the device at `index` (valid until the reporter goes away).
   UpdateEvents& For(std::size_t index);
   // The device's update has ended.
@@ -61,24 +66,38 @@ class MultiReporter {
   void BlockBroken();
   // The table of outcomes (the summary event in JSON), after the last device ended.
   void Summary(int exitCode);
+  // The devices that did not succeed, each as "LABEL (STATUS)", and how many devices there are.
+  std::vector<std::string> Failures() const;
+  std::size_t DeviceCount() const;
 
  private:
   class Sink;
   struct Row;
 
+  std::size_t AddRow(ChosenDevice device, std::optional<int> unit);
   void Print(std::size_t index, const std::string& text);  // plain form
   std::string Line(const Row& row) const;                  // terminal form
+  std::string TallyLine() const;
   void PrintJson(std::size_t index, nlohmann::json object);
+  // Terminal: takes the drawn lines off the screen, so that text can go where they were.
+  void ClearBlock();
 
   std::ostream& out_;
   const Form form_;
-  std::mutex mutex_;
+  const Layout layout_;
+  mutable std::mutex mutex_;
   UpdateReporter general_;  // what concerns no one device
   std::vector<Row> rows_;
   std::vector<std::unique_ptr<Sink>> sinks_;
-  bool blockDrawn_ = false;
+  std::size_t leftAlone_ = 0;
+  std::size_t drawnLines_ = 0;  // the lines of the block on the screen now, from its top
   bool changed_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
+
+// Ends a run of several devices once the last has ended: the table of outcomes, then the exit
+// code. Returns 0 when every device succeeded; otherwise throws CliError, 130 when Ctrl-C
+// stopped them, else 5.
+int EndOfRun(MultiReporter& reporter, bool interrupted);
 
 }  // namespace brelmox::cli

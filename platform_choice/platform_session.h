@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Where a front end finds its devices: the system's HID layer, or with `--simulate` an
-// in-memory bus with one simulated update device plugged in.
+// in-memory bus with simulated update devices plugged in, from the start or later.
 
 #include <memory>
 #include <optional>
@@ -30,8 +30,9 @@ class PlatformError : public std::runtime_error {
 // the system offers no USB HID access.
 std::unique_ptr<PlatformSession> MakePlatformSession(const std::optional<SimulatedModel>& simulate);
 
-// A simulated bus with these devices plugged in, in this order, each on a port of its own and
-// at the pace of a USB full-speed link.
+// A simulated bus with these devices plugged in, in the order of their arrival (those that
+// arrive at once in the order given), each on a port of its own and at the pace of a USB
+// full-speed link.
 std::unique_ptr<PlatformSession> MakeSimulatedSession(const std::vector<SimulatedDevice>& devices);
 
 }  // namespace brelmox

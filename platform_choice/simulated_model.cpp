@@ -2,6 +2,8 @@
 #include "platform_choice/simulated_model.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <iterator>
 
 #include "image/device_table.h"
@@ -40,17 +42,36 @@ constexpr FaultName kFaultNames[] = {{"stall", SimulatedFault::kStall},
                                      {"unplug", SimulatedFault::kUnplug},
                                      {"bad-crc", SimulatedFault::kBadCrc}};
 
+// The SECONDS of "@SECONDS" as a time on the bus's clock; nullopt unless it is a plain number
+// from 0 to a million.
+std::optional<std::chrono::milliseconds> ParseArrival(std::string_view text) {
+  double seconds = -1;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+      !(seconds >= 0 && seconds <= 1e6)) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
 }  // namespace
 
 std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_view text) {
   std::vector<SimulatedDevice> devices;
   for (;;) {
     const std::size_t comma = text.find(',');
-    const std::string_view part = text.substr(0, comma);
+    std::string_view part = text.substr(0, comma);
+    std::chrono::milliseconds arrival{0};
+    if (const std::size_t at = part.find('@'); at != std::string_view::npos) {
+      const std::optional<std::chrono::milliseconds> parsed = ParseArrival(part.substr(at + 1));
+      if (!parsed) return std::nullopt;
+      arrival = *parsed;
+      part = part.substr(0, at);
+    }
     const std::size_t colon = part.find(':');
     const std::optional<SimulatedModel> model = ParseSimulatedModel(part.substr(0, colon));
     if (!model) return std::nullopt;
-    SimulatedDevice device{*model, SimulatedFault::kNone};
+    SimulatedDevice device{*model, SimulatedFault::kNone, arrival};
     if (colon != std::string_view::npos) {
       const std::string wanted = UpperCased(part.substr(colon + 1));
       const auto* found =

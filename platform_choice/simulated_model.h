@@ -2,6 +2,7 @@
 #pragma once
 // The device `--simulate[=MODEL]` plugs into the simulated bus, as both front ends take it.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -41,10 +42,13 @@ std::size_t FaultReport(SimulatedFault fault);
 struct SimulatedDevice {
   SimulatedModel model;
   SimulatedFault fault = SimulatedFault::kNone;
+  // How long after the bus is made the device is plugged in; 0: it is there from the start.
+  std::chrono::milliseconds arrival{0};
 };
 
-// A `--simulate` value naming one or several devices: "MODEL[:FAULT]", several joined by
-// commas, FAULT one of "stall", "unplug", "bad-crc". Nullopt when any part names nothing.
+// A `--simulate` value naming one or several devices: "MODEL[:FAULT][@SECONDS]", several joined
+// by commas, FAULT one of "stall", "unplug", "bad-crc", SECONDS when it is plugged in (a number,
+// at most a million). Nullopt when any part names nothing.
 std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_view text);
 // The values of FAULT, for help and error texts.
 std::string SimulatedFaultChoices();

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev
   libudev-dev qt6-base-dev libcli11-dev nlohmann-json3-dev
+  # The SHA-256 in the station's record (libcrypto; the command-line tool only).
+  libssl-dev
   fonts-urw-base35 xvfb xauth
   # The helpers the bash completion is written against, for its test.
   bash-completion

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// `brelmox update --all` over 1, 2, 4 and 8 simulated flash units, each behind its own USB
-// full-speed link (one 64-byte report per 1 ms frame each way), as the tool runs it: one link,
-// dialog logic and transfer per device, side by side.
+// `brelmox update --all` over 1, 2, 4, 8 and 16 simulated flash units, and `brelmox station
+// --count N` over 1 and 16 plugged in at once, each unit behind its own USB full-speed link (one
+// 64-byte report per 1 ms frame each way), as the tool runs it: one link, session and transfer
+// per device, side by side.
 //
 // Reports per device count:
-//  ratio: the run's wall time over that of one device (the devices share nothing but the
-//    process, so the goal is 1 at any count);
-//  cpu_per_device: the process's CPU seconds per device per second of update. It includes the
-//    simulated devices' own scheduler threads, so it overstates the host's share.
+//  ratio: the run's wall time over that of one device with the same command (the devices share
+//    nothing but the process, so the goal is 1 at any count);
+//  cpu_per_device: the process's CPU seconds per device per second of update;
+//  cpu_ms_per_unit: the process's CPU milliseconds per device updated.
+// Both CPU figures include the simulated devices' own scheduler threads, so they overstate the
+// host's share.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -52,13 +55,18 @@ const std::string& ImageFile() {
   return path;
 }
 
-double& OneDeviceSeconds() {
-  static double seconds = 0;
-  return seconds;
+// The wall time of one device's run, per command.
+double& OneDeviceSeconds(bool station) {
+  static double seconds[2] = {0, 0};
+  return seconds[station ? 1 : 0];
 }
 
-void BM_UpdateAll(benchmark::State& state) {
+void RunMany(benchmark::State& state, bool station) {
   const auto count = static_cast<int>(state.range(0));
+  const std::vector<std::string> args =
+      station ? std::vector<std::string>{"station", "--yes", "--count", std::to_string(count),
+                                         ImageFile()}
+              : std::vector<std::string>{"update", "--yes", "--all", ImageFile()};
   double wall = 0;
   double cpu = 0;
   for (auto _ : state) {
@@ -73,9 +81,8 @@ void BM_UpdateAll(benchmark::State& state) {
     CliIo io{.out = out, .err = err};
     const double cpuBefore = ProcessCpuSeconds();
     const Clock::time_point began = Clock::now();
-    const int code = RunBrelmox({"update", "--yes", "--all", ImageFile()}, io, [&bus](const auto&) {
-      return std::make_unique<LentPlatform>(bus);
-    });
+    const int code =
+        RunBrelmox(args, io, [&bus](const auto&) { return std::make_unique<LentPlatform>(bus); });
     const double seconds = std::chrono::duration<double>(Clock::now() - began).count();
     cpu += ProcessCpuSeconds() - cpuBefore;
     wall += seconds;
@@ -85,16 +92,33 @@ void BM_UpdateAll(benchmark::State& state) {
       state.SkipWithError(("exit code " + std::to_string(code) + ": " + err.str()).c_str());
   }
   const double perRun = wall / static_cast<double>(state.iterations());
-  if (count == 1) OneDeviceSeconds() = perRun;
-  if (OneDeviceSeconds() > 0) state.counters["ratio"] = perRun / OneDeviceSeconds();
+  if (count == 1) OneDeviceSeconds(station) = perRun;
+  if (OneDeviceSeconds(station) > 0) state.counters["ratio"] = perRun / OneDeviceSeconds(station);
   state.counters["seconds"] = perRun;
   state.counters["cpu_per_device"] = cpu / (wall * count);
+  state.counters["cpu_ms_per_unit"] =
+      cpu * 1000 / (static_cast<double>(state.iterations()) * count);
+}
+
+void BM_UpdateAll(benchmark::State& state) {
+  RunMany(state, false);
 }
 BENCHMARK(BM_UpdateAll)
     ->Arg(1)
     ->Arg(2)
     ->Arg(4)
     ->Arg(8)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Station(benchmark::State& state) {
+  RunMany(state, true);
+}
+BENCHMARK(BM_Station)
+    ->Arg(1)
+    ->Arg(16)
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

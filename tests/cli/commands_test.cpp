@@ -60,7 +60,17 @@ TEST_F(CliTest, ListTextAndEmptyBus) {
   EXPECT_EQ(simulateAsked_[1].fault, SimulatedFault::kStall);
   EXPECT_EQ(simulateAsked_[2].fault, SimulatedFault::kBadCrc);
 
-  for (const char* bad : {"--simulate=KV999", "--simulate=KV874C,", "--simulate=KV874C:late"}) {
+  // Arrivals on the bus's clock, with or without a fault.
+  ASSERT_EQ(Run({"list", "--simulate=KV874C,KV874C@1,KV874C:stall@2.5"}), kExitSuccess);
+  ASSERT_EQ(simulateAsked_.size(), 3u);
+  EXPECT_EQ(simulateAsked_[0].arrival, std::chrono::milliseconds(0));
+  EXPECT_EQ(simulateAsked_[1].arrival, std::chrono::milliseconds(1000));
+  EXPECT_EQ(simulateAsked_[2].fault, SimulatedFault::kStall);
+  EXPECT_EQ(simulateAsked_[2].arrival, std::chrono::milliseconds(2500));
+
+  for (const char* bad : {"--simulate=KV999", "--simulate=KV874C,", "--simulate=KV874C:late",
+                          "--simulate=KV874C@", "--simulate=KV874C@-1", "--simulate=KV874C@1s",
+                          "--simulate=KV874C@nan", "--simulate=KV874C@2:stall"}) {
     err_.str("");
     EXPECT_EQ(Run({"list", bad}), kExitUsage) << bad;
     EXPECT_THAT(err_.str(), HasSubstr("names no device"));
@@ -235,6 +245,9 @@ TEST_F(CliTest, OutsideTextReachesTheTerminalEscaped) {
   ASSERT_EQ(Run({"update", "--yes", file}), kExitSuccess) << err_.str();
   EXPECT_THAT(out_.str(), HasSubstr("Device \\x1B[2J \\x1B]0;HI\\x07 DFU"));
   noEscapeByte("update");
+  ASSERT_EQ(Run({"update", "--yes", "--all", file}), kExitSuccess) << err_.str();
+  EXPECT_THAT(out_.str(), HasSubstr("Device \\x1B[2J \\x1B]0;HI\\x07 DFU"));
+  noEscapeByte("update --all");
   const std::string payloadFile = WriteFile("title.bin", payload);
   ASSERT_EQ(Run({"pack", "--model", "KV874C", "--version", "\x1b[2JV1", payloadFile,
                  (dir_ / "packed.dfu").string()}),

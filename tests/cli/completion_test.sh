@@ -40,6 +40,10 @@ expect() {
 }
 expect update brelmox up
 expect --all brelmox update --a
+expect station brelmox st
+expect --record brelmox station --rec
+expect --count brelmox station --co
+expect --simulate=KV874C brelmox station --simulate=KV8
 expect sim://hid/1 brelmox update --device ""
 expect 1-1.2 brelmox update --device 1-1
 expect --simulate=trigger brelmox list --simulate=tr

@@ -111,6 +111,38 @@ TEST(Program, TakesAndPrintsFileNamesInAnyScript) {
   std::filesystem::remove_all(dir);
 }
 
+// A station run over a simulated bus whose second unit arrives later and whose third stalls:
+// each unit updated once as it appears, one record line each, the failure among them.
+TEST(Program, StationUpdatesUnitsAsTheyArriveAndRecordsThem) {
+  const std::filesystem::path dir = FreshFolder("brelmox-program-station");
+  const std::string payload = (dir / "payload.bin").string();
+  std::ofstream(payload, std::ios::binary) << std::string(3 * 1024, 'x');
+  const std::string image = (dir / "image.dfu").string();
+  ASSERT_EQ(RunBrelmox({"pack", "--model", "KV874C", "--version", "V1", payload, image}).exitCode,
+            0);
+  const std::string record = (dir / "record.jsonl").string();
+
+  const ProgramOutcome station =
+      RunBrelmox({"station", "--simulate=KV874C,KV874C@0.5,KV874C:stall@0.2", "--yes", "--count",
+                  "3", "--record", record, image});
+  EXPECT_EQ(station.exitCode, 5) << station.output;
+  EXPECT_THAT(station.output, HasSubstr("2 of 3 devices updated"));
+  EXPECT_THAT(station.output, HasSubstr("1 of 3 devices failed: 1-1.2 (Time out.)"));
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(record);  // closed before the folder goes: Windows keeps an open file
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 3u) << station.output;
+  for (const std::string& line : lines) {
+    EXPECT_THAT(line, HasSubstr("\"sha256\":\""));
+    EXPECT_THAT(line, HasSubstr(line.find("\"place\":\"1-1.2\"") != std::string::npos
+                                    ? "\"outcome\":\"Time out.\""
+                                    : "\"outcome\":\"Updated successfully.\""));
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(Program, HelpListsTheExitCodes) {
   const ProgramOutcome help = RunBrelmox({"--help"});
   EXPECT_EQ(help.exitCode, 0);

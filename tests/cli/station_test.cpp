@@ -1,0 +1,402 @@
+// SPDX-License-Identifier: MIT
+// `brelmox station` over a simulated bus that the test fills and empties while the tool runs,
+// as a production line does: units one after another, batches that overlap, a unit that stays
+// on the bus, failures, an unwritable record and Ctrl-C. The test acts on what the tool writes
+// (its JSON events) and checks the record line by line.
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "cli/exit_codes.h"
+#include "cli/sha256.h"
+#include "tests/support/cli_fixture.h"
+
+namespace brelmox::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Standard output whose lines a test can wait for as the tool writes them.
+class WatchedLines final : public std::streambuf {
+ public:
+  // Waits for the first JSON line after those already taken that `wanted` accepts, or for the
+  // tool's end (then null).
+  nlohmann::json WaitFor(const std::function<bool(const nlohmann::json&)>& wanted) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      for (; next_ < lines_.size(); ++next_) {
+        const nlohmann::json line = nlohmann::json::parse(lines_[next_], nullptr, false);
+        if (wanted(line)) {
+          ++next_;
+          return line;
+        }
+      }
+      if (closed_) return nullptr;
+      added_.wait(lock);
+    }
+  }
+  // The tool has begun, or ended.
+  void Open() {
+    std::lock_guard lock(mutex_);
+    closed_ = false;
+  }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    added_.notify_all();
+  }
+  std::vector<nlohmann::json> All() {
+    std::lock_guard lock(mutex_);
+    std::vector<nlohmann::json> all;
+    for (const std::string& line : lines_) all.push_back(nlohmann::json::parse(line));
+    return all;
+  }
+
+ private:
+  int overflow(int c) override {
+    std::lock_guard lock(mutex_);
+    if (c == '\n') {
+      lines_.push_back(std::exchange(current_, {}));
+      added_.notify_all();
+    } else if (c != EOF) {
+      current_ += static_cast<char>(c);
+    }
+    return c;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable added_;
+  std::vector<std::string> lines_;
+  std::string current_;
+  std::size_t next_ = 0;
+  bool closed_ = false;
+};
+
+class StationTest : public CliTest {
+ protected:
+  void TearDown() override {
+    if (tool_.joinable()) tool_.join();
+    CliTest::TearDown();
+  }
+
+  // Runs `brelmox station --json --yes IMAGE --record RECORD args...` on a thread of its own.
+  void Launch(std::vector<std::string> args) {
+    args.insert(args.begin(), {"station", "--json", "--yes", image_});
+    lines_.Open();
+    tool_ = std::thread([this, args] {
+      code_ = RunBrelmox(args, io_, [this](const std::vector<SimulatedDevice>&) {
+        return std::make_unique<LentPlatform>(bus_);
+      });
+      lines_.Close();
+    });
+  }
+  int Finish() {
+    tool_.join();
+    return code_;
+  }
+
+  std::shared_ptr<SimUpdateDevice> Plug(const std::string& place, SimUpdateDeviceFaults faults = {},
+                                        SimUpdateDevice::Timing timing = {}) {
+    auto unit = std::make_shared<SimUpdateDevice>(timing);
+    unit->SetFaults(std::move(faults));
+    ids_[unit.get()] = bus_.Plug({.place = place}, unit);
+    devices_.push_back(unit);
+    return unit;
+  }
+  void Unplug(const std::shared_ptr<SimUpdateDevice>& unit) { bus_.Unplug(ids_.at(unit.get())); }
+
+  // The end event of the unit numbered `unit`.
+  nlohmann::json WaitForEnd(int unit) {
+    return lines_.WaitFor([unit](const nlohmann::json& line) {
+      return line.value("event", "") == "end" && line.value("unit", 0) == unit;
+    });
+  }
+
+  std::vector<nlohmann::json> RecordLines() const {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(record_);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+  }
+
+  // What every line of a run says of the image and the run.
+  void ExpectRunFields(const std::vector<nlohmann::json>& record) const {
+    ASSERT_FALSE(record.empty());
+    std::ifstream in(image_, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      SCOPED_TRACE(record[i].dump());
+      EXPECT_EQ(record[i]["run"], record[0]["run"]);
+      EXPECT_EQ(record[i]["run"].get<std::string>().size(), 32u);
+      EXPECT_EQ(record[i]["unit"], i + 1);
+      EXPECT_EQ(record[i]["image"], image_);
+      EXPECT_EQ(record[i]["version"], "V1.0");
+      EXPECT_EQ(record[i]["sha256"], Sha256Hex(bytes));
+      EXPECT_EQ(record[i]["manufacturer"], "Qarvelt");
+      EXPECT_EQ(record[i]["product"], "KV874C DFU");
+      EXPECT_TRUE(record[i]["serial"].is_null());
+      EXPECT_EQ(record[i]["model"], "KV874C flash unit");
+      for (const char* field : {"start", "end"}) {
+        EXPECT_TRUE(std::regex_match(record[i][field].get<std::string>(),
+                                     std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+      }
+      EXPECT_LE(record[i]["start"], record[i]["end"]);
+      EXPECT_GE(record[i]["seconds"], 0);
+    }
+  }
+
+  void ExpectLine(const nlohmann::json& line, const std::string& place,
+                  const std::string& outcome) {
+    SCOPED_TRACE(line.dump());
+    EXPECT_EQ(line["place"], place);
+    EXPECT_EQ(line["outcome"], outcome);
+    EXPECT_EQ(line["result"], outcome == "Updated successfully." ? "success" : "failure");
+  }
+
+  void SetUp() override {
+    CliTest::SetUp();
+    image_ = WriteImage("image.dfu", "KV874C", kPayload);
+    record_ = (dir_ / "record.jsonl").string();
+    io_.out.rdbuf(&lines_);
+  }
+
+  static constexpr std::size_t kPayload = 3 * 1024;  // three pages: room for the faults
+  std::string image_;
+  std::string record_;
+  WatchedLines lines_;
+  std::map<const SimUpdateDevice*, SimDeviceId> ids_;
+  std::thread tool_;
+  int code_ = -1;
+};
+
+TEST(Sha256, IsTheStandardDigest) {
+  const std::string abc = "abc";
+  EXPECT_EQ(Sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// Ten units plugged into the same socket one after another, each leaving the bus after its
+// update as a unit that restarts does. The image on disk is replaced after the first: what is
+// written is what was checked at the start.
+TEST_F(StationTest, TenUnitsOneAfterAnother) {
+  Launch({"--record", record_, "--count", "10"});
+  std::vector<std::shared_ptr<SimUpdateDevice>> units;
+  for (int i = 1; i <= 10; ++i) {
+    units.push_back(Plug("2-1"));
+    const nlohmann::json end = WaitForEnd(i);
+    ASSERT_FALSE(end.is_null()) << err_.str();
+    EXPECT_EQ(end["status"], "Updated successfully.");
+    if (i == 1) WriteImage("image.dfu", "KV874C", 2 * 1024 + 4, "0.2");
+    Unplug(units.back());
+  }
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+
+  for (const auto& unit : units) EXPECT_EQ(unit->Model().Payload(), Payload(kPayload));
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 10u);
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    ExpectLine(record[i], "2-1", "Updated successfully.");
+    EXPECT_EQ(record[i]["path"], SimBus::PathOf(static_cast<SimDeviceId>(i)));
+  }
+  WriteImage("image.dfu", "KV874C", kPayload);  // the sums below are of the image written
+  ExpectRunFields(record);
+  const nlohmann::json summary = lines_.All().back();
+  EXPECT_EQ(summary["event"], "summary");
+  EXPECT_EQ(summary["succeeded"], 10);
+}
+
+// Three units at once, and three more while the first three are being updated.
+TEST_F(StationTest, OverlappingBatchesOfThree) {
+  constexpr auto kFullSpeed = SimUpdateDevice::Timing::kFullSpeed;
+  Launch({"--record", record_, "--count", "6"});
+  std::vector<std::shared_ptr<SimUpdateDevice>> units;
+  for (int i = 1; i <= 3; ++i) units.push_back(Plug("3-" + std::to_string(i), {}, kFullSpeed));
+  for (int started = 0; started < 3;) {
+    ASSERT_FALSE(
+        lines_
+            .WaitFor([](const nlohmann::json& line) { return line.value("event", "") == "status"; })
+            .is_null());
+    ++started;
+  }
+  for (int i = 4; i <= 6; ++i) units.push_back(Plug("3-" + std::to_string(i), {}, kFullSpeed));
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+
+  for (const auto& unit : units) EXPECT_EQ(unit->Model().Payload(), Payload(kPayload));
+  std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 6u);
+  ExpectRunFields(record);
+  // Each unit once; the lines come in the order the units ended.
+  std::set<std::string> places;
+  for (const nlohmann::json& line : record) {
+    ExpectLine(line, line["place"], "Updated successfully.");
+    places.insert(line["place"]);
+  }
+  EXPECT_EQ(places, (std::set<std::string>{"3-1", "3-2", "3-3", "3-4", "3-5", "3-6"}));
+}
+
+// A unit that stays on the bus after its update (a trigger in agency mode does) is not updated
+// again; plugged in anew, it is. A device the image does not fit is named once and left alone.
+TEST_F(StationTest, AUnitIsUpdatedOncePerPlugIn) {
+  Launch({"--record", record_, "--count", "3"});
+  auto stays = Plug("4-1");
+  ASSERT_FALSE(WaitForEnd(1).is_null()) << err_.str();
+  const std::size_t reportsAfterUpdate = stays->ReportsReceived();
+  auto trigger = std::make_shared<SimUpdateDevice>();
+  bus_.Plug({.manufacturer = u"Radio Co", .product = u"USE CUSTOM HID", .place = "4-9"}, trigger);
+  devices_.push_back(trigger);
+  Plug("4-2");
+  ASSERT_FALSE(WaitForEnd(2).is_null()) << err_.str();
+  EXPECT_EQ(stays->ReportsReceived(), reportsAfterUpdate);
+
+  Unplug(stays);
+  auto again = Plug("4-1");
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+  EXPECT_EQ(stays->ReportsReceived(), reportsAfterUpdate);
+  EXPECT_EQ(again->Model().Payload(), Payload(kPayload));
+  EXPECT_EQ(trigger->ReportsReceived(), 0u);
+
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 3u);
+  ExpectRunFields(record);
+  ExpectLine(record[0], "4-1", "Updated successfully.");
+  ExpectLine(record[1], "4-2", "Updated successfully.");
+  ExpectLine(record[2], "4-1", "Updated successfully.");
+  std::size_t skips = 0;
+  for (const nlohmann::json& line : lines_.All()) {
+    if (line["event"] != "skip") continue;
+    ++skips;
+    EXPECT_EQ(line["place"], "4-9");
+    EXPECT_THAT(line["reason"].get<std::string>(), HasSubstr("does not fit it"));
+  }
+  EXPECT_EQ(skips, 1u);
+  EXPECT_EQ(lines_.All().back()["leftAlone"], 1);
+}
+
+// A unit that stalls and one unplugged in the middle of its update are recorded as failed, and
+// the units around them are updated all the same; the run ends with the exit code of a failure.
+TEST_F(StationTest, FailingUnitsAreRecordedAndTheOthersGoOn) {
+  Launch({"--record", record_, "--count", "4"});
+  SimUpdateDeviceFaults stall;
+  stall.noAnswerAt = 38;  // the answer to the second page
+  SimUpdateDeviceFaults unplug;
+  unplug.vanishAt = 50;  // in the third page
+  auto first = Plug("5-1");
+  auto stalls = Plug("5-2", stall);
+  auto vanishes = Plug("5-3", unplug);
+  ASSERT_FALSE(WaitForEnd(3).is_null()) << err_.str() << lines_.All().size();
+  auto last = Plug("5-4");
+  EXPECT_EQ(Finish(), kExitUpdateFailed);
+  EXPECT_THAT(err_.str(), HasSubstr("2 of 4 devices failed: 5-2 (Time out.), 5-3 (Time out.)"));
+
+  EXPECT_EQ(first->Model().Payload(), Payload(kPayload));
+  EXPECT_EQ(last->Model().Payload(), Payload(kPayload));
+  EXPECT_FALSE(stalls->Model().ImageComplete());
+  EXPECT_FALSE(vanishes->Model().ImageComplete());
+  std::map<std::string, nlohmann::json> byPlace;
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 4u);
+  for (const nlohmann::json& line : record) byPlace[line["place"]] = line;
+  ExpectLine(byPlace["5-1"], "5-1", "Updated successfully.");
+  ExpectLine(byPlace["5-2"], "5-2", "Time out.");
+  ExpectLine(byPlace["5-3"], "5-3", "Time out.");
+  ExpectLine(byPlace["5-4"], "5-4", "Updated successfully.");
+  EXPECT_EQ(byPlace["5-2"]["exitCode"], kExitUpdateFailed);
+  EXPECT_EQ(bus_.OpenHandleCount(), 0u);
+}
+
+// Eight units that a hub brings at once are updated together.
+TEST_F(StationTest, EightUnitsThroughAHub) {
+  std::vector<std::shared_ptr<SimUpdateDevice>> units;
+  for (int i = 1; i <= 8; ++i) {
+    units.push_back(Plug("6-1." + std::to_string(i), {}, SimUpdateDevice::Timing::kFullSpeed));
+  }
+  Launch({"--record", record_, "--count", "8"});
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+  for (const auto& unit : units) EXPECT_EQ(unit->Model().Payload(), Payload(kPayload));
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 8u);
+  ExpectRunFields(record);
+}
+
+// A record that cannot be opened stops the run before any unit; one that fails later (a full
+// disk) stops new units from starting, lets the running ones finish, says why and ends with an
+// error.
+TEST_F(StationTest, ARecordThatCannotBeOpenedStopsTheRunAtOnce) {
+  auto untouched = Plug("7-1");
+  Launch({"--record", dir_.string()});
+  EXPECT_EQ(Finish(), kExitFailure);
+  EXPECT_THAT(err_.str(), HasSubstr(dir_.string() + ": cannot write the record"));
+  EXPECT_EQ(untouched->ReportsReceived(), 0u);
+}
+
+TEST_F(StationTest, ARecordThatFailsLaterLetsTheRunningUnitsFinish) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  auto quick = Plug("7-2");
+  auto slow = Plug("7-3", {}, SimUpdateDevice::Timing::kFullSpeed);
+  record_ = "/dev/full";
+  Launch({"--record", record_});
+  ASSERT_FALSE(lines_
+                   .WaitFor([](const nlohmann::json& line) {
+                     return line.value("event", "") == "note" &&
+                            line.value("text", "").find("cannot be written") != std::string::npos;
+                   })
+                   .is_null());
+  auto late = Plug("7-4");
+  EXPECT_EQ(Finish(), kExitFailure);
+  EXPECT_THAT(err_.str(), HasSubstr("/dev/full: the record cannot be written ("));
+  EXPECT_THAT(err_.str(), HasSubstr("not in the record: 7-2 (unit 1), 7-3 (unit 2)"));
+  EXPECT_EQ(quick->Model().Payload(), Payload(kPayload));
+  EXPECT_EQ(slow->Model().Payload(), Payload(kPayload));
+  EXPECT_EQ(late->ReportsReceived(), 0u);
+}
+
+// Without a terminal the first Ctrl-C stops the units being updated; they are recorded as
+// interrupted. Ctrl-C while no unit is being updated ends the run as it stands.
+TEST_F(StationTest, CtrlCStopsTheRunningUnitsOrEndsAnIdleRun) {
+  SimUpdateDeviceFaults hold;
+  hold.holdAnswers = true;
+  auto held = std::make_shared<SimUpdateDevice>();
+  held->SetFaults(hold);
+  devices_.push_back(held);
+  bus_.Plug({.place = "8-1"}, std::make_shared<InterruptingDevice>(held, interrupt_));
+  Launch({"--record", record_});
+  EXPECT_EQ(Finish(), kExitInterrupted);
+  EXPECT_THAT(err_.str(), HasSubstr("update stopped; the links are closed"));
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 1u);
+  ExpectLine(record[0], "8-1", "interrupted");
+  EXPECT_EQ(record[0]["exitCode"], kExitInterrupted);
+  EXPECT_EQ(bus_.OpenHandleCount(), 0u);
+
+  // Nothing being written: the run ends, and its exit code is that of the units it finished.
+  SimBus empty;
+  interrupt_.Raise();
+  EXPECT_EQ(Run({"station", "--yes", image_}, &empty), kExitSuccess) << err_.str();
+}
+
+TEST_F(StationTest, AsksOnceOrRefusesWithoutATerminal) {
+  auto unit = Plug("9-1");
+  EXPECT_EQ(Run({"station", image_}), kExitUsage);
+  EXPECT_THAT(err_.str(), HasSubstr("add --yes to update every unit that " + image_));
+
+  io_.inIsTerminal = true;
+  Type("n\n");
+  EXPECT_EQ(Run({"station", "--record", record_, image_}), kExitFailure);
+  EXPECT_THAT(err_.str(),
+              HasSubstr("Update every unit that this image fits with " + image_ + "? [y/N] "));
+  EXPECT_EQ(unit->ReportsReceived(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(record_));
+
+  EXPECT_EQ(Run({"station", "--yes", "--count", "0", image_}), kExitUsage);
+  EXPECT_EQ(Run({"station", "--yes", (dir_ / "missing.dfu").string()}), kExitImageRefused);
+}
+
+}  // namespace
+}  // namespace brelmox::cli
