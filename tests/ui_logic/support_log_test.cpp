@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "rig/image_files.h"
 #include "tests/support/logged_shell.h"
 #include "session/status_texts.h"
 
