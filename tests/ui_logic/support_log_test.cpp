@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "rig/image_files.h"
-#include "tests/support/logged_shell.h"
 #include "session/status_texts.h"
+#include "tests/support/logged_shell.h"
 
 namespace brelmox::test {
 namespace {
