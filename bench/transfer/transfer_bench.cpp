@@ -98,8 +98,8 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
   const Clock::time_point start = Clock::now();
   session.OnStartClicked();
   std::vector<Timer> timers;
-  for (const TimerSpec& spec : UpdateSession::kTimers)
-    timers.push_back({spec.id, spec.period, start});
+  for (const TimerSpec& entry : UpdateSession::kTimers)
+    timers.push_back({entry.id, entry.period, start});
   UpdateRun run;
   for (;;) {
     Timer& due = *std::min_element(timers.begin(), timers.end(),
