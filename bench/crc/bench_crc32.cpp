@@ -10,7 +10,7 @@
 
 #include "protocol/crc32.h"
 #include "protocol/crc32_engine.h"
-#include "tests/support/crc32_reference.h"
+#include "rig/crc32_reference.h"
 
 namespace brelmox {
 namespace {

@@ -8,19 +8,17 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "ui/main_dialog_logic.h"
+#include "session/update_session.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QDialog dialog;
   dialog.setWindowTitle(QStringLiteral("idle floor"));
-  QTimer timers[3];
-  const std::chrono::milliseconds periods[3] = {brelmox::UpdateSession::kProgressPeriod,
-                                                brelmox::UpdateSession::kWatchdogPeriod,
-                                                brelmox::UpdateSession::kDevicePeriod};
-  for (int i = 0; i < 3; ++i) {
+  constexpr auto& kTimers = brelmox::UpdateSession::kTimers;
+  QTimer timers[kTimers.size()];
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
     QObject::connect(&timers[i], &QTimer::timeout, &dialog, [] {});
-    timers[i].start(periods[i]);
+    timers[i].start(kTimers[i].period);
   }
   dialog.show();
   return app.exec();

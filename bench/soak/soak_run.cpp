@@ -9,13 +9,14 @@
 #include <thread>
 #include <utility>
 
-#include "tests/support/sim_rig.h"
+#include "rig/image_files.h"
+#include "rig/session_rig.h"
 
 namespace brelmox::soak {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using test::SimRig;
+using test::SessionRig;
 using test::TempImage;
 
 struct Model {
@@ -146,7 +147,7 @@ class Driver {
 
   // `stalled` says whether the run's fault may by now have stalled the link; without it the
   // watchdog always ticks at its own period.
-  explicit Driver(SimRig& rig, std::function<bool()> stalled = {})
+  explicit Driver(SessionRig& rig, std::function<bool()> stalled = {})
       : rig_(rig), stalled_(std::move(stalled)) {}
 
   Stop Run(const std::function<bool()>& each = {}) {
@@ -178,7 +179,7 @@ class Driver {
         rig_.Tick(UpdateSession::kDeviceTimer);
         nextDeviceTick_ = now + UpdateSession::kDevicePeriod;
       }
-      const SessionSnapshot snap = rig_.logic->Snapshot();
+      const SessionSnapshot snap = rig_.session->Snapshot();
       if (snap.outcome == TransferOutcome::kSucceeded) return Stop::kSucceeded;
       if (snap.outcome == TransferOutcome::kTimedOut) return Stop::kTimedOut;
       if (quiet > kWatchdogBound && snap.updating) return Stop::kHang;
@@ -193,7 +194,7 @@ class Driver {
   std::size_t Moves() const {
     return rig_.observer.in.load() + rig_.observer.out.load() + rig_.device->ReportsReceived();
   }
-  SimRig& rig_;
+  SessionRig& rig_;
   std::function<bool()> stalled_;
   Clock::time_point nextDeviceTick_{};
 };
@@ -206,16 +207,16 @@ class Driver {
     }                                     \
   } while (false)
 
-// The buttons as the device timer's refresh leaves them with a device connected and no update.
-bool ButtonsIdle(SimRig& rig) {
+// The buttons as the device timer's refresh leaves them with a device connected and no update:
+// Browse, About and Start on.
+bool ButtonsIdle(SessionRig& rig) {
   rig.Tick(UpdateSession::kDeviceTimer);
-  return rig.window.IsEnabled(control::kBrowse) == true &&
-         rig.window.IsEnabled(control::kAbout) == true &&
-         rig.window.IsEnabled(control::kStart) == true;
+  const std::optional<ButtonStates> buttons = rig.events.LastButtons();
+  return buttons && buttons->browse && buttons->about && buttons->start;
 }
 
 // The pages the device holds are the image's, in order, as far as they go.
-bool PagesAreAPrefix(SimRig& rig, const TempImage& image) {
+bool PagesAreAPrefix(SessionRig& rig, const TempImage& image) {
   const UpdateDeviceModel model = rig.device->Model();
   const std::vector<std::uint8_t> filled = image.PageFilled();
   return model.Pages().size() <= filled.size() &&
@@ -223,7 +224,7 @@ bool PagesAreAPrefix(SimRig& rig, const TempImage& image) {
 }
 
 // After a success: the device holds the payload byte for byte, and the window is idle.
-std::optional<std::string> CheckSuccess(SimRig& rig, const Choice& c, const TempImage& image) {
+std::optional<std::string> CheckSuccess(SessionRig& rig, const Choice& c, const TempImage& image) {
   const UpdateDeviceModel model = rig.device->Model();
   if (model.Payload() != image.payload) {
     const std::vector<std::uint8_t> held = model.Payload();
@@ -233,14 +234,14 @@ std::optional<std::string> CheckSuccess(SimRig& rig, const Choice& c, const Temp
            " bytes, the first wrong at " + std::to_string(differ.first - held.begin()) + ")";
   }
   if (!c.agency && !model.ResetReceived()) return "success without the reset packet";
-  const SessionSnapshot snap = rig.logic->Snapshot();
+  const SessionSnapshot snap = rig.session->Snapshot();
   if (snap.updating || !snap.connected) return "success, but still updating or not connected";
   if (!ButtonsIdle(rig)) return "success, but the buttons stay off";
   return std::nullopt;
 }
 
 // Start again with a well-behaved device: it must update whole.
-std::optional<std::string> Retry(SimRig& rig, const Choice& c, const TempImage& image) {
+std::optional<std::string> Retry(SessionRig& rig, const Choice& c, const TempImage& image) {
   // A late answer still on its way would pass for the new header's answer: the user presses
   // Start once the device has said what it had to say.
   if (c.fault == Fault::kLateAnswer)
@@ -249,33 +250,34 @@ std::optional<std::string> Retry(SimRig& rig, const Choice& c, const TempImage& 
   calm.fault = Fault::kNone;
   rig.device->SetFaults(FaultsFor(calm));
   if (!ButtonsIdle(rig)) return "after the fault the buttons stay off";
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   if (Driver(rig).Run() != Driver::Stop::kSucceeded) return "Start after the fault did not update";
   if (auto wrong = CheckSuccess(rig, c, image)) return "after the fault: " + *wrong;
   return std::nullopt;
 }
 
 // The device vanished: the window says so; plugged back, it is reopened and Start updates it.
-std::optional<std::string> AfterUnplug(SimRig& rig, const Choice& c, const TempImage& image) {
+std::optional<std::string> AfterUnplug(SessionRig& rig, const Choice& c, const TempImage& image) {
   if (rig.events.DeviceConnected() != false) {
     return "the device is gone but the window does not say so";
   }
   if (!c.replug) return std::nullopt;
   rig.Plug();
   rig.Tick(UpdateSession::kDeviceTimer);
-  if (!rig.logic->Snapshot().connected) return "the device came back but was not reopened";
+  if (!rig.session->Snapshot().connected) return "the device came back but was not reopened";
   return Retry(rig, c, image);
 }
 
 RunResult RunInRig(const Choice& c) {
   RunResult result;
   TempImage image({c.imageName, c.payloadBytes});
-  SimRig rig({.product = c.product, .manufacturer = c.manufacturer});
+  SessionRig rig({.product = c.product, .manufacturer = c.manufacturer});
   rig.device->SetFaults(FaultsFor(c));
   rig.ConnectAndLoad(image.path);
-  SOAK_CHECK(rig.logic->Snapshot().compatible, "the image does not fit the device");
-  SOAK_CHECK(rig.window.IsEnabled(control::kStart) == true, "Start is off before the update");
-  rig.logic->OnStartClicked();
+  SOAK_CHECK(rig.session->Snapshot().compatible, "the image does not fit the device");
+  const std::optional<ButtonStates> buttons = rig.events.LastButtons();
+  SOAK_CHECK(buttons && buttons->start, "Start is off before the update");
+  rig.session->OnStartClicked();
 
   bool pressedAgain = false;
   bool closed = false;
@@ -283,11 +285,11 @@ RunResult RunInRig(const Choice& c) {
     const bool reached = rig.device->ReportsReceived() > c.at;
     if (c.fault == Fault::kStartAgain && reached && !pressedAgain) {
       pressedAgain = true;
-      rig.logic->OnStartClicked();
+      rig.session->OnStartClicked();
     }
     if (c.fault == Fault::kWindowClosed && reached) {
-      rig.logic->OnClose();
-      closed = !rig.logic->Snapshot().connected;
+      rig.session->OnClose();
+      closed = !rig.session->Snapshot().connected;
       return false;
     }
     return true;
@@ -301,13 +303,13 @@ RunResult RunInRig(const Choice& c) {
   if (c.fault == Fault::kWindowClosed && !closed) each();
   SOAK_CHECK(stop != Driver::Stop::kHang, "the watchdog did not give up within its bound");
 
-  const SessionSnapshot snap = rig.logic->Snapshot();
+  const SessionSnapshot snap = rig.session->Snapshot();
   const std::optional<TransferStatus> status = rig.events.LastStatus();
   if (c.fault == Fault::kWindowClosed) {
     result.outcome = Outcome::kClosed;
     SOAK_CHECK(closed, "the link stays open after the close box");
-    rig.logic->EndDialog();
-    rig.logic.reset();
+    rig.session->End();
+    rig.session.reset();
     SOAK_CHECK(rig.bus.OpenHandleCount() == 0, "handles left open after the window closed");
     SOAK_CHECK(rig.bus.LiveEventCount() == 0, "events left after the window closed");
     return result;
@@ -320,7 +322,10 @@ RunResult RunInRig(const Choice& c) {
   if (stop == Driver::Stop::kTimedOut) {
     result.outcome = snap.connected ? Outcome::kTimedOut : Outcome::kDeviceGone;
     SOAK_CHECK(!snap.updating, "Time out., but still updating");
-    SOAK_CHECK(rig.window.LastProgress() == 0, "Time out., but the bar is not at 0");
+    // The time-out status puts the bar back at its start; only a progress event after it would
+    // move it again.
+    SOAK_CHECK(status == TransferStatus::kTimedOut && rig.events.ProgressSinceStatus() == 0,
+               "Time out., but the bar is not at 0");
     SOAK_CHECK(PagesAreAPrefix(rig, image), "the device holds a damaged page");
     if (result.outcome == Outcome::kDeviceGone) {
       result.failure = AfterUnplug(rig, c, image);

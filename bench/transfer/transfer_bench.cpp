@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Whole updates of the largest image the transfer carries (1724 pages), through the main dialog
-// logic, the link and the simulated bus, with the three timers ticking as a front end ticks them.
+// Whole updates of the largest image the transfer carries (1724 pages), through the update
+// session, the threaded link and the simulated bus, with the three timers ticking as a front end
+// ticks them.
 //
 //  Instant: a device that answers at once. Reports packets per second and the page-turn
 //    latency: from the device taking a page's last packet (it answers it at once) to the next
@@ -18,8 +19,14 @@
 #include <mutex>
 #include <vector>
 
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "hid/platform/sim/sim_bus.h"
+#include "hid/threaded_link.h"
 #include "protocol/packets.h"
-#include "tests/support/sim_rig.h"
+#include "rig/image_files.h"
+#include "rig/notice_queue.h"
+#include "rig/session_recorder.h"
+#include "session/update_session.h"
 
 namespace brelmox {
 namespace {
@@ -71,19 +78,17 @@ struct UpdateRun {
 // One whole update; the calling thread plays the window thread and runs the three timers.
 UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing) {
   SimBus bus;
-  RecordingWindow window;
   test::NoticeQueue notices;
-  test::EventLog events;
+  test::SessionRecorder events;
   auto device = std::make_shared<SimUpdateDevice>(timing);
   auto probe = std::make_shared<PageTurnProbe>(device);
   bus.Plug(SimDeviceInfo{}, probe);
-  MainDialogOptions options;
-  options.transferEvents = &events;
-  MainDialogLogic logic(bus, window, notices, std::move(options));
-  logic.OnInitDialog();
-  logic.OnTimer(UpdateSession::kDeviceTimer);
-  logic.SelectImageFile(image.path);
-  logic.OnTimer(UpdateSession::kDeviceTimer);
+  ThreadedLink link(bus, notices);
+  UpdateSession session(link, events);
+  session.Init();
+  session.OnTimer(UpdateSession::kDeviceTimer);
+  session.SelectImageFile(image.path);
+  session.OnTimer(UpdateSession::kDeviceTimer);
 
   struct Timer {
     int id;
@@ -91,15 +96,13 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
     Clock::time_point next;
   };
   const Clock::time_point start = Clock::now();
-  logic.OnStartClicked();
-  Timer timers[] = {
-      {UpdateSession::kProgressTimer, UpdateSession::kProgressPeriod, start},
-      {UpdateSession::kWatchdogTimer, UpdateSession::kWatchdogPeriod, start},
-      {UpdateSession::kDeviceTimer, UpdateSession::kDevicePeriod, start},
-  };
+  session.OnStartClicked();
+  std::vector<Timer> timers;
+  for (const TimerSpec& entry : UpdateSession::kTimers)
+    timers.push_back({entry.id, entry.period, start});
   UpdateRun run;
   for (;;) {
-    Timer& due = *std::min_element(std::begin(timers), std::end(timers),
+    Timer& due = *std::min_element(timers.begin(), timers.end(),
                                    [](const Timer& a, const Timer& b) { return a.next < b.next; });
     const auto wait =
         std::chrono::duration_cast<std::chrono::milliseconds>(due.next - Clock::now());
@@ -109,13 +112,13 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
       break;
     }
     if (events.LastStatus() == TransferStatus::kTimedOut) break;
-    logic.OnTimer(due.id);
+    session.OnTimer(due.id);
     due.next += due.period;
   }
   run.elapsed = Clock::now() - start;
   run.pageTurns = probe->Latencies();
   run.frames = device->FramesUsed();
-  logic.EndDialog();
+  session.End();
   device->Stop();
   return run;
 }

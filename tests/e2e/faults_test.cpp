@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/sim_rig.h"
+#include "rig/image_files.h"
+#include "tests/support/window_rig.h"
 
 namespace brelmox::test {
 namespace {
@@ -39,7 +40,7 @@ using F = SimUpdateDeviceFaults;
 
 // Waits (bounded, as hang protection only) until the update has succeeded or the device has
 // refused a packet; true on success.
-bool SucceedsOrIsRefused(SimRig& rig) {
+bool SucceedsOrIsRefused(WindowRig& rig) {
   for (int i = 0; i < 60000; ++i) {
     if (rig.window.LastText(control::kStatusLine) == "Updated successfully.") return true;
     if (!rig.device->Model().Errors().empty()) return false;
@@ -63,11 +64,11 @@ TEST(Faults, EachEndsInItsStateAndStartRecoversAfterATimeOut) {
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.what);
-    SimRig rig;
+    WindowRig rig;
     TempImage image({"KV874C", kTwoPages});
     rig.device->SetFaults(c.faults);
     rig.ConnectAndLoad(image.path);
-    rig.logic->OnStartClicked();
+    rig.session->OnStartClicked();
     ASSERT_TRUE(rig.device->WaitForReports(c.reportsReceived));
     if (c.err1) {
       ASSERT_TRUE(rig.window.WaitForStatus("Err-1"));
@@ -75,7 +76,7 @@ TEST(Faults, EachEndsInItsStateAndStartRecoversAfterATimeOut) {
 
     if (c.end == End::kTimeOut) {
       ASSERT_TRUE(rig.TickUntilTimeOut());
-      const SessionSnapshot snap = rig.logic->Snapshot();
+      const SessionSnapshot snap = rig.session->Snapshot();
       EXPECT_EQ(snap.packetIndex, c.packetIndex);
       EXPECT_FALSE(snap.updating);
       EXPECT_EQ(rig.window.LastProgress(), 0);
@@ -90,7 +91,7 @@ TEST(Faults, EachEndsInItsStateAndStartRecoversAfterATimeOut) {
       }
       for (int i = 0; i < 300; ++i) rig.Tick(UpdateSession::kWatchdogTimer);
       EXPECT_EQ(rig.window.LastText(control::kStatusLine), c.err1 ? "Err-1" : "RESET DEVICE");
-      EXPECT_EQ(rig.logic->Snapshot().stage, TransferStage::kResetSent);
+      EXPECT_EQ(rig.session->Snapshot().stage, TransferStage::kResetSent);
       EXPECT_EQ(rig.device->Model().Payload(), image.payload);
     }
     rig.Tick(UpdateSession::kDeviceTimer);
@@ -103,7 +104,7 @@ TEST(Faults, EachEndsInItsStateAndStartRecoversAfterATimeOut) {
     if (c.end != End::kTimeOut) continue;
     rig.device->SetFaults({});
     const std::size_t before = rig.device->ReportsReceived();
-    rig.logic->OnStartClicked();
+    rig.session->OnStartClicked();
     ASSERT_TRUE(rig.window.WaitForStatus("Updated successfully."));
     const UpdateDeviceModel model = rig.device->Model();
     EXPECT_EQ(model.Payload(), image.payload);
@@ -114,7 +115,7 @@ TEST(Faults, EachEndsInItsStateAndStartRecoversAfterATimeOut) {
 // The watchdog gives up in mid-page while the page's pending write ends at that very moment:
 // its completion must not build another packet nor mark the bar as changed.
 TEST(Faults, TimeOutInMidPageKeepsTheBarAtZeroAndTheIndexWhereItStood) {
-  SimRig rig;
+  WindowRig rig;
   TempImage image({"KV874C", kTwoPages});
   rig.device->SetFaults(Fault(&F::neverEndWriteAt, 5));
   rig.window.onText = [&rig](int id, std::string_view text) {
@@ -123,7 +124,7 @@ TEST(Faults, TimeOutInMidPageKeepsTheBarAtZeroAndTheIndexWhereItStood) {
     if (id == control::kStatusLine && text == "Time out.") rig.bus.EndWrite(rig.deviceId);
   };
   rig.ConnectAndLoad(image.path);
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   ASSERT_TRUE(rig.device->WaitForReports(6));
   rig.Tick(UpdateSession::kProgressTimer);  // as the 50 ms timer would have long since
   ASSERT_TRUE(rig.TickUntilTimeOut());
@@ -131,22 +132,22 @@ TEST(Faults, TimeOutInMidPageKeepsTheBarAtZeroAndTheIndexWhereItStood) {
   for (int i = 0; i < 20; ++i) rig.Tick(UpdateSession::kProgressTimer);
   EXPECT_EQ(rig.window.ProgressCalls().size(), progressCalls);
   EXPECT_EQ(rig.window.LastProgress(), 0);
-  EXPECT_EQ(rig.logic->Snapshot().packetIndex, 5);
+  EXPECT_EQ(rig.session->Snapshot().packetIndex, 5);
   EXPECT_EQ(rig.device->ReportsReceived(), 6u);
 }
 
 TEST(Faults, DeviceUnpluggedInMidUpdate) {
-  SimRig rig;
+  WindowRig rig;
   TempImage image({"KV874C", kTwoPages});
   rig.device->SetFaults(Fault(&F::vanishAt, 10));
   rig.ConnectAndLoad(image.path);
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   ASSERT_TRUE(rig.device->WaitForReports(11));
   ASSERT_TRUE(rig.notices.WaitForAny());
 
   rig.Tick(UpdateSession::kDeviceTimer);  // the removal notice, then a poll that finds nothing
   EXPECT_EQ(rig.window.LastText(control::kDeviceText), "disconnect");
-  EXPECT_FALSE(rig.logic->Snapshot().connected);
+  EXPECT_FALSE(rig.session->Snapshot().connected);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), false);
 
   ASSERT_TRUE(rig.TickUntilTimeOut());
@@ -160,10 +161,10 @@ TEST(Faults, DeviceUnpluggedInMidUpdate) {
   rig.device->SetFaults({});
   rig.Plug();
   rig.Tick(UpdateSession::kDeviceTimer);
-  EXPECT_TRUE(rig.logic->Snapshot().connected);
+  EXPECT_TRUE(rig.session->Snapshot().connected);
   EXPECT_EQ(rig.window.IsEnabled(control::kBrowse), true);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), true);
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   ASSERT_TRUE(rig.window.WaitForStatus("Updated successfully."));
   EXPECT_EQ(rig.device->Model().Payload(), image.payload);
 }
@@ -173,11 +174,11 @@ TEST(Faults, DeviceUnpluggedInMidUpdate) {
 // is dropped, the device refuses what follows the gap, and the watchdog ends the transfer. The
 // device never holds a damaged page either way.
 TEST(Faults, DuplicateAnswerNeverDamagesTheImage) {
-  SimRig rig;
+  WindowRig rig;
   TempImage image({"KV874C", kTwoPages});
   rig.device->SetFaults(Fault(&F::answerTwiceAt, 19));
   rig.ConnectAndLoad(image.path);
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   const bool succeeded = SucceedsOrIsRefused(rig);
   const UpdateDeviceModel model = rig.device->Model();
   if (succeeded) {
@@ -194,20 +195,20 @@ TEST(Faults, DuplicateAnswerNeverDamagesTheImage) {
 TEST(Faults, WindowClosedInMidUpdate) {
   for (bool writeStuck : {false, true}) {
     SCOPED_TRACE(writeStuck ? "a write under way that never ends" : "answers held back");
-    SimRig rig;
+    WindowRig rig;
     TempImage image({"KV874C", kTwoPages});
     SimUpdateDeviceFaults faults;
     faults.holdAnswers = true;
     if (writeStuck) faults.neverEndWriteAt = 0;
     rig.device->SetFaults(faults);
     rig.ConnectAndLoad(image.path);
-    rig.logic->OnStartClicked();
+    rig.session->OnStartClicked();
     ASSERT_TRUE(rig.device->WaitForReports(1));
-    rig.logic->OnClose();
-    EXPECT_FALSE(rig.logic->Snapshot().connected);
+    rig.session->OnClose();
+    EXPECT_FALSE(rig.session->Snapshot().connected);
     EXPECT_EQ(rig.sleeps.size(), 1u);
-    rig.logic->EndDialog();
-    rig.logic.reset();
+    rig.session->End();
+    rig.session.reset();
     EXPECT_EQ(rig.bus.OpenHandleCount(), 0u);
     rig.device->ReleaseHeldAnswers();  // nobody listens any more
     EXPECT_EQ(rig.device->ReportsReceived(), 1u);
@@ -215,7 +216,7 @@ TEST(Faults, WindowClosedInMidUpdate) {
 }
 
 TEST(Faults, RepliesOutsideATransferAreIgnored) {
-  SimRig rig;
+  WindowRig rig;
   TempImage fits({"KV874C", kTwoPages});
   TempImage doesNotFit({"KV442II", kTwoPages});
   rig.ConnectAndLoad(fits.path);
@@ -227,9 +228,9 @@ TEST(Faults, RepliesOutsideATransferAreIgnored) {
   for (bool afterStart : {false, true}) {
     SCOPED_TRACE(afterStart ? "after a Start that began none" : "before any transfer");
     if (afterStart) {
-      rig.logic->SelectImageFile(doesNotFit.path);
-      rig.logic->OnStartClicked();
-      EXPECT_FALSE(rig.logic->Snapshot().active);
+      rig.session->SelectImageFile(doesNotFit.path);
+      rig.session->OnStartClicked();
+      EXPECT_FALSE(rig.session->Snapshot().active);
     }
     const std::size_t seen = rig.observer.in.load();
     rig.bus.SendInput(rig.deviceId, report);
@@ -238,7 +239,7 @@ TEST(Faults, RepliesOutsideATransferAreIgnored) {
     }
     ASSERT_EQ(rig.observer.in.load(), seen + 1);
     EXPECT_FALSE(rig.window.LastText(control::kStatusLine).has_value());
-    EXPECT_EQ(rig.logic->Snapshot().stage, TransferStage::kIdle);
+    EXPECT_EQ(rig.session->Snapshot().stage, TransferStage::kIdle);
   }
   EXPECT_EQ(rig.device->ReportsReceived(), 0u);
 }
@@ -248,13 +249,13 @@ TEST(Faults, RepliesOutsideATransferAreIgnored) {
 // and the device ended with an empty session while the status line said "Updated
 // successfully.". The press is ignored and the update goes on whole, with one header.
 TEST(Faults, SecondStartWhileSendingIsIgnored) {
-  SimRig rig;
+  WindowRig rig;
   TempImage image({"KV874C", kTwoPages});
   rig.device->SetFaults(Fault(&F::neverEndWriteAt, 0));
   rig.ConnectAndLoad(image.path);
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   ASSERT_TRUE(rig.device->WaitForReports(1));
-  rig.logic->OnStartClicked();  // within 100 ms: the buttons have not been refreshed yet
+  rig.session->OnStartClicked();  // within 100 ms: the buttons have not been refreshed yet
   ASSERT_TRUE(rig.bus.EndWrite(rig.deviceId));
   ASSERT_TRUE(rig.window.WaitForStatus("Updated successfully."));
   EXPECT_EQ(rig.device->Model().Payload(), image.payload);

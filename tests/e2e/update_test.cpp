@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/sim_rig.h"
+#include "rig/image_files.h"
+#include "tests/support/window_rig.h"
 
 namespace brelmox::test {
 namespace {
@@ -26,10 +27,10 @@ const UpdateCase kModes[] = {
 // 0, 1, 2 and 3 pages; the last page partly filled except for the 3-page image.
 const std::uint32_t kPayloadBytes[] = {0, 1000, 2000, 3072};
 
-void ExpectWholeUpdate(SimRig& rig, const TempImage& image, const UpdateCase& c) {
+void ExpectWholeUpdate(WindowRig& rig, const TempImage& image, const UpdateCase& c) {
   rig.ConnectAndLoad(image.path);
   ASSERT_EQ(rig.window.IsEnabled(control::kStart), true);
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   ASSERT_TRUE(rig.window.WaitForStatus("Updated successfully."));
 
   const UpdateDeviceModel model = rig.device->Model();
@@ -44,7 +45,7 @@ void ExpectWholeUpdate(SimRig& rig, const TempImage& image, const UpdateCase& c)
   EXPECT_EQ(model.Pages(), image.PageFilled());
   EXPECT_EQ(model.ResetReceived(), c.reset);
 
-  const SessionSnapshot snap = rig.logic->Snapshot();
+  const SessionSnapshot snap = rig.session->Snapshot();
   EXPECT_FALSE(snap.updating);
   EXPECT_EQ(snap.protocolMode, c.mode);
   rig.Tick(UpdateSession::kProgressTimer);
@@ -58,7 +59,7 @@ TEST(Update, WholeImageInEveryModeAndPageCount) {
   for (const UpdateCase& c : kModes) {
     for (std::uint32_t bytes : kPayloadBytes) {
       SCOPED_TRACE(std::string(c.image) + ", " + std::to_string(bytes) + " bytes");
-      SimRig rig({c.product, c.manufacturer});
+      WindowRig rig({c.product, c.manufacturer});
       TempImage image({c.image, bytes});
       ExpectWholeUpdate(rig, image, c);
     }
@@ -72,7 +73,7 @@ TEST(Update, WholeImageInEveryModeAndPageCount) {
 TEST(Update, AnswersThatOvertakeTheWriteEndLoseNothing) {
   for (const UpdateCase& c : {kModes[0], kModes[1]}) {
     SCOPED_TRACE(c.image);
-    SimRig rig({c.product, c.manufacturer});
+    WindowRig rig({c.product, c.manufacturer});
     TempImage image({c.image, 3000});
     std::atomic<int> overtaken{0};
     SimUpdateDeviceFaults faults;
@@ -81,7 +82,7 @@ TEST(Update, AnswersThatOvertakeTheWriteEndLoseNothing) {
       // Hang protection only: a device that waits in vain still ends the write.
       for (int i = 0; i < 20000; ++i) {
         // Read first: once the transfer has ended, its last report has been handed over.
-        const bool ended = !rig.logic->Snapshot().updating;
+        const bool ended = !rig.session->Snapshot().updating;
         if (rig.observer.out.load() > rig.device->ReportsReceived()) {
           ++overtaken;
           return;
@@ -102,7 +103,7 @@ TEST(Update, AnswersThatOvertakeTheWriteEndLoseNothing) {
 // ended, and one behind a full-speed USB link.
 TEST(Update, SlowDevices) {
   {
-    SimRig rig;
+    WindowRig rig;
     SimUpdateDeviceFaults faults;
     faults.answerDelay = std::chrono::milliseconds(3);
     rig.device->SetFaults(faults);
@@ -110,20 +111,20 @@ TEST(Update, SlowDevices) {
     ExpectWholeUpdate(rig, image, kModes[0]);
   }
   {
-    SimRig rig({}, true, SimUpdateDevice::Timing::kFullSpeed);
+    WindowRig rig({}, true, SimUpdateDevice::Timing::kFullSpeed);
     TempImage image({"KV874C", 3000});
     ExpectWholeUpdate(rig, image, kModes[0]);
   }
 }
 
 TEST(Update, ProgressFollowsThePagesAndEndsFull) {
-  SimRig rig;
+  WindowRig rig;
   TempImage image({"KV874C", 2048});
   SimUpdateDeviceFaults faults;
   faults.holdAnswers = true;
   rig.device->SetFaults(faults);
   rig.ConnectAndLoad(image.path);
-  rig.logic->OnStartClicked();
+  rig.session->OnStartClicked();
   EXPECT_EQ(rig.window.LastText(control::kStatusLine), "Updating....0%");
   ASSERT_TRUE(
       rig.device->WaitUntil([](const UpdateDeviceModel& m) { return m.PacketsAccepted() >= 1; }));
@@ -131,7 +132,7 @@ TEST(Update, ProgressFollowsThePagesAndEndsFull) {
   ASSERT_TRUE(
       rig.device->WaitUntil([](const UpdateDeviceModel& m) { return m.Pages().size() == 1024; }));
   // The page's last write completion may still be on its way; the count is 19 either way.
-  for (int i = 0; i < 1000 && rig.logic->Snapshot().packetIndex != 19; ++i) {
+  for (int i = 0; i < 1000 && rig.session->Snapshot().packetIndex != 19; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   rig.Tick(UpdateSession::kProgressTimer);

@@ -17,10 +17,10 @@
 #include "image/file_name.h"
 #include "image/image_writer.h"
 #include "protocol/crc32.h"
+#include "rig/image_files.h"
 #include "session/refresh_request.h"
 #include "session/session_events.h"
 #include "tests/image/fifo.h"
-#include "tests/support/image_files.h"
 #include "tests/support/recording_window.h"
 #include "ui/event_view.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/crc32_engine.h"
-#include "tests/support/crc32_reference.h"
+#include "rig/crc32_reference.h"
 
 namespace brelmox {
 namespace {

@@ -18,8 +18,8 @@
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
+#include "rig/image_files.h"
 #include "tests/cli/typed_input.h"
-#include "tests/support/image_files.h"
 
 namespace brelmox::cli {
 

@@ -22,7 +22,7 @@
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
-#include "tests/support/image_files.h"
+#include "rig/image_files.h"
 #include "ui/qt/cquorlan_dlg.h"
 #include "ui/qt/dialog_controls.h"
 

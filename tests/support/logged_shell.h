@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/event_log.h"
-#include "tests/support/sim_rig.h"
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "hid/platform/sim/sim_bus.h"
+#include "rig/session_recorder.h"
+#include "tests/support/watched_window.h"
 #include "ui/dialog_shell.h"
 
 namespace brelmox::test {
@@ -57,7 +59,7 @@ struct LoggedShell {
   SimBus bus;
   WatchedWindow screen;
   Host host;
-  EventLog events;
+  SessionRecorder events;
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;
   std::unique_ptr<DialogShell> shell;

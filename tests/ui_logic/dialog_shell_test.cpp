@@ -9,8 +9,11 @@
 
 #include <thread>
 
-#include "tests/support/sim_rig.h"
+#include "hid/platform/sim/device/sim_update_device.h"
+#include "hid/platform/sim/sim_bus.h"
+#include "rig/image_files.h"
 #include "session/status_texts.h"
+#include "tests/support/watched_window.h"
 
 namespace brelmox::test {
 namespace {

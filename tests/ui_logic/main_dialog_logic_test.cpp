@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/sim_rig.h"
+#include "rig/image_files.h"
+#include "tests/support/presenter_rig.h"
 
 namespace brelmox::test {
 namespace {
@@ -14,7 +15,7 @@ namespace {
 constexpr int kDevice = UpdateSession::kDeviceTimer;
 
 TEST(MainDialogInit, SetsTheTextsAndDisablesStartOnly) {
-  SimRig rig({}, false);
+  PresenterRig rig({}, false);
   const std::vector<int> order = {
       control::kDeviceLabel,  control::kDeviceText, control::kFirmwareLabel, control::kFirmwareText,
       control::kFileLabel,    control::kBrowse,     control::kStart,         control::kAbout,
@@ -39,7 +40,7 @@ TEST(MainDialogInit, SetsTheTextsAndDisablesStartOnly) {
 }
 
 TEST(MainDialogButtons, NoDeviceAndNoImageNeverChangeThem) {
-  SimRig rig({}, false);
+  PresenterRig rig({}, false);
   for (int i = 0; i < 5; ++i) rig.Tick(kDevice);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), false);
   EXPECT_FALSE(rig.window.IsEnabled(control::kBrowse).has_value());
@@ -61,7 +62,7 @@ TEST(MainDialogButtons, DeviceFoundBeforeAnyImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deviceText);
-    SimRig rig({c.product, c.manufacturer});
+    PresenterRig rig({c.product, c.manufacturer});
     rig.Tick(kDevice);
     EXPECT_EQ(rig.window.LastText(control::kDeviceText), c.deviceText);
     EXPECT_EQ(rig.window.IsEnabled(control::kStart), c.start);
@@ -71,7 +72,7 @@ TEST(MainDialogButtons, DeviceFoundBeforeAnyImage) {
 }
 
 TEST(MainDialogButtons, DuringAnUpdateAllThreeAreDisabledAndRefused) {
-  SimRig rig;
+  PresenterRig rig;
   TempImage image({"KV874C", 2000});
   SimUpdateDeviceFaults faults;
   faults.holdAnswers = true;
@@ -89,7 +90,7 @@ TEST(MainDialogButtons, DuringAnUpdateAllThreeAreDisabledAndRefused) {
 }
 
 TEST(MainDialogButtons, AfterRemovalStartStaysEnabledAndStartsNothing) {
-  SimRig rig;
+  PresenterRig rig;
   TempImage image({"KV874C", 2000});
   rig.ConnectAndLoad(image.path);
   rig.bus.Unplug(rig.deviceId);
@@ -140,7 +141,7 @@ TEST(MainDialogBrowse, RejectedFileMessageIsShownOutsideTheLock) {
 TEST(MainDialogClose, WaitsEvenWithoutADeviceAndClosesTheLink) {
   for (bool plugged : {false, true}) {
     SCOPED_TRACE(plugged ? "connected" : "no device");
-    SimRig rig({}, plugged);
+    PresenterRig rig({}, plugged);
     rig.Tick(kDevice);
     EXPECT_EQ(rig.logic->Snapshot().connected, plugged);
     rig.logic->OnClose();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "rig/image_files.h"
 #include "tests/support/logged_shell.h"
 #include "tests/support/scoped_environment.h"
 

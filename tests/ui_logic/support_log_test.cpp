@@ -10,8 +10,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/support/logged_shell.h"
+#include "rig/image_files.h"
 #include "session/status_texts.h"
+#include "tests/support/logged_shell.h"
 
 namespace brelmox::test {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "image/image_writer.h"
 #include "platform_choice/simulated_model.h"
-#include "tests/support/image_files.h"
+#include "rig/image_files.h"
 #include "web/web_sim_device.h"
 
 namespace brelmox {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/image_files.h"
+#include "rig/image_files.h"
 #include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Image files for tests: payloads whose bytes tell where they lie, files written with the image
-// writer, and a temporary folder that goes away with the test.
+// Image files for tests and benches: payloads whose bytes tell where they lie, files written with
+// the image writer, and a temporary folder that goes away with its user.
 
 #include <unistd.h>
 
@@ -63,6 +63,30 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+};
+
+struct ImageShape {
+  std::string name;  // the model named in the header
+  std::uint32_t payloadBytes;
+};
+
+// An image file of `shape` with a positional payload, in a fresh temporary folder.
+class TempImage {
+  TempFolder folder_{"brelmox-e2e"};  // declared first: it holds the file written below
+
+ public:
+  explicit TempImage(const ImageShape& shape)
+      : payload(PositionalPayload(shape.payloadBytes)),
+        path(WriteImageFile(folder_ / "image.dfu", {"0.3", shape.name, "V1.0", payload})) {}
+  // The payload as the device must hold it: filled to whole pages with 0xFF.
+  std::vector<std::uint8_t> PageFilled() const {
+    std::vector<std::uint8_t> filled = payload;
+    filled.resize((payload.size() + 1023) / 1024 * 1024, 0xFF);
+    return filled;
+  }
+
+  std::vector<std::uint8_t> payload;
+  std::string path;
 };
 
 }  // namespace brelmox::test

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Keeps the update session's typed events for tests, the soak and the benches: the transfer
+// statuses (with a wait for one), the device come or gone, the last button refresh, and the
+// progress events since the last status. Transfer events come on the link's workers, so every
+// member takes the one lock.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "session/session_events.h"
+
+namespace brelmox::test {
+
+class SessionRecorder final : public SessionEvents {
+ public:
+  // `listener` (optional, not owned) hears every event before it is recorded, as a window hears
+  // it before a front end's listeners: a waiter woken by the recorder finds it already told.
+  explicit SessionRecorder(SessionEvents* listener = nullptr) : listener_(listener) {}
+
+  void OnTransferStatus(TransferStatus status) override {
+    if (listener_ != nullptr) listener_->OnTransferStatus(status);
+    std::lock_guard lock(mutex_);
+    statuses_.push_back(status);
+    progressSinceStatus_ = 0;
+    changed_.notify_all();
+  }
+  void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override {
+    if (listener_ != nullptr) listener_->OnTransferProgress(packetsSent, totalPackets);
+    std::lock_guard lock(mutex_);
+    ++progressSinceStatus_;
+  }
+  void OnProgressFull() override {
+    if (listener_ != nullptr) listener_->OnProgressFull();
+    std::lock_guard lock(mutex_);
+    ++progressSinceStatus_;
+  }
+  void OnButtonsChanged() override {
+    if (listener_ != nullptr) listener_->OnButtonsChanged();
+  }
+  void OnDeviceConnected(const LinkIdentity& device) override {
+    if (listener_ != nullptr) listener_->OnDeviceConnected(device);
+    std::lock_guard lock(mutex_);
+    deviceConnected_ = true;
+  }
+  void OnDeviceGone() override {
+    if (listener_ != nullptr) listener_->OnDeviceGone();
+    std::lock_guard lock(mutex_);
+    deviceConnected_ = false;
+  }
+  void OnImageLoaded(const ImageFacts& image) override {
+    if (listener_ != nullptr) listener_->OnImageLoaded(image);
+  }
+  void OnImageRefused(const ImageRefusalFacts& refusal) override {
+    if (listener_ != nullptr) listener_->OnImageRefused(refusal);
+  }
+  void OnButtons(const ButtonStates& buttons) override {
+    if (listener_ != nullptr) listener_->OnButtons(buttons);
+    std::lock_guard lock(mutex_);
+    buttons_ = buttons;
+  }
+  void OnUpdateEnded(TransferOutcome outcome) override {
+    if (listener_ != nullptr) listener_->OnUpdateEnded(outcome);
+  }
+
+  // The last transfer status; nullopt before the first.
+  std::optional<TransferStatus> LastStatus() const {
+    std::lock_guard lock(mutex_);
+    if (statuses_.empty()) return std::nullopt;
+    return statuses_.back();
+  }
+  // Waits until the last status is `status`; false when `bound` passed first (hang protection
+  // only).
+  bool WaitForStatus(TransferStatus status, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound,
+                             [&] { return !statuses_.empty() && statuses_.back() == status; });
+  }
+  // What presence last told: a device found, none, or nothing yet.
+  std::optional<bool> DeviceConnected() const {
+    std::lock_guard lock(mutex_);
+    return deviceConnected_;
+  }
+  // The last button refresh; nullopt before the first.
+  std::optional<ButtonStates> LastButtons() const {
+    std::lock_guard lock(mutex_);
+    return buttons_;
+  }
+  // Progress events (a position or the bar full) since the last status, or since the start.
+  std::size_t ProgressSinceStatus() const {
+    std::lock_guard lock(mutex_);
+    return progressSinceStatus_;
+  }
+
+ private:
+  SessionEvents* const listener_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<TransferStatus> statuses_;
+  std::optional<bool> deviceConnected_;
+  std::optional<ButtonStates> buttons_;
+  std::size_t progressSinceStatus_ = 0;
+};
+
+}  // namespace brelmox::test
