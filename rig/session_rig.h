@@ -23,7 +23,8 @@ class SessionRig : public BusRig<UpdateSession> {
       : BusRig(session, std::move(strings), timing),
         events(listener),
         link(bus, notices, RecordSleeps()),
-        session(std::make_unique<UpdateSession>(link, events, &observer)) {
+        session(std::make_unique<UpdateSession>(
+            link, events, SessionOptions{.observer = &observer, .supportLog = nullptr})) {
     if (plugNow) Plug();
     session->Init();
   }

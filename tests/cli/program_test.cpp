@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,9 +22,11 @@ ProgramOutcome RunBrelmox(const std::vector<std::string>& arguments) {
   return RunProgram(BRELMOX_PROGRAM, arguments);
 }
 
-// An empty folder of the test's own under the temporary folder.
+// An empty folder of the test's own under the temporary folder; the process id keeps two runs
+// of the same test apart.
 std::filesystem::path FreshFolder(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / name;
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

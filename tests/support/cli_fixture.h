@@ -43,8 +43,10 @@ class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // The process id keeps two runs of the same test (two checkouts, two builds) apart.
     dir_ = std::filesystem::path(::testing::TempDir()) /
-           (std::string("brelmox-cli-") + info->test_suite_name() + "-" + info->name());
+           (std::string("brelmox-cli-") + info->test_suite_name() + "-" + info->name() + "-" +
+            std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -24,8 +24,7 @@ class WindowRig : public ShownWindow, public SessionRig {
                      SimUpdateDevice::Timing timing = SimUpdateDevice::Timing::kInstant)
       : SessionRig(std::move(strings), plugNow, timing, &view) {
     // The window's initialisation, as the dialogs' presenter makes it.
-    view.ShowInitialTexts();
-    window.EnableControl(control::kStart, false);
+    view.ShowInitialWindow();
     view.SetProgressRange(UpdateSession::kDefaultProgressRange);
   }
 };
