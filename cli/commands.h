@@ -62,7 +62,7 @@ struct StationOptions {
 // Every unit that the image fits updated as it is plugged in, once per plug-in (cmd_station.cpp).
 int RunStation(const StationOptions& options, CliIo& io, HidPlatform& platform);
 
-// The update of several devices side by side, each with its own link, dialog logic and
+// The update of several devices side by side, each with its own link, update session and
 // transfer (cmd_update_many.cpp).
 int RunUpdateMany(const UpdateOptions& options, CliIo& io, HidPlatform& platform);
 

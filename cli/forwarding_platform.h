@@ -2,7 +2,7 @@
 #pragma once
 // A HidPlatform that hands every operation to another one. The path filter of `--device`
 // derives from it and overrides only what it changes. (`--trace` does not sit here: it observes
-// the reports through the dialog logic's ReportObserver.)
+// the reports through the session's ReportObserver.)
 
 #include "hid/platform/hid_platform.h"
 

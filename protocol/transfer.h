@@ -17,7 +17,7 @@
 //
 // Threads. This class takes no lock. Its five entry points (OnStartClicked, OnReply,
 // OnWriteComplete, ProgressTick, WatchdogTick) must run one at a time, each to its end; the
-// main dialog logic serialises them with one mutex (see ui/main_dialog_logic.h).
+// update session serialises them with one mutex (see session/update_session.h).
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The soak: many whole updates through the dialog logic, the link and the simulated bus, each
+// The soak: many whole updates through the update session, the link and the simulated bus, each
 // with choices drawn from its seed (see soak_run.h). Prints the figures, and for every failing
 // run its seed and the command that replays it.
 //
