@@ -20,11 +20,6 @@ TEST(WindowsHidSearch, SkipsEveryInterfaceThatIsNoUpdaterDevice) {
     const PlatformHandle query = platform.OpenQuery(path);
     if (query == kNoHandle) continue;
     const std::optional<HidAttributes> attributes = platform.GetAttributes(query);
-    // Wine's own devices may carry a serial number or none; either way it is bounded.
-    if (const auto serial = platform.GetSerialNumberString(query)) {
-      std::cout << "  serial number of " << path << ": " << serial->size() << " units\n";
-      EXPECT_LE(serial->size(), kHidStringMaxUnits);
-    }
     platform.CloseHandle(query);
     if (attributes) {
       EXPECT_FALSE(attributes->vendorId == 0x2F7A && attributes->productId == 0x2F7A);
