@@ -262,8 +262,7 @@ void StationRun::Record(const Unit& unit) {
                                   .place = unit.device.place,
                                   .manufacturer = unit.device.manufacturer,
                                   .product = unit.device.product,
-                                  // The system's HID layer gives the tool no serial numbers.
-                                  .serial = std::nullopt,
+                                  .serial = unit.device.serial,
                                   .model = unit.device.modelName,
                                   .outcome = worker.End()},
                                  recorded_));

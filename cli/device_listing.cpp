@@ -36,6 +36,8 @@ void ReadStrings(HidPlatform& platform, ListedDevice& device) {
     if (handle == kNoHandle) continue;
     device.manufacturer = ToText(platform.GetManufacturerString(handle));
     device.product = ToText(platform.GetProductString(handle));
+    device.serial = ToText(platform.GetSerialNumberString(handle));
+    if (device.serial && device.serial->empty()) device.serial.reset();
     platform.CloseHandle(handle);
     if (device.manufacturer || device.product) return;
   }

@@ -22,8 +22,9 @@ struct ListedDevice {
   // As the device reports them (UTF-8); nullopt when they cannot be read.
   std::optional<std::string> manufacturer;
   std::optional<std::string> product;
-  ModelCode modelCode = 0;  // from the upper-cased strings, as the link derives it
-  std::string modelName;    // "KV874C flash unit", ..., "unknown"
+  std::optional<std::string> serial;  // for the station's record; nullopt also when empty
+  ModelCode modelCode = 0;            // from the upper-cased strings, as the link derives it
+  std::string modelName;              // "KV874C flash unit", ..., "unknown"
   InterfaceAccess access = InterfaceAccess::kAbsent;
 };
 

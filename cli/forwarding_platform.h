@@ -29,6 +29,9 @@ class ForwardingPlatform : public HidPlatform {
   std::optional<std::u16string> GetProductString(PlatformHandle handle) override {
     return inner_.GetProductString(handle);
   }
+  std::optional<std::u16string> GetSerialNumberString(PlatformHandle handle) override {
+    return inner_.GetSerialNumberString(handle);
+  }
   void CloseHandle(PlatformHandle handle) override { inner_.CloseHandle(handle); }
   PlatformEvent CreateEvent() override { return inner_.CreateEvent(); }
   void SetEvent(PlatformEvent event) override { inner_.SetEvent(event); }

@@ -83,6 +83,10 @@ class HidPlatform {
   // units; nullopt when the string cannot be read.
   virtual std::optional<std::u16string> GetManufacturerString(PlatformHandle handle) = 0;
   virtual std::optional<std::u16string> GetProductString(PlatformHandle handle) = 0;
+  // The device's serial-number string, read as the two above (window thread; blocks only for
+  // the system's own query; at most kHidStringMaxUnits code units). nullopt when the device has
+  // none or it cannot be read; a system may also give an empty string for none.
+  virtual std::optional<std::u16string> GetSerialNumberString(PlatformHandle handle) = 0;
   // Closes a handle. Ends any read or write under way on it: a read so ended delivers no
   // data. Returns at once: it never waits for a write that the device does not take. Once it
   // has returned, the platform no longer touches the buffer of a read or write made on the

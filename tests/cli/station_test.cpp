@@ -126,9 +126,11 @@ class StationTest : public CliTest {
     return lines;
   }
 
-  // What every line of a run says of the image and the run.
+  // What every line of a run says of the image and the run. Every unit has a serial number of
+  // its own.
   void ExpectRunFields(const std::vector<nlohmann::json>& record) const {
     ASSERT_FALSE(record.empty());
+    std::set<std::string> serials;
     std::ifstream in(image_, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     for (std::size_t i = 0; i < record.size(); ++i) {
@@ -141,7 +143,8 @@ class StationTest : public CliTest {
       EXPECT_EQ(record[i]["sha256"], Sha256Hex(bytes));
       EXPECT_EQ(record[i]["manufacturer"], "Qarvelt");
       EXPECT_EQ(record[i]["product"], "KV874C DFU");
-      EXPECT_TRUE(record[i]["serial"].is_null());
+      ASSERT_TRUE(record[i]["serial"].is_string());
+      serials.insert(record[i]["serial"].get<std::string>());
       EXPECT_EQ(record[i]["model"], "KV874C flash unit");
       for (const char* field : {"start", "end"}) {
         EXPECT_TRUE(std::regex_match(record[i][field].get<std::string>(),
@@ -150,6 +153,7 @@ class StationTest : public CliTest {
       EXPECT_LE(record[i]["start"], record[i]["end"]);
       EXPECT_GE(record[i]["seconds"], 0);
     }
+    EXPECT_EQ(serials.size(), record.size());
   }
 
   void ExpectLine(const nlohmann::json& line, const std::string& place,
@@ -205,6 +209,9 @@ TEST_F(StationTest, TenUnitsOneAfterAnother) {
     ExpectLine(record[i], "2-1", "Updated successfully.");
     EXPECT_EQ(record[i]["path"], SimBus::PathOf(static_cast<SimDeviceId>(i)));
   }
+  // Ten units in one socket: ten serial numbers, as the bus made them up.
+  EXPECT_EQ(record[0]["serial"], "SIM0001");
+  EXPECT_EQ(record[9]["serial"], "SIM0010");
   WriteImage("image.dfu", "KV874C", kPayload);  // the sums below are of the image written
   ExpectRunFields(record);
   const nlohmann::json summary = lines_.All().back();
@@ -309,6 +316,37 @@ TEST_F(StationTest, FailingUnitsAreRecordedAndTheOthersGoOn) {
   ExpectLine(byPlace["5-4"], "5-4", "Updated successfully.");
   EXPECT_EQ(byPlace["5-2"]["exitCode"], kExitUpdateFailed);
   EXPECT_EQ(bus_.OpenHandleCount(), 0u);
+}
+
+// The serial number is the device's own text, whatever it holds: escaped in the record, so
+// that the line stays one line of JSON with no control byte, and null for a unit without one.
+TEST_F(StationTest, TheRecordKeepsEachUnitsSerialNumberSafely) {
+  const std::u16string hostile = u"QV\n\x1b[2J\x85\"\\\xD800-7";
+  for (const SimDeviceInfo& info : {SimDeviceInfo{.serial = hostile, .place = "10-1"},
+                                    SimDeviceInfo{.serial = std::nullopt, .place = "10-2"}}) {
+    devices_.push_back(std::make_shared<SimUpdateDevice>());
+    bus_.Plug(info, devices_.back());
+  }
+  Launch({"--record", record_, "--count", "2"});
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+
+  std::ifstream in(record_, std::ios::binary);
+  const std::string raw{std::istreambuf_iterator<char>(in), {}};
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(raw[i]);
+    EXPECT_FALSE(byte < 0x20 && byte != '\n') << "control byte at " << i;
+    EXPECT_NE(byte, 0x7F);
+    EXPECT_FALSE(byte == 0xC2 && i + 1 < raw.size() &&
+                 static_cast<unsigned char>(raw[i + 1]) <= 0x9F)
+        << "C1 control at " << i;
+  }
+  std::map<std::string, nlohmann::json> byPlace;
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 2u);
+  for (const nlohmann::json& line : record) byPlace[line["place"]] = line;
+  // The lone surrogate cannot be UTF-8: it becomes U+FFFD.
+  EXPECT_EQ(byPlace["10-1"]["serial"], "QV\n\x1b[2J\u0085\"\\\uFFFD-7");
+  EXPECT_TRUE(byPlace["10-2"]["serial"].is_null());
 }
 
 // Eight units that a hub brings at once are updated together.

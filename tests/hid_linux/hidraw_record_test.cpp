@@ -59,6 +59,7 @@ TEST(EntryFromRecord, TakesIdsFromHidIdAndStringsFromTheUsbDevice) {
   record.hidId = "0003:00002F7A:00002F7A";
   record.manufacturer = "Qarvelt";
   record.product = "KV874C DFU";
+  record.serial = "QV-00417";
   record.deviceRelease = "0200";
   record.usbName = "1-2.3";
 
@@ -71,6 +72,7 @@ TEST(EntryFromRecord, TakesIdsFromHidIdAndStringsFromTheUsbDevice) {
   EXPECT_EQ(entry.attributes->versionNumber, 0x0200);
   EXPECT_EQ(entry.manufacturer, u"Qarvelt");
   EXPECT_EQ(entry.product, u"KV874C DFU");
+  EXPECT_EQ(entry.serial, u"QV-00417");
 }
 
 TEST(EntryFromRecord, MissingPartsStayUnknown) {
@@ -81,6 +83,7 @@ TEST(EntryFromRecord, MissingPartsStayUnknown) {
   EXPECT_TRUE(bluetooth.attributes);
   EXPECT_FALSE(bluetooth.manufacturer);
   EXPECT_FALSE(bluetooth.product);
+  EXPECT_FALSE(bluetooth.serial);
   EXPECT_EQ(bluetooth.place, "");
 
   HidrawRecord badId;
@@ -91,9 +94,14 @@ TEST(EntryFromRecord, MissingPartsStayUnknown) {
   EXPECT_FALSE(odd.attributes);
   EXPECT_EQ(odd.manufacturer, u"");
 
+  // Whatever length the device claims, its strings are bounded as the system's own layer
+  // bounds them.
   HidrawRecord longName;
   longName.product = std::string(200, 'x');
-  EXPECT_EQ(EntryFromRecord(longName).product->size(), kHidStringMaxUnits);
+  longName.serial = std::string(300, '9');
+  const HidrawEntry bounded = EntryFromRecord(longName);
+  EXPECT_EQ(bounded.product->size(), kHidStringMaxUnits);
+  EXPECT_EQ(bounded.serial->size(), kHidStringMaxUnits);
 }
 
 TEST(Utf8ToUtf16, DecodesWellFormedTextAndReplacesEachBadByte) {

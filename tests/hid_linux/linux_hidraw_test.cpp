@@ -37,6 +37,7 @@ TEST(LinuxHidraw, QueryOpenRefusesWhatIsNoHidrawNode) {
   }
   EXPECT_FALSE(platform.GetAttributes(kNoHandle));
   EXPECT_FALSE(platform.GetProductString(kNoHandle));
+  EXPECT_FALSE(platform.GetSerialNumberString(kNoHandle));
 }
 
 // Node paths could be put in place by someone else: what is no character device is no device,

@@ -169,6 +169,7 @@ TEST_F(WindowsHidPipeTest, HandleNumbersAreNotReusedAndClosedOnesNameNothing) {
     EXPECT_EQ(platform_.StartWrite(handle, &byte, 1, done), WriteStart::kRefused);
     EXPECT_EQ(platform_.GetReadResult(handle, done), 0u);
     EXPECT_FALSE(platform_.GetProductString(handle));
+    EXPECT_FALSE(platform_.GetSerialNumberString(handle));
   }
   EXPECT_FALSE(seen.contains(done));
 }
@@ -177,6 +178,7 @@ TEST_F(WindowsHidPipeTest, AHandleThatIsNoHidDeviceHasNoStringsOrAttributes) {
   OpenBoth();
   EXPECT_FALSE(platform_.GetManufacturerString(read_));
   EXPECT_FALSE(platform_.GetProductString(write_));
+  EXPECT_FALSE(platform_.GetSerialNumberString(read_));
   EXPECT_FALSE(platform_.GetAttributes(read_));  // not a query handle
 }
 

@@ -151,6 +151,12 @@ std::optional<std::u16string> LinuxHidraw::GetProductString(PlatformHandle handl
   return entry->product;
 }
 
+std::optional<std::u16string> LinuxHidraw::GetSerialNumberString(PlatformHandle handle) {
+  const auto entry = EntryOf(handle);
+  if (!entry) return std::nullopt;
+  return entry->serial;
+}
+
 void LinuxHidraw::CloseHandle(PlatformHandle handle) {
   Handle closing;
   {

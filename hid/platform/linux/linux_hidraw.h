@@ -61,6 +61,8 @@ class LinuxHidraw final : public HidPlatform {
   PlatformHandle OpenForWrite(const std::string& path) override;
   std::optional<std::u16string> GetManufacturerString(PlatformHandle handle) override;
   std::optional<std::u16string> GetProductString(PlatformHandle handle) override;
+  // The parent USB device's "serial" attribute; nullopt for a device without one.
+  std::optional<std::u16string> GetSerialNumberString(PlatformHandle handle) override;
   void CloseHandle(PlatformHandle handle) override;
 
   PlatformEvent CreateEvent() override;

@@ -81,6 +81,7 @@ HidrawEntry EntryFromRecord(const HidrawRecord& record) {
   }
   entry.manufacturer = HidString(record.manufacturer);
   entry.product = HidString(record.product);
+  entry.serial = HidString(record.serial);
   if (record.usbName && IsUsbPlace(*record.usbName)) entry.place = *record.usbName;
   return entry;
 }

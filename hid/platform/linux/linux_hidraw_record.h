@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What udev tells about one hidraw node, and the pure conversion of that record into what the
-// link asks for: the path, the vendor and product id, and the two strings as UTF-16. Kept free
+// link asks for: the path, the vendor and product id, and the strings as UTF-16. Kept free
 // of libudev so that it can be tested without a device.
 
 #include <cstdint>
@@ -20,6 +20,7 @@ struct HidrawRecord {
   std::optional<std::string> hidId;          // HID_ID of the parent "hid" device
   std::optional<std::string> manufacturer;   // "manufacturer" of the parent "usb_device"
   std::optional<std::string> product;        // "product" of the parent "usb_device"
+  std::optional<std::string> serial;         // "serial" of the parent "usb_device"
   std::optional<std::string> deviceRelease;  // "bcdDevice" of the parent "usb_device"
   std::optional<std::string> usbName;        // sysfs name of the parent "usb_device" ("1-2.3")
 };
@@ -29,6 +30,7 @@ struct HidrawEntry {
   std::optional<HidAttributes> attributes;  // nullopt when HID_ID is missing or malformed
   std::optional<std::u16string> manufacturer;
   std::optional<std::u16string> product;
+  std::optional<std::u16string> serial;
   std::string place;  // bus and port chain ("1-2.3"); empty when not on USB or malformed
 };
 

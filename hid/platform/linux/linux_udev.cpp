@@ -65,6 +65,7 @@ HidrawRecord RecordFromUdev(udev_device* hidraw) {
           udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device")) {
     record.manufacturer = Text(udev_device_get_sysattr_value(usb, "manufacturer"));
     record.product = Text(udev_device_get_sysattr_value(usb, "product"));
+    record.serial = Text(udev_device_get_sysattr_value(usb, "serial"));
     record.deviceRelease = Text(udev_device_get_sysattr_value(usb, "bcdDevice"));
     record.usbName = Text(udev_device_get_sysname(usb));
   }

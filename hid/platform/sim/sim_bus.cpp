@@ -14,6 +14,14 @@ constexpr char kPathPrefix[] = "sim://hid/";
 
 enum HandleKind { kQuery, kRead, kWrite };
 
+// "SIM0001" for device 0: counted from 1, as the made-up places are.
+std::u16string MadeUpSerial(int device) {
+  std::string digits = std::to_string(device + 1);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  const std::string text = "SIM" + digits;
+  return {text.begin(), text.end()};
+}
+
 }  // namespace
 
 // A manual-reset event. Its lock is a leaf: nothing else is locked while it is held.
@@ -82,6 +90,7 @@ SimDeviceId SimBus::Plug(SimDeviceInfo info, std::shared_ptr<SimDeviceBehaviour>
     MutexLock lock(mutex_);
     id = nextDevice_++;
     if (info.place.empty()) info.place = "1-1." + std::to_string(id + 1);
+    if (info.serial && info.serial->empty()) info.serial = MadeUpSerial(id);
     auto device = std::make_unique<Device>();
     device->info = std::move(info);
     device->behaviour = std::move(behaviour);
@@ -212,6 +221,13 @@ std::optional<std::u16string> SimBus::GetProductString(PlatformHandle handle) {
   Handle* found = FindHandle(handle);
   if (found == nullptr) return std::nullopt;
   return devices_.at(found->device)->info.product;
+}
+
+std::optional<std::u16string> SimBus::GetSerialNumberString(PlatformHandle handle) {
+  MutexLock lock(mutex_);
+  Handle* found = FindHandle(handle);
+  if (found == nullptr) return std::nullopt;
+  return devices_.at(found->device)->info.serial;
 }
 
 void SimBus::CloseHandle(PlatformHandle number) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // An in-memory HID bus that implements HidPlatform, for tests and demonstrations. Devices are
-// plugged and unplugged at any time from any thread; each one has its identifiers, its two
+// plugged and unplugged at any time from any thread; each one has its identifiers, its
 // strings (or none, when they cannot be read), whether it may be opened, and a behaviour
 // object that plays the device's side: it sees every output report written to the device,
 // decides when each write ends, and sends input reports back whenever it likes.
@@ -69,6 +69,10 @@ struct SimDeviceInfo {
   // UTF-16 strings; nullopt when the device's string cannot be read.
   std::optional<std::u16string> manufacturer = u"Qarvelt";
   std::optional<std::u16string> product = u"KV874C DFU";
+  // Its serial number; nullopt when it has none. Empty: the bus makes one up from the device's
+  // number ("SIM0001" for device 0), so that units of one model differ as real ones do, also
+  // when one replaces another in the same socket.
+  std::optional<std::u16string> serial = u"";
   // False: this user has no permission to open the device for reading or writing (the query
   // open still works, as it needs no access rights). ProbeAccess then says kNoPermission.
   bool openable = true;
@@ -136,6 +140,7 @@ class SimBus final : public HidPlatform {
   PlatformHandle OpenForWrite(const std::string& path) override;
   std::optional<std::u16string> GetManufacturerString(PlatformHandle handle) override;
   std::optional<std::u16string> GetProductString(PlatformHandle handle) override;
+  std::optional<std::u16string> GetSerialNumberString(PlatformHandle handle) override;
   void CloseHandle(PlatformHandle handle) override;
 
   PlatformEvent CreateEvent() override;

@@ -86,9 +86,18 @@ std::optional<std::u16string> WindowsHid::HidString(PlatformHandle handle, HidTe
     // One unit more than the call may fill, zeroed: the text ends in a NUL even when the
     // device's string fills all 260 bytes.
     wchar_t buffer[kHidStringBufferBytes / sizeof(wchar_t) + 1] = {};
-    const BOOLEAN read = which == HidText::kManufacturer
-                             ? HidD_GetManufacturerString(system, buffer, kHidStringBufferBytes)
-                             : HidD_GetProductString(system, buffer, kHidStringBufferBytes);
+    BOOLEAN read = FALSE;
+    switch (which) {
+      case HidText::kManufacturer:
+        read = HidD_GetManufacturerString(system, buffer, kHidStringBufferBytes);
+        break;
+      case HidText::kProduct:
+        read = HidD_GetProductString(system, buffer, kHidStringBufferBytes);
+        break;
+      case HidText::kSerialNumber:
+        read = HidD_GetSerialNumberString(system, buffer, kHidStringBufferBytes);
+        break;
+    }
     if (!read) return std::nullopt;
     return HidStringFromBuffer(buffer);
   };
@@ -111,6 +120,10 @@ std::optional<std::u16string> WindowsHid::GetManufacturerString(PlatformHandle h
 
 std::optional<std::u16string> WindowsHid::GetProductString(PlatformHandle handle) {
   return HidString(handle, HidText::kProduct);
+}
+
+std::optional<std::u16string> WindowsHid::GetSerialNumberString(PlatformHandle handle) {
+  return HidString(handle, HidText::kSerialNumber);
 }
 
 void WindowsHid::CloseHandle(PlatformHandle handle) {

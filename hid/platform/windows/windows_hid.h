@@ -41,6 +41,7 @@ class WindowsHid final : public HidPlatform {
   PlatformHandle OpenForWrite(const std::string& path) override;
   std::optional<std::u16string> GetManufacturerString(PlatformHandle handle) override;
   std::optional<std::u16string> GetProductString(PlatformHandle handle) override;
+  std::optional<std::u16string> GetSerialNumberString(PlatformHandle handle) override;
   void CloseHandle(PlatformHandle handle) override;
 
   PlatformEvent CreateEvent() override;
@@ -83,7 +84,7 @@ class WindowsHid final : public HidPlatform {
   std::shared_ptr<OverlappedChannel> ChannelOf(PlatformHandle handle);
   void* EventOf(PlatformEvent event);
   // A HID string of the device behind any open handle.
-  enum class HidText { kManufacturer, kProduct };
+  enum class HidText { kManufacturer, kProduct, kSerialNumber };
   std::optional<std::u16string> HidString(PlatformHandle handle, HidText which);
   static void Dispose(Handle& handle);
 

@@ -5,8 +5,8 @@
 
 GADGETS=/sys/kernel/config/usb_gadget
 
-# gadget_create <name> <product string> [product id] [manufacturer]: an empty manufacturer
-# leaves the gadget without one.
+# gadget_create <name> <product string> [product id] [manufacturer] [serial number]: an empty
+# manufacturer leaves the gadget without one; without a serial number it has none.
 gadget_create() {
   g=$GADGETS/$1
   mkdir -p "$g"
@@ -17,6 +17,7 @@ gadget_create() {
   manufacturer=${4-QARVELT}
   [ -z "$manufacturer" ] || echo "$manufacturer" >"$g/strings/0x409/manufacturer"
   echo "$2" >"$g/strings/0x409/product"
+  [ -z "${5-}" ] || echo "$5" >"$g/strings/0x409/serialnumber"
   mkdir -p "$g/configs/c.1/strings/0x409"
   echo "update" >"$g/configs/c.1/strings/0x409/configuration"
   mkdir -p "$g/functions/hid.usb0"
