@@ -2,8 +2,7 @@
 #include "platform_choice/simulated_model.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include "image/device_table.h"
@@ -42,16 +41,31 @@ constexpr FaultName kFaultNames[] = {{"stall", SimulatedFault::kStall},
                                      {"unplug", SimulatedFault::kUnplug},
                                      {"bad-crc", SimulatedFault::kBadCrc}};
 
-// The SECONDS of "@SECONDS" as a time on the bus's clock; nullopt unless it is a plain number
-// from 0 to a million.
+// The SECONDS of "@SECONDS" as a time on the bus's clock: whole seconds up to a million, and
+// at most three decimals (a time to the millisecond); nullopt for anything else. Read by hand:
+// the page's standard library has no floating-point from_chars, and strtod follows the locale.
 std::optional<std::chrono::milliseconds> ParseArrival(std::string_view text) {
-  double seconds = -1;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-      !(seconds >= 0 && seconds <= 1e6)) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 7 || !digits(whole) || !digits(decimals) ||
+      decimals.size() > 3 || (point != std::string_view::npos && decimals.empty())) {
     return std::nullopt;
   }
-  return std::chrono::milliseconds(std::llround(seconds * 1000));
+  std::int64_t ms = 0;
+  for (const char c : whole) ms = ms * 10 + (c - '0');
+  ms *= 1000;
+  std::int64_t scale = 100;
+  for (const char c : decimals) {
+    ms += (c - '0') * scale;
+    scale /= 10;
+  }
+  if (ms > std::int64_t{1'000'000} * 1000) return std::nullopt;
+  return std::chrono::milliseconds(ms);
 }
 
 }  // namespace

@@ -68,9 +68,10 @@ TEST_F(CliTest, ListTextAndEmptyBus) {
   EXPECT_EQ(simulateAsked_[2].fault, SimulatedFault::kStall);
   EXPECT_EQ(simulateAsked_[2].arrival, std::chrono::milliseconds(2500));
 
-  for (const char* bad : {"--simulate=KV999", "--simulate=KV874C,", "--simulate=KV874C:late",
-                          "--simulate=KV874C@", "--simulate=KV874C@-1", "--simulate=KV874C@1s",
-                          "--simulate=KV874C@nan", "--simulate=KV874C@2:stall"}) {
+  for (const char* bad :
+       {"--simulate=KV999", "--simulate=KV874C,", "--simulate=KV874C:late", "--simulate=KV874C@",
+        "--simulate=KV874C@-1", "--simulate=KV874C@1s", "--simulate=KV874C@nan",
+        "--simulate=KV874C@0.0005", "--simulate=KV874C@2:stall"}) {
     err_.str("");
     EXPECT_EQ(Run({"list", bad}), kExitUsage) << bad;
     EXPECT_THAT(err_.str(), HasSubstr("names no device"));
