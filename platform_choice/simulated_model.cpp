@@ -65,6 +65,12 @@ std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_vi
   }
 }
 
+std::optional<SimulatedDevice> ParseSimulatedDevice(std::string_view text) {
+  std::optional<std::vector<SimulatedDevice>> devices = ParseSimulatedDevices(text);
+  if (!devices || devices->size() != 1) return std::nullopt;
+  return devices->front();
+}
+
 std::size_t FaultReport(SimulatedFault fault) {
   switch (fault) {
     case SimulatedFault::kNone:

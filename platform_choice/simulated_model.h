@@ -43,6 +43,10 @@ struct SimulatedDevice {
   SimulatedFault fault = SimulatedFault::kNone;
 };
 
+// A `--simulate` value naming one device, "MODEL[:FAULT]", as the dialogs take it. Nullopt when
+// it names none, or several.
+std::optional<SimulatedDevice> ParseSimulatedDevice(std::string_view text);
+
 // A `--simulate` value naming one or several devices: "MODEL[:FAULT]", several joined by
 // commas, FAULT one of "stall", "unplug", "bad-crc". Nullopt when any part names nothing.
 std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_view text);
