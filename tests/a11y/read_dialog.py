@@ -29,13 +29,13 @@ MAIN_CONTROLS = [
     (pyatspi.ROLE_PUSH_BUTTON, "Start"),
     (pyatspi.ROLE_PUSH_BUTTON, "About"),
     (pyatspi.ROLE_LABEL, "Device Infor:"),
-    (pyatspi.ROLE_LABEL, "Device Infor"),
+    (pyatspi.ROLE_NOTIFICATION, "Device Infor"),  # readers are told of its changes
     (pyatspi.ROLE_LABEL, "Firmware Infor:"),
     (pyatspi.ROLE_LABEL, "Firmware Infor"),
     (pyatspi.ROLE_LABEL, "Firmware:"),
     (pyatspi.ROLE_TEXT, "Firmware"),
     (pyatspi.ROLE_PROGRESS_BAR, "Progress"),
-    (pyatspi.ROLE_LABEL, "Status"),
+    (pyatspi.ROLE_NOTIFICATION, "Status"),
     (pyatspi.ROLE_LABEL, None),  # the instructions
     (pyatspi.ROLE_LABEL, "Please get latest update at:"),
     (pyatspi.ROLE_LINK, None),  # the maker's web address
@@ -63,6 +63,8 @@ class Events:
 
     KINDS = {
         "object:property-change:accessible-description": lambda node: node.description,
+        # How a notification tells readers of a change.
+        "object:state-changed:showing": lambda node: node.description,
         "object:property-change:accessible-value": lambda node: node.queryValue().currentValue,
     }
 
@@ -79,6 +81,9 @@ class Events:
 
     def saw(self, name, kind, value):
         return (name, kind, value) in self.seen
+
+    def count(self, name, kind, value):
+        return self.seen.count((name, kind, value))
 
 
 def pump():
@@ -215,9 +220,9 @@ def main():
 def run(program, events, image):
     window = wait_for("the main window", lambda: app_window(TITLE), program)
     check_controls(window, MAIN_CONTROLS, "main window")
-    status = find(window, pyatspi.ROLE_LABEL, "Status")
+    status = find(window, pyatspi.ROLE_NOTIFICATION, "Status")
     bar = find(window, pyatspi.ROLE_PROGRESS_BAR, "Progress")
-    device = find(window, pyatspi.ROLE_LABEL, "Device Infor")
+    device = find(window, pyatspi.ROLE_NOTIFICATION, "Device Infor")
     firmware = find(window, pyatspi.ROLE_LABEL, "Firmware Infor")
     path = find(window, pyatspi.ROLE_TEXT, "Firmware")
     start = find(window, pyatspi.ROLE_PUSH_BUTTON, "Start")
@@ -253,6 +258,14 @@ def run(program, events, image):
     wait_for("the status line's change event", lambda: events.saw("Status", described, UPDATED),
              program)
     wait_for("the bar's change event", lambda: events.saw("Progress", valued, 100), program)
+    # A notification is shown once for each change worth saying: the update's start, not each of
+    # its percentages, and its end.
+    shown = "object:state-changed:showing"
+    wait_for("the status line shown", lambda: events.saw("Status", shown, UPDATED), program)
+    statuses = [value for name, kind, value in events.seen if name == "Status" and kind == shown]
+    if len([s for s in statuses if s.startswith("Updating....")]) != 1 or \
+            statuses.count(UPDATED) != 1:
+        fail("the status line was shown to readers as %r" % statuses)
 
 
 if __name__ == "__main__":
