@@ -25,9 +25,8 @@ import subprocess
 import sys
 
 import pyatspi
-from gi.repository import GLib
 
-APP_NAME = "brelmox-updater"
+from atspi_tree import APP_NAME, app_window, find, wait_for
 TITLE = "Brelmox Updater"
 ENDS = ("Updated successfully.", "Time out.", "Err-1")
 # An utterance in Orca's log: SPEECH OUTPUT: 'words', maybe over several lines, maybe followed
@@ -43,29 +42,6 @@ def fail(what):
     print("FAIL: " + what, file=sys.stderr, flush=True)
 
 
-def pump():
-    """Lets the bus deliver what has arrived; waits a little when nothing has."""
-    context = GLib.MainContext.default()
-    if not context.iteration(False):
-        GLib.usleep(20000)
-        context.iteration(False)
-
-
-def wait_for(what, probe, alive):
-    """Polls `probe` until it gives something; fails once `alive` says the process has gone."""
-    print("waiting for " + what, flush=True)
-    while True:
-        try:
-            found = probe()
-        except Exception:  # an object can go away while it is read
-            found = None
-        if found:
-            return found
-        if not alive():
-            raise SystemExit("gone while waiting for " + what)
-        pump()
-
-
 class Orca:
     """The screen reader and what it has said, line by line, from its debug log."""
 
@@ -79,9 +55,6 @@ class Orca:
         self.process = subprocess.Popen(
             ["orca", "--debug-file=" + self.log],
             stdout=open(self.output, "w"), stderr=subprocess.STDOUT)
-
-    def alive(self):
-        return self.process.poll() is None
 
     def said(self):
         """Reads what the log holds now; returns every utterance so far. An utterance may run
@@ -114,35 +87,12 @@ class Orca:
         def probe():
             lines = self.said()
             return next((i + 1 for i in range(since, len(lines)) if test(lines[i])), None)
-        return wait_for("Orca to say " + what, probe, self.alive) - 1
+        return wait_for("Orca to say " + what, probe, self.process) - 1
 
     def stop(self):
         # Orca may not end on SIGTERM.
         self.process.kill()
         self.process.wait()
-
-
-def descendants(node):
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def app_window(title):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != APP_NAME:
-            continue
-        for window in app:
-            if window is not None and window.name == title:
-                return window
-    return None
-
-
-def find(window, role, name):
-    return next((n for n in descendants(window) if n.getRole() == role and n.name == name), None)
 
 
 def keys(*names):
@@ -158,7 +108,7 @@ class Dialog:
             [program, *arguments],
             env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb"),
             stderr=open(os.path.join(work, "program.err"), "a"))
-        self.window = wait_for("the main window", lambda: app_window(TITLE), self.alive)
+        self.window = wait_for("the main window", lambda: app_window(TITLE), self.process)
         self.status = find(self.window, pyatspi.ROLE_NOTIFICATION, "Status")
         self.device = find(self.window, pyatspi.ROLE_NOTIFICATION, "Device Infor")
         self.start = find(self.window, pyatspi.ROLE_PUSH_BUTTON, "Start")
@@ -172,11 +122,8 @@ class Dialog:
         # Keys sent before the window has taken the focus would be lost.
         orca.wait_to_say("the focus on " + focus, lambda line: focus in line, since)
 
-    def alive(self):
-        return self.process.poll() is None
-
     def wait_to_show(self, what, probe):
-        return wait_for(what, probe, self.alive)
+        return wait_for(what, probe, self.process)
 
     def end(self):
         self.process.terminate()

@@ -9,36 +9,13 @@ set -euo pipefail
 program=$1
 image=$2
 here=$(dirname "$0")
-python=/usr/bin/python3  # the system's Python, which has the distribution's bindings
-
-skip() {
-  echo "SKIPPED: $* (scripts/deps.sh installs it)" >&2
-  exit 77
-}
-command -v dbus-run-session >/dev/null || skip "no dbus-run-session"
-command -v Xvfb >/dev/null || skip "no Xvfb"
-[[ -x /usr/libexec/at-spi-bus-launcher && -x /usr/libexec/at-spi2-registryd ]] ||
-  skip "no AT-SPI bus launcher or registry (at-spi2-core)"
-"$python" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi (python3-pyatspi)"
+source "$here/session.sh"
 command -v orca >/dev/null || skip "no orca"
 command -v speech-dispatcher >/dev/null || skip "no speech-dispatcher"
 [[ -x /usr/lib/speech-dispatcher-modules/sd_espeak-ng ]] ||
   skip "no espeak-ng module for speech-dispatcher (speech-dispatcher-espeak-ng)"
 command -v xdotool >/dev/null || skip "no xdotool"
-
-work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
-until [[ -s "$work/display" ]]; do
-  if ! kill -0 "$xvfb" 2>/dev/null; then
-    cat "$work/xvfb.log" >&2
-    echo "Xvfb did not start" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_display
 
 # A home of its own: Orca's settings, speech-dispatcher's configuration and socket, libao's
 # driver choice, none of them the user's.
