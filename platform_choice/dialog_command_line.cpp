@@ -2,6 +2,7 @@
 #include "platform_choice/dialog_command_line.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform_choice/simulated_model.h"
@@ -27,6 +28,22 @@ const ToolkitOption* FindToolkitOption(std::string_view word,
 
 std::string Quoted(std::string_view word) {
   return '"' + std::string(word) + '"';
+}
+
+// Why a --simulate value names no single device; empty when it names one.
+std::string SimulateRefusal(std::string_view value) {
+  if (ParseSimulatedDevice(value)) return {};
+  const std::string prefix = std::string(kProgram) + "--simulate: ";
+  if (value.find(',') != std::string_view::npos) {
+    return prefix + "one device only, not " + Quoted(value);
+  }
+  const std::size_t colon = value.find(':');
+  const std::string_view model = value.substr(0, colon);
+  if (!ParseSimulatedModel(model)) {
+    return prefix + "unknown model " + Quoted(model) + "; choose one of " + SimulatedModelChoices();
+  }
+  return prefix + "unknown fault " + Quoted(value.substr(colon + 1)) + "; choose one of " +
+         SimulatedFaultChoices();
 }
 
 }  // namespace
@@ -66,10 +83,11 @@ DialogCommandLine ReadDialogCommandLine(std::span<char* const> arguments,
   } else if (unknown) {
     result.action = Action::kRefused;
     result.refusal = std::string(kProgram) + "unknown option " + Quoted(*unknown) + "; try --help";
-  } else if (result.simulateModel && !ParseSimulatedModel(*result.simulateModel)) {
+  } else if (std::string refusal =
+                 result.simulateModel ? SimulateRefusal(*result.simulateModel) : std::string();
+             !refusal.empty()) {
     result.action = Action::kRefused;
-    result.refusal = std::string(kProgram) + "--simulate: unknown model " +
-                     Quoted(*result.simulateModel) + "; choose one of " + SimulatedModelChoices();
+    result.refusal = std::move(refusal);
   } else if (files.size() > 1) {
     result.action = Action::kRefused;
     result.refusal = std::string(kProgram) + "one firmware file at most, not " + Quoted(files[0]) +
@@ -87,10 +105,11 @@ std::string DialogHelpText() {
          "FILE is a firmware image file to choose at once, as if picked with Browse.\n\n"
          "Options:\n"
          "  -h,--help             Print this help message and exit\n"
-         "  --simulate[=MODEL]    Use a simulated device instead of the USB bus, with a sample "
+         "  --simulate[=MODEL[:FAULT]]\n"
+         "                        Use a simulated device instead of the USB bus, with a sample "
          "image that fits it: a " +
          std::string(kDefaultSimulatedModel) + " flash unit unless MODEL names another (" +
-         SimulatedModelChoices() +
+         SimulatedModelChoices() + "); FAULT makes it fail mid-way (" + SimulatedFaultChoices() +
          ")\n"
          "  --version             Display program version information and exit\n";
 }

@@ -3,9 +3,10 @@
 // The dialog programs' own command line, read the same way by the Qt and the Windows dialog:
 //
 //   brelmox-updater [FILE]            the devices on the USB bus
-//   brelmox-updater --simulate[=MODEL] [FILE]
+//   brelmox-updater --simulate[=MODEL[:FAULT]] [FILE]
 //                                     a simulated device instead (the default model unless
-//                                     MODEL names another), with a sample image that fits it
+//                                     MODEL names another), with a sample image that fits it;
+//                                     FAULT as the command-line tool takes it ("KV874C:stall")
 //   brelmox-updater --help | -h | --version
 //
 // FILE is chosen once the window is open, as if it had been picked with Browse. A word after
@@ -26,7 +27,7 @@ struct DialogCommandLine {
     kRefused,  // say why on standard error and end with kRefusedExitCode
   };
   Action action = Action::kRun;
-  std::optional<std::string> simulateModel;  // the MODEL of --simulate, if given
+  std::optional<std::string> simulateModel;  // the MODEL[:FAULT] of --simulate, if given
   std::optional<std::string> imagePath;      // FILE, as the command line names it
   std::string refusal;                       // for kRefused: the line to print
 };

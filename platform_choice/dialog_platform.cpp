@@ -29,24 +29,24 @@ std::filesystem::path MakeOwnFolder() {
 }  // namespace
 
 DialogPlatform::DialogPlatform(const std::optional<std::string>& simulateModel) {
-  std::optional<SimulatedModel> simulated;
+  std::optional<SimulatedDevice> simulated;
   if (simulateModel) {
-    simulated = ParseSimulatedModel(*simulateModel);
+    simulated = ParseSimulatedDevice(*simulateModel);
     if (!simulated) {
-      std::fprintf(stderr, "%s: --simulate: unknown model \"%s\"; choose one of %s\n", kProgram,
-                   simulateModel->c_str(), SimulatedModelChoices().c_str());
+      std::fprintf(stderr, "%s: --simulate: \"%s\" names no device\n", kProgram,
+                   simulateModel->c_str());
       exitCode_ = 2;
       return;
     }
   }
   try {
-    session_ = MakePlatformSession(simulated);
+    session_ = simulated ? MakeSimulatedSession({*simulated}) : MakePlatformSession(std::nullopt);
   } catch (const PlatformError& error) {
     std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
     exitCode_ = 1;
     return;
   }
-  if (simulated) WriteSample(*simulated);
+  if (simulated) WriteSample(simulated->model);
 }
 
 DialogPlatform::~DialogPlatform() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What a dialog program runs on: the system's HID layer, or with `--simulate[=MODEL]` one
-// simulated device and a sample image that fits it, in a temporary folder of its own that the
+// What a dialog program runs on: the system's HID layer, or with `--simulate[=MODEL[:FAULT]]`
+// one simulated device and a sample image that fits it, in a temporary folder of its own that the
 // file dialog opens in and that goes with this object.
 
 #include <filesystem>
@@ -15,8 +15,8 @@ namespace brelmox {
 
 class DialogPlatform {
  public:
-  // `simulateModel` is the MODEL given with --simulate, if any. Says on standard error what was
-  // simulated, or why nothing can run; Platform() is then null and ExitCode() is what the
+  // `simulateModel` is the MODEL[:FAULT] given with --simulate, if any. Says on standard error what
+  // was simulated, or why nothing can run; Platform() is then null and ExitCode() is what the
   // program returns: 2 for a model that names nothing, 1 when the system offers no USB HID
   // access.
   explicit DialogPlatform(const std::optional<std::string>& simulateModel);

@@ -100,6 +100,15 @@ std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_vi
   }
 }
 
+std::optional<SimulatedDevice> ParseSimulatedDevice(std::string_view text) {
+  std::optional<std::vector<SimulatedDevice>> devices = ParseSimulatedDevices(text);
+  // One device, there from the start: a window shows one unit and plugs in none later.
+  if (!devices || devices->size() != 1 || devices->front().arrival.count() != 0) {
+    return std::nullopt;
+  }
+  return devices->front();
+}
+
 std::size_t FaultReport(SimulatedFault fault) {
   switch (fault) {
     case SimulatedFault::kNone:

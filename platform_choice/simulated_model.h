@@ -46,6 +46,10 @@ struct SimulatedDevice {
   std::chrono::milliseconds arrival{0};
 };
 
+// A `--simulate` value naming one device, "MODEL[:FAULT]", as the dialogs and the page take it.
+// Nullopt when it names none, several, or one that arrives later.
+std::optional<SimulatedDevice> ParseSimulatedDevice(std::string_view text);
+
 // A `--simulate` value naming one or several devices: "MODEL[:FAULT][@SECONDS]", several joined
 // by commas, FAULT one of "stall", "unplug", "bad-crc", SECONDS when it is plugged in (a number,
 // at most a million). Nullopt when any part names nothing.

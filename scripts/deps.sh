@@ -13,8 +13,11 @@ packages=(
   fonts-urw-base35 xvfb xauth
   # The helpers the bash completion is written against, for its test.
   bash-completion
-  # The desktop's accessibility bus and a reader of it, for the screen-reader test (tests/a11y).
+  # The desktop's accessibility bus and a reader of it, for the screen-reader test (tests/a11y);
+  # the Orca screen reader, speaking through speech-dispatcher and espeak-ng into libao's null
+  # driver, and xdotool to type at the dialog, for the test that listens to it.
   dbus-daemon at-spi2-core python3-pyatspi
+  orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libao4 xdotool
   # The Debian package's checks (scripts/test-package.sh); uidmap lets mmdebstrap build its root
   # without root rights.
   lintian appstream desktop-file-utils mmdebstrap uidmap

@@ -75,9 +75,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int web_init(const char* simulate, const char* system) {
   const std::string_view wanted(simulate);
   if (!wanted.empty()) {
-    const auto devices = ParseSimulatedDevices(wanted);
-    if (!devices || devices->size() != 1) return 0;
-    simulated.emplace(devices->front());
+    const std::optional<SimulatedDevice> device = ParseSimulatedDevice(wanted);
+    if (!device) return 0;
+    simulated.emplace(*device);
   }
   logs.emplace("brelmox-updater-web " BRELMOX_VERSION, system, [] { page_log_kept(); });
   updater.emplace(window, link, &*logs);

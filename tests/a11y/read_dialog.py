@@ -17,9 +17,8 @@ import sys
 import tempfile
 
 import pyatspi
-from gi.repository import GLib
 
-APP_NAME = "brelmox-updater"
+from atspi_tree import APP_NAME, app_window, descendants, find, wait_for
 TITLE = "Brelmox Updater"
 UPDATED = "Updated successfully."
 
@@ -29,13 +28,13 @@ MAIN_CONTROLS = [
     (pyatspi.ROLE_PUSH_BUTTON, "Start"),
     (pyatspi.ROLE_PUSH_BUTTON, "About"),
     (pyatspi.ROLE_LABEL, "Device Infor:"),
-    (pyatspi.ROLE_LABEL, "Device Infor"),
+    (pyatspi.ROLE_NOTIFICATION, "Device Infor"),  # readers are told of its changes
     (pyatspi.ROLE_LABEL, "Firmware Infor:"),
     (pyatspi.ROLE_LABEL, "Firmware Infor"),
     (pyatspi.ROLE_LABEL, "Firmware:"),
     (pyatspi.ROLE_TEXT, "Firmware"),
     (pyatspi.ROLE_PROGRESS_BAR, "Progress"),
-    (pyatspi.ROLE_LABEL, "Status"),
+    (pyatspi.ROLE_NOTIFICATION, "Status"),
     (pyatspi.ROLE_LABEL, None),  # the instructions
     (pyatspi.ROLE_LABEL, "Please get latest update at:"),
     (pyatspi.ROLE_LINK, None),  # the maker's web address
@@ -63,6 +62,8 @@ class Events:
 
     KINDS = {
         "object:property-change:accessible-description": lambda node: node.description,
+        # How a notification tells readers of a change.
+        "object:state-changed:showing": lambda node: node.description,
         "object:property-change:accessible-value": lambda node: node.queryValue().currentValue,
     }
 
@@ -79,57 +80,6 @@ class Events:
 
     def saw(self, name, kind, value):
         return (name, kind, value) in self.seen
-
-
-def pump():
-    """Lets the bus deliver what has arrived; waits a little when nothing has."""
-    context = GLib.MainContext.default()
-    if not context.iteration(False):
-        GLib.usleep(20000)
-        context.iteration(False)
-
-
-def wait_for(what, probe, program):
-    """Polls `probe` until it gives something; fails once the program has gone. No time limit:
-    the test's own time-out ends a wait that never ends."""
-    print("waiting for " + what, flush=True)
-    while True:
-        try:
-            found = probe()
-        except Exception:  # an object can go away while it is read
-            found = None
-        if found:
-            return found
-        if program.poll() is not None:
-            raise SystemExit("the program ended while waiting for " + what)
-        pump()
-
-
-def descendants(node):
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def app_window(title):
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is None or app.name != APP_NAME:
-            continue
-        for window in app:
-            if window is not None and window.name == title and window.getRole() in (
-                    pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW):
-                return window
-    return None
-
-
-def find(window, role, name):
-    for node in descendants(window):
-        if node.getRole() == role and node.name == name:
-            return node
-    return None
 
 
 def check_controls(window, expected, where):
@@ -215,9 +165,9 @@ def main():
 def run(program, events, image):
     window = wait_for("the main window", lambda: app_window(TITLE), program)
     check_controls(window, MAIN_CONTROLS, "main window")
-    status = find(window, pyatspi.ROLE_LABEL, "Status")
+    status = find(window, pyatspi.ROLE_NOTIFICATION, "Status")
     bar = find(window, pyatspi.ROLE_PROGRESS_BAR, "Progress")
-    device = find(window, pyatspi.ROLE_LABEL, "Device Infor")
+    device = find(window, pyatspi.ROLE_NOTIFICATION, "Device Infor")
     firmware = find(window, pyatspi.ROLE_LABEL, "Firmware Infor")
     path = find(window, pyatspi.ROLE_TEXT, "Firmware")
     start = find(window, pyatspi.ROLE_PUSH_BUTTON, "Start")
@@ -253,6 +203,16 @@ def run(program, events, image):
     wait_for("the status line's change event", lambda: events.saw("Status", described, UPDATED),
              program)
     wait_for("the bar's change event", lambda: events.saw("Progress", valued, 100), program)
+    # A notification is shown once for each change worth saying: the update's start (not each
+    # of its percentages), the reset and the end. The text is read when the event arrives, so
+    # the reset's may already read as the end's.
+    shown = "object:state-changed:showing"
+    wait_for("the status line shown", lambda: events.saw("Status", shown, UPDATED), program)
+    statuses = [value for name, kind, value in events.seen
+                if name == "Status" and kind == shown and value]
+    if len(statuses) != 3 or not statuses[0].startswith("Updating....") or \
+            statuses[-1] != UPDATED:
+        fail("the status line was shown to readers as %r" % statuses)
 
 
 if __name__ == "__main__":

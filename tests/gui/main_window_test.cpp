@@ -3,6 +3,7 @@
 // instruction text's lines, the controls' kinds, the layout from the template, and WindowPort
 // calls made on other threads.
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,6 +46,20 @@ class MainWindowTest : public QObject {
     for (int id : {1003, 1007, 1008, 1016, 1017, 1018, 1019, 1020, 1021, 1022}) {
       QCOMPARE(h.Control(id)->focusPolicy(), Qt::NoFocus);
     }
+  }
+
+  // Readers are told of the device text's and the status line's changes though neither has
+  // the focus: both have the notification role, in a window readers call a frame (see
+  // ui/qt/reader_roles.h; the events themselves are read on the accessibility bus, tests/a11y).
+  void GivesReadersTheRolesThatMakeChangesHeard() {
+    MainWindowHarness h;
+    QCOMPARE(QAccessible::queryAccessibleInterface(h.window.get())->role(), QAccessible::Window);
+    for (int id : {1003, 1008}) {
+      QCOMPARE(QAccessible::queryAccessibleInterface(h.Control(id))->role(),
+               QAccessible::Notification);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(h.Control(1018))->role(),
+             QAccessible::StaticText);
   }
 
   // The program's FILE is chosen once the event loop runs, as Browse chooses: a fitting image

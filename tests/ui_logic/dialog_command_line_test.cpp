@@ -41,6 +41,13 @@ TEST(DialogCommandLine, ReadsEachForm) {
       {{"--simulate=trigger"}, Action::kRun, "trigger"},
       {{"--simulate="}, Action::kRefused, none},
       {{"--simulate=flash"}, Action::kRefused, none},
+      // MODEL:FAULT as the command-line tool takes it, for one device only.
+      {{"--simulate=KV874C:stall"}, Action::kRun, "KV874C:stall"},
+      {{"--simulate=trigger:UNPLUG"}, Action::kRun, "trigger:UNPLUG"},
+      {{"--simulate=KV874C:melt"}, Action::kRefused, none},
+      {{"--simulate=KV874C:"}, Action::kRefused, none},
+      {{"--simulate=flash:stall"}, Action::kRefused, none},
+      {{"--simulate=KV874C,trigger"}, Action::kRefused, none},
       {{"--help"}, Action::kHelp, none},
       {{"-h"}, Action::kHelp, none},
       {{"--version"}, Action::kVersion, none},
@@ -109,6 +116,14 @@ TEST(DialogCommandLine, RefusalNamesTheWordAndExitsWithTwo) {
   EXPECT_EQ(Read({"--simulate=flash"}).refusal,
             "brelmox-updater: --simulate: unknown model \"flash\"; choose one of " +
                 SimulatedModelChoices());
+  EXPECT_EQ(Read({"--simulate=flash:stall"}).refusal,
+            "brelmox-updater: --simulate: unknown model \"flash\"; choose one of " +
+                SimulatedModelChoices());
+  EXPECT_EQ(Read({"--simulate=KV874C:melt"}).refusal,
+            "brelmox-updater: --simulate: unknown fault \"melt\"; choose one of " +
+                SimulatedFaultChoices());
+  EXPECT_EQ(Read({"--simulate=KV874C,trigger"}).refusal,
+            "brelmox-updater: --simulate: one device only, not \"KV874C,trigger\"");
   EXPECT_EQ(Read({"a.dfu", "b.dfu", "c.dfu"}).refusal,
             "brelmox-updater: one firmware file at most, not \"a.dfu\" and \"b.dfu\"; try --help");
   testing::internal::CaptureStderr();
@@ -123,7 +138,8 @@ TEST(DialogCommandLine, HelpNamesTheDefaultModelAndTheChoices) {
   EXPECT_NE(help.find("FILE is a firmware image"), std::string::npos);
   EXPECT_NE(help.find("a " + std::string(kDefaultSimulatedModel) + " flash unit unless MODEL"),
             std::string::npos);
-  EXPECT_NE(help.find('(' + SimulatedModelChoices() + ")\n"), std::string::npos);
+  EXPECT_NE(help.find('(' + SimulatedModelChoices() + ')'), std::string::npos);
+  EXPECT_NE(help.find('(' + SimulatedFaultChoices() + ")\n"), std::string::npos);
   EXPECT_TRUE(help.ends_with("Display program version information and exit\n"));
   testing::internal::CaptureStdout();
   EXPECT_EQ(AnswerWithoutWindow(Read({"-h"}), "1.2.3"), std::optional<int>(0));

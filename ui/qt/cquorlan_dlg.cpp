@@ -21,6 +21,7 @@
 #include "ui/qt/about_update.h"
 #include "ui/qt/dialog_controls.h"
 #include "ui/qt/link_label.h"
+#include "ui/qt/reader_roles.h"
 #include "ui/qt/resources.h"
 
 namespace brelmox {
@@ -63,6 +64,8 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
                 this, [this] { shell_.ApplyQueued(); }, Qt::QueuedConnection);
           },
           std::move(options.logic)) {
+  // Before any control exists and before a reader first asks for this window.
+  InstallReaderRoles();
   setObjectName(QStringLiteral("CQuorlanDlg"));
   setWindowIcon(AppIcon());
   for (int timerId = 1; timerId <= static_cast<int>(timers_.size()); ++timerId) {

@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include "ui/qt/link_label.h"
+#include "ui/qt/reader_roles.h"
+#include "ui/spoken_change.h"
 
 namespace brelmox {
 namespace {
@@ -22,15 +24,15 @@ QLabel* MakeStatic(QLabel* label) {
   return label;
 }
 
-QWidget* MakeWidget(ControlKind kind, QWidget* dialog) {
-  switch (kind) {
+QWidget* MakeWidget(const ControlTemplate& control, QWidget* dialog) {
+  switch (control.kind) {
     case ControlKind::kPushButton: {
       auto* button = new QPushButton(dialog);
       button->setFocusPolicy(Qt::StrongFocus);
       return button;
     }
     case ControlKind::kStatic:
-      return MakeStatic(new QLabel(dialog));
+      return MakeStatic(IsSpokenText(control.id) ? new SpokenLabel(dialog) : new QLabel(dialog));
     case ControlKind::kFramedStatic: {
       QLabel* label = MakeStatic(new QLabel(dialog));
       label->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -59,7 +61,7 @@ QWidget* MakeWidget(ControlKind kind, QWidget* dialog) {
 }  // namespace
 
 QWidget* CreateControl(const ControlTemplate& control, QWidget* dialog, DialogBaseUnits units) {
-  QWidget* widget = MakeWidget(control.kind, dialog);
+  QWidget* widget = MakeWidget(control, dialog);
   widget->setObjectName(QString::number(control.id));
   widget->setGeometry(DluToPixels(control.rect, units));
   widget->setProperty(kControlTextProperty, QByteArray());
@@ -75,7 +77,9 @@ void SetControlText(QWidget* control, std::string_view text) {
   control->setProperty(kControlTextProperty, exact);
   QString shown = QString::fromLocal8Bit(exact);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (auto* label = qobject_cast<QLabel*>(control)) {
+  if (auto* spoken = qobject_cast<SpokenLabel*>(control)) {
+    spoken->SetSpokenText(shown);
+  } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(shown);
     if (!label->accessibleName().isEmpty()) label->setAccessibleDescription(shown);
   } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {

@@ -11,6 +11,7 @@
 
 #include "hid/platform/windows/win32_texts.h"
 #include "res/win/resource_ids.h"
+#include "ui/spoken_change.h"
 #include "ui/win32/about_update.h"
 #include "ui/win32/link_text.h"
 #include "ui/win32/screen_scale.h"
@@ -115,6 +116,7 @@ BOOL CQuorlanDlg::OnInitDialog() {
   postTarget_ = Window();
   SendMessageA(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(appIcon_));
   SendMessageA(Window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(appIcon_));
+  liveRegions_ = std::make_unique<LiveRegions>(Window(), kSpokenTexts);
   shell_.Open();
   handCursor_ = LoadHandCursor();
   DragAcceptFiles(Window(), TRUE);
@@ -126,6 +128,7 @@ BOOL CQuorlanDlg::OnInitDialog() {
 void CQuorlanDlg::EndDialog(INT_PTR result) {
   shell_.End();
   postTarget_ = nullptr;
+  liveRegions_.reset();
   DialogBase::EndDialog(result);
 }
 
@@ -207,7 +210,11 @@ void CQuorlanDlg::Host::FocusControl(int controlId) {
 }
 
 void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
-  SetDlgItemTextA(dialog_.Window(), controlId, std::string(text).c_str());
+  if (dialog_.liveRegions_) {
+    dialog_.liveRegions_->SetText(controlId, text);
+  } else {
+    SetDlgItemTextA(dialog_.Window(), controlId, std::string(text).c_str());
+  }
 }
 
 void CQuorlanDlg::Screen::EnableControl(int controlId, bool enabled) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "ui/dialog_shell.h"
 #include "ui/main_dialog_logic.h"
 #include "ui/win32/dialog_base.h"
+#include "ui/win32/live_regions.h"
 #include "ui/window_port.h"
 
 namespace brelmox::win32 {
@@ -105,7 +107,9 @@ class CQuorlanDlg : public DialogBase {
   const MainWindowOptions options_;
   HICON appIcon_;
   HCURSOR handCursor_ = nullptr;
-  std::atomic<HWND> postTarget_{nullptr};  // the window while it lives, for other threads
+  std::atomic<HWND> postTarget_{nullptr};     // the window while it lives, for other threads
+  std::unique_ptr<LiveRegions> liveRegions_;  // the device text and the status line, while the
+                                              // window lives
   Screen screen_{*this};
   Host host_{*this};
   DialogShell shell_;  // last: it goes first, and it may call into the above
