@@ -1,57 +1,110 @@
 // SPDX-License-Identifier: MIT
-// The device over WebHID. The core asks it to look for a granted device (the browser's chooser
-// grants one on a click of Connect), to send reports and to close; it hands the core each input
-// report, the end of each write (the settling of sendReport) and the device's removal.
+// The device over WebHID. The browser tells it which granted devices are present: the list once
+// at start and after Connect grants a device, then its connect and disconnect events, so that no
+// look asks the browser anything. The core asks it to look for a device (answered from what it
+// was told), to send reports and to close; it hands the core each input report, the end of each
+// write (the settling of sendReport) and the device's removal. What keeps it from a device it
+// tells the owner through `tell` (a help of help.js, or null when there is nothing to tell).
+import { help, systemOf } from './help.js';
+
 export const deviceIds = { vendorId: 0x2f7a, productId: 0x2f7a };
+const ours = (d) => d.vendorId === deviceIds.vendorId && d.productId === deviceIds.productId;
 
 export class HidLink {
-  constructor(core) {
+  constructor(core, tell) {
     this.core = core;
+    this.tell = tell;
     this.device = null;
     this.session = 0;
+    this.present = new Set();  // granted devices of ours that are plugged in
+    this.refused = new Set();  // present ones whose open failed: not tried until granted or replugged
+    this.choosing = false;
+    this.lostWhileChoosing = false;
     this.onInput = (event) => {
       // The device's replies come unnumbered, 64 bytes each; anything else is not a reply.
       if (event.reportId !== 0 || event.data.byteLength !== 64) return;
       const data = new Uint8Array(event.data.buffer, event.data.byteOffset, 64);
       this.core.inputReport(this.session, data);
     };
-    navigator.hid.addEventListener('disconnect', (event) => {
-      if (event.device !== this.device) return;
+    navigator.hid.addEventListener('connect', ({ device }) => {
+      if (!ours(device)) return;
+      this.present.add(device);
+      this.refused.delete(device);
+    });
+    navigator.hid.addEventListener('disconnect', ({ device }) => {
+      if (!this.present.delete(device)) return;
+      this.refused.delete(device);
+      if (this.choosing) this.lostWhileChoosing = true;
+      if (device !== this.device) return;
       this.forget();
       this.core.deviceRemoved();
     });
+    this.listed = this.list();
   }
 
-  // Asks the browser for a device; the next look opens it.
-  async request() {
+  async list() {
     try {
-      await navigator.hid.requestDevice({ filters: [deviceIds] });
+      for (const device of await navigator.hid.getDevices()) if (ours(device)) this.present.add(device);
     } catch {
-      // Cancelled, or not allowed here: nothing was granted.
+      // Nothing listed: the events still tell what comes.
     }
+  }
+
+  // Asks the browser for a device: its chooser, which grants one.
+  async request() {
+    let granted;
+    this.choosing = true;
+    this.lostWhileChoosing = false;
+    try {
+      granted = await navigator.hid.requestDevice({ filters: [deviceIds] });
+    } catch (error) {
+      this.tell(error?.name === 'NotAllowedError' || error?.name === 'SecurityError'
+        ? help.notAllowed() : help.nothingChosen());
+      return;
+    } finally {
+      this.choosing = false;
+    }
+    if (granted.length === 0) {
+      this.tell(this.lostWhileChoosing ? help.goneWhileChoosing() : help.nothingChosen());
+      return;
+    }
+    for (const device of granted) this.refused.delete(device);
+    this.listed = this.list();
+    await this.listed;
+    if (!granted.some((d) => this.present.has(d))) this.tell(help.goneWhileChoosing());
   }
 
   look(afterMs) {
-    setTimeout(() => this.find(), afterMs);
+    const find = () => this.listed.then(() => this.open());
+    if (afterMs > 0) setTimeout(find, afterMs);
+    else find();
   }
 
-  async find() {
-    try {
-      const devices = await navigator.hid.getDevices();
-      const device = devices.find(
-        (d) => d.vendorId === deviceIds.vendorId && d.productId === deviceIds.productId);
-      if (!device) {
-        this.core.deviceAbsent();
-        return;
-      }
-      if (!device.opened) await device.open();
-      this.device = device;
-      device.addEventListener('inputreport', this.onInput);
-      // WebHID does not give the manufacturer string.
-      this.session = this.core.deviceOpened('', device.productName);
-    } catch {
+  async open() {
+    const device = [...this.present].find((d) => !this.refused.has(d));
+    if (!device) {
       this.core.deviceAbsent();
+      return;
     }
+    try {
+      if (!device.opened) await device.open();
+    } catch (error) {
+      this.refused.add(device);
+      this.tell(error?.name === 'NotFoundError' ? help.goneWhileChoosing()
+        : help.openFailed(systemOf(navigator)));
+      this.core.deviceAbsent();
+      return;
+    }
+    if (!this.present.has(device)) {
+      // Unplugged while it opened.
+      this.core.deviceAbsent();
+      return;
+    }
+    this.device = device;
+    device.addEventListener('inputreport', this.onInput);
+    this.tell(null);
+    // WebHID does not give the manufacturer string.
+    this.session = this.core.deviceOpened('', device.productName);
   }
 
   send(session, packet) {

@@ -1,15 +1,30 @@
 // SPDX-License-Identifier: MIT
 // The page: draws what the core tells the window, forwards clicks, files and the device's
-// events to it, and runs the dialog's three timers. Every decision and text is the core's.
+// events to it, and runs the dialog's timers. Every decision and text of the window is the
+// core's; the page adds only what a browser needs said (no WebHID here, a refusal of the
+// browser's or the system's, in help.js).
 import { loadCore } from './core.js';
 import { HidLink } from './hid_link.js';
+import { keepOffline } from './offline.js';
 import { SimLink } from './sim_link.js';
+import { runTimers } from './timers.js';
 
 const $ = (id) => document.getElementById(id);
 
 const unsupportedText =
   'This browser cannot reach USB devices from a web page: open this page in Chrome, Edge or ' +
   'Opera on a computer, from https:// or from this computer (http://127.0.0.1).';
+
+// Shows a help of help.js under the device row, or hides it (null).
+function tell(help) {
+  const box = $('help');
+  box.replaceChildren(...(help || []).map((part) => {
+    const element = document.createElement(part.code ? 'pre' : 'p');
+    element.textContent = part.code || part.text;
+    return element;
+  }));
+  box.hidden = !help;
+}
 
 async function main() {
   const simulate = new URLSearchParams(location.search).get('simulate');
@@ -49,7 +64,8 @@ async function main() {
     $('unsupported').hidden = false;
     return;
   }
-  link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core) : null;
+  link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
+  const offline = keepOffline(core);
 
   const aboutLink = $('about-web-link');
   $('about-title').textContent = core.aboutText(0);
@@ -58,6 +74,7 @@ async function main() {
   aboutLink.textContent = core.aboutText(3);
   aboutLink.href = $('web-link').href = core.aboutText(4);
 
+  // Browse, a drop and a file the system opens with the page all choose a file this one way.
   const chooseFile = async (file) => {
     // The length first: a file the core refuses by its size alone is never read.
     if (!file || !core.offerFile(file.name, file.size)) return;
@@ -73,7 +90,12 @@ async function main() {
     event.preventDefault();
     chooseFile(event.dataTransfer.files[0]);
   });
-  $('start').addEventListener('click', () => core.start());
+  // The installed page opens the image files the system hands it (its file handlers).
+  if ('launchQueue' in window) {
+    window.launchQueue.setConsumer(async ({ files }) => {
+      if (files.length) chooseFile(await files[0].getFile());
+    });
+  }
   $('about').addEventListener('click', () => { if (!core.updating()) $('about-panel').showModal(); });
 
   if (simulated) {
@@ -83,7 +105,12 @@ async function main() {
   }
   if (link) {
     $('connect').addEventListener('click', () => link.request());
-    for (const { id, period } of core.timers) setInterval(() => core.timer(id), period);
+    const timers = runTimers(core, offline.tick);
+    $('start').addEventListener('click', () => {
+      core.start();
+      timers.wake();
+      offline.updateStarted();
+    });
   } else {
     $('connect').disabled = true;
   }
