@@ -20,6 +20,10 @@ export class HidLink {
     this.refused = new Set();  // present ones whose open failed: not tried until granted or replugged
     this.choosing = false;
     this.lostWhileChoosing = false;
+    // Once the core has been told that no device is there, its next look waits until the
+    // browser tells of one (connect, or a grant) instead of being answered the same every tick.
+    this.toldAbsent = false;
+    this.held = false;
     this.onInput = (event) => {
       // The device's replies come unnumbered, 64 bytes each; anything else is not a reply.
       if (event.reportId !== 0 || event.data.byteLength !== 64) return;
@@ -30,6 +34,7 @@ export class HidLink {
       if (!ours(device)) return;
       this.present.add(device);
       this.refused.delete(device);
+      this.news();
     });
     navigator.hid.addEventListener('disconnect', ({ device }) => {
       if (!this.present.delete(device)) return;
@@ -71,6 +76,7 @@ export class HidLink {
     for (const device of granted) this.refused.delete(device);
     this.listed = this.list();
     await this.listed;
+    this.news();
     if (!granted.some((d) => this.present.has(d))) this.tell(help.goneWhileChoosing());
   }
 
@@ -80,16 +86,29 @@ export class HidLink {
     else find();
   }
 
+  // The device to open: a present one not refused.
+  candidate() {
+    for (const device of this.present) if (!this.refused.has(device)) return device;
+    return null;
+  }
+
   async open() {
-    const device = [...this.present].find((d) => !this.refused.has(d));
+    const device = this.candidate();
     if (!device) {
+      if (this.toldAbsent) {
+        this.held = true;
+        return;
+      }
+      this.toldAbsent = true;
       this.core.deviceAbsent();
       return;
     }
+    this.toldAbsent = false;
     try {
       if (!device.opened) await device.open();
     } catch (error) {
       this.refused.add(device);
+      this.toldAbsent = true;
       this.tell(error?.name === 'NotFoundError' ? help.goneWhileChoosing()
         : help.openFailed(systemOf(navigator)));
       this.core.deviceAbsent();
@@ -97,6 +116,7 @@ export class HidLink {
     }
     if (!this.present.has(device)) {
       // Unplugged while it opened.
+      this.toldAbsent = true;
       this.core.deviceAbsent();
       return;
     }
@@ -105,6 +125,14 @@ export class HidLink {
     this.tell(null);
     // WebHID does not give the manufacturer string.
     this.session = this.core.deviceOpened('', device.productName);
+  }
+
+  // The browser told of a device: a held look is answered now.
+  news() {
+    this.toldAbsent = false;
+    if (!this.held) return;
+    this.held = false;
+    this.open();
   }
 
   send(session, packet) {

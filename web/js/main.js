@@ -40,13 +40,15 @@ async function main() {
   // The page's element of a control the core names by id.
   const control = (id) => $(core.controls.get(id));
   const page = {
+    // A text set again unchanged is left alone: the device tick repeats "disconnect" while no
+    // device is there, and a rewrite would lay out the page and speak the live region again.
     setText: (id, text) => {
       const element = control(id);
-      if (element) element.textContent = text;
+      if (element && element.textContent !== text) element.textContent = text;
     },
     enable: (id, enabled) => {
       const element = control(id);
-      if (element) element.disabled = !enabled;
+      if (element && element.disabled === enabled) element.disabled = !enabled;
     },
     setProgress: (position) => { $('progress').value = position; },
     showMessage: (text) => {
