@@ -80,7 +80,8 @@ export const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
 export const waitText = (page, id, wanted) => page.waitForFunction(
   (i, w) => document.getElementById(i).textContent === w, patience, id, wanted);
 export const connected = (page) => page.waitForFunction(
-  () => document.getElementById('device-text').textContent !== 'disconnect', patience);
+  () => !['', 'disconnect'].includes(document.getElementById('device-text').textContent),
+  patience);
 export const startEnabled = (page) =>
   page.waitForFunction(() => !document.getElementById('start').disabled, patience);
 // A number of the device timer's periods on the page's own clock: for checks that something
