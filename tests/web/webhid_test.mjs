@@ -95,7 +95,8 @@ const cases = {
     const help = await helpText(page);
     assert.ok(help.includes(ruleLine), help.join('\n'));
     assert.ok(help.includes(`echo '${ruleLine}' | sudo tee /etc/udev/rules.d/70-brelmox-updater.rules`));
-    assert.ok(help.includes('sudo udevadm control --reload-rules && sudo udevadm trigger'));
+    assert.ok(help.includes(
+      'sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw'));
     // Not tried again every tick: once more only when the device comes back.
     await idle(page);
     assert.equal((await calls(page)).open, 1);

@@ -31,8 +31,8 @@ const openFailed = {
     { code: udevRule },
     { text: 'These two commands do it and make the system apply it:' },
     { code: `echo '${udevRule}' | sudo tee ${udevRulePath}` },
-    { code: 'sudo udevadm control --reload-rules && sudo udevadm trigger' },
-    { text: 'Then unplug the device, plug it in again and press Connect.' },
+    { code: 'sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw' },
+    { text: 'Then press Connect and choose the device again (or unplug it and plug it in).' },
   ],
   other: [
     { text: 'The device was found but could not be opened. Close any other program that may ' +
