@@ -58,13 +58,14 @@ export class HidLink {
   // Asks the browser for a device: its chooser, which grants one.
   async request() {
     let granted;
+    this.tell(null);
     this.choosing = true;
     this.lostWhileChoosing = false;
     try {
       granted = await navigator.hid.requestDevice({ filters: [deviceIds] });
     } catch (error) {
-      this.tell(error?.name === 'NotAllowedError' || error?.name === 'SecurityError'
-        ? help.notAllowed() : help.nothingChosen());
+      // Older browsers end a closed chooser with NotFoundError; any other error is a refusal.
+      this.tell(error?.name === 'NotFoundError' ? help.nothingChosen() : help.notAllowed());
       return;
     } finally {
       this.choosing = false;
