@@ -88,7 +88,7 @@ const cases = {
     }
   },
 
-  async 'on Linux a refused open shows the packaged udev rule, where it goes and how to apply it'() {
+  async 'on Linux a refused open shows the packaged udev rule, where it goes and how to apply it, and is tried again'() {
     const page = await withFake('Linux', `fakeHid.openError = 'NotAllowedError';
       fakeHid.plug('KV874C DFU');`);
     await helpShown(page);
@@ -97,14 +97,18 @@ const cases = {
     assert.ok(help.includes(`echo '${ruleLine}' | sudo tee /etc/udev/rules.d/70-brelmox-updater.rules`));
     assert.ok(help.includes(
       'sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw'));
-    // Not tried again every tick: once more only when the device comes back.
+    // Not tried again at every tick, but later on, and at once when the device comes back.
     await idle(page);
-    assert.equal((await calls(page)).open, 1);
+    const { open: tries } = await calls(page);
+    assert.ok(tries <= 2, `${tries} tries`);
     await fake(page, () => {
-      window.fakeHid.openError = null;
       window.fakeHid.unplugAt(0);
       window.fakeHid.replugAt(0);
     });
+    await page.waitForFunction((n) => window.fakeHid.calls.open > n, patience, tries);
+    // The cause mended without a replug (a rule applied, the other program closed): a later try
+    // opens it.
+    await fake(page, () => { window.fakeHid.openError = null; });
     await connected(page);
     assert.ok(await page.$eval('#help', (h) => h.hidden));
     await page.close();

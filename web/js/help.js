@@ -23,7 +23,8 @@ const openFailed = {
   windows: [
     { text: 'The device was found but could not be opened: another program is using it. ' +
       'Close the other program (another window of this updater, the Brelmox Updater dialog or ' +
-      'a program of the flash\'s maker), then press Connect again.' },
+      'a program of the flash\'s maker): the page then opens the device by itself within ' +
+      'seconds.' },
   ],
   linux: [
     { text: 'The device was found but this computer does not let you open it. The Brelmox ' +
@@ -32,7 +33,8 @@ const openFailed = {
     { text: 'These two commands do it and make the system apply it:' },
     { code: `echo '${udevRule}' | sudo tee ${udevRulePath}` },
     { code: 'sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw' },
-    { text: 'Then press Connect and choose the device again (or unplug it and plug it in).' },
+    { text: 'The page then opens the device by itself within seconds; unplugging it and ' +
+      'plugging it in again does it at once.' },
   ],
   other: [
     { text: 'The device was found but could not be opened. Close any other program that may ' +

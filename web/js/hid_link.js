@@ -17,7 +17,8 @@ export class HidLink {
     this.device = null;
     this.session = 0;
     this.present = new Set();  // granted devices of ours that are plugged in
-    this.refused = new Set();  // present ones whose open failed: not tried until granted or replugged
+    this.refused = new Set();  // present ones whose open failed, until their next try
+    this.retryMs = new Map();  // how long each waits before its next try
     this.choosing = false;
     this.lostWhileChoosing = false;
     // Once the core has been told that no device is there, its next look waits until the
@@ -33,12 +34,12 @@ export class HidLink {
     navigator.hid.addEventListener('connect', ({ device }) => {
       if (!ours(device)) return;
       this.present.add(device);
-      this.refused.delete(device);
+      this.forgive(device);
       this.news();
     });
     navigator.hid.addEventListener('disconnect', ({ device }) => {
       if (!this.present.delete(device)) return;
-      this.refused.delete(device);
+      this.forgive(device);
       if (this.choosing) this.lostWhileChoosing = true;
       if (device !== this.device) return;
       this.forget();
@@ -74,7 +75,7 @@ export class HidLink {
       this.tell(this.lostWhileChoosing ? help.goneWhileChoosing() : help.nothingChosen());
       return;
     }
-    for (const device of granted) this.refused.delete(device);
+    for (const device of granted) this.forgive(device);
     this.listed = this.list();
     await this.listed;
     this.news();
@@ -108,7 +109,8 @@ export class HidLink {
     try {
       if (!device.opened) await device.open();
     } catch (error) {
-      this.refused.add(device);
+      console.warn(`The device did not open: ${error?.name}: ${error?.message}`);
+      this.refuse(device);
       this.toldAbsent = true;
       this.tell(error?.name === 'NotFoundError' ? help.goneWhileChoosing()
         : help.openFailed(systemOf(navigator)));
@@ -128,7 +130,24 @@ export class HidLink {
     this.session = this.core.deviceOpened('', device.productName);
   }
 
-  // The browser told of a device: a held look is answered now.
+  // A device that did not open is tried again later, each time twice as late up to 8 s: the
+  // system may not have given access yet when the browser told of it, and the owner may mend the
+  // cause (a rule, another program) meanwhile. Its connect event or a grant tries it at once.
+  refuse(device) {
+    const wait = Math.min(2 * (this.retryMs.get(device) || 500), 8000);
+    this.retryMs.set(device, wait);
+    this.refused.add(device);
+    setTimeout(() => {
+      if (this.refused.delete(device)) this.news();
+    }, wait);
+  }
+
+  forgive(device) {
+    this.refused.delete(device);
+    this.retryMs.delete(device);
+  }
+
+  // The browser told of a device, or a refused one is due again: a held look is answered now.
   news() {
     this.toldAbsent = false;
     if (!this.held) return;
