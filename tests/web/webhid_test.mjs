@@ -4,14 +4,15 @@
 // grant, never while idle; and the help the owner gets for each way the browser or the system
 // keeps the page from the device.
 //
-// node webhid_test.mjs <page folder> <udev rule file>
+// node webhid_test.mjs <page folder> <udev rule file> <sample image>
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import assert from 'node:assert/strict';
-import { connected, laidOutHidden, patience, startBrowser, text, ticks } from './browser.mjs';
+import { connected, laidOutHidden, patience, startBrowser, startEnabled, text, ticks, waitText }
+  from './browser.mjs';
 
-const [pageDir, rulePath] = process.argv.slice(2);
+const [pageDir, rulePath, samplePath] = process.argv.slice(2);
 const fakeHid = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'fake_hid.js'), 'utf8');
 const { open, run } = await startBrowser(pageDir);
 const ruleLine = readFileSync(rulePath, 'utf8').split('\n').find((l) => l.startsWith('SUBSYSTEM'));
@@ -61,6 +62,21 @@ const cases = {
     assert.equal(await text(page, 'device-text'), 'connect');
     assert.deepEqual(await calls(page), { getDevices: 2, requestDevice: 1, open: 2 });
     assert.ok(await page.$eval('#help', (h) => h.hidden));
+    await page.close();
+  },
+
+  async 'a device that stops answering and will not reopen shows "disconnect" once it goes'() {
+    const page = await withFake('Linux', `fakeHid.plug('KV874C DFU');`);
+    await connected(page);
+    await (await page.$('#file')).uploadFile(samplePath);
+    await startEnabled(page);
+    // The stand-in never answers: the watchdog ends the update and the link reopens, in vain.
+    await fake(page, () => { window.fakeHid.openError = 'NotAllowedError'; });
+    await page.click('#start');
+    await waitText(page, 'status', 'Time out.');
+    await page.waitForFunction(() => window.fakeHid.calls.open >= 2, patience);
+    await fake(page, () => window.fakeHid.unplugAt(0));
+    await disconnected(page);
     await page.close();
   },
 

@@ -22,7 +22,8 @@ export class HidLink {
     this.choosing = false;
     this.lostWhileChoosing = false;
     // Once the core has been told that no device is there, its next look waits until the
-    // browser tells of one (connect, or a grant) instead of being answered the same every tick.
+    // browser tells of a change (connect, disconnect, a grant, a refused device due again)
+    // instead of being answered the same every tick.
     this.toldAbsent = false;
     this.held = false;
     this.onInput = (event) => {
@@ -41,9 +42,14 @@ export class HidLink {
       if (!this.present.delete(device)) return;
       this.forgive(device);
       if (this.choosing) this.lostWhileChoosing = true;
-      if (device !== this.device) return;
-      this.forget();
-      this.core.deviceRemoved();
+      if (device === this.device) {
+        this.forget();
+        this.core.deviceRemoved();
+        return;
+      }
+      // Told absent after a time-out, while this device would not reopen, the core still shows
+      // it: a held look now tells it that the device is gone.
+      this.news();
     });
     this.listed = this.list();
   }
@@ -147,7 +153,7 @@ export class HidLink {
     this.retryMs.delete(device);
   }
 
-  // The browser told of a device, or a refused one is due again: a held look is answered now.
+  // The browser told of a change, or a refused device is due again: a held look is answered now.
   news() {
     this.toldAbsent = false;
     if (!this.held) return;
