@@ -15,6 +15,7 @@ export class HidLink {
     this.core = core;
     this.tell = tell;
     this.device = null;
+    this.closing = null;  // the last close, until it ends
     this.session = 0;
     this.present = new Set();  // granted devices of ours that are plugged in
     this.refused = new Set();  // present ones whose open failed, until their next try
@@ -113,6 +114,8 @@ export class HidLink {
     }
     this.toldAbsent = false;
     try {
+      // A device reopened after a time-out opens only once its close has ended.
+      await this.closing;
       if (!device.opened) await device.open();
     } catch (error) {
       console.warn(`The device did not open: ${error?.name}: ${error?.message}`);
@@ -171,7 +174,7 @@ export class HidLink {
 
   close() {
     const device = this.forget();
-    if (device) device.close().catch(() => {});
+    if (device) this.closing = device.close().catch(() => {});
   }
 
   forget() {
