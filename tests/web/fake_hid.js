@@ -12,6 +12,7 @@
     // before the chooser closes), or the name of the error requestDevice throws.
     chooser: 'grant',
     openError: null,  // the name of the error open() throws, or null
+    openHangs: false,  // open() never settles, as for a device unplugged as it opens
   };
   const event = (type, device) => Object.assign(new Event(type), { device });
 
@@ -22,6 +23,7 @@
     }
     async open() {
       fake.calls.open += 1;
+      if (fake.openHangs) return new Promise(() => {});
       if (fake.openError) throw new DOMException('Failed to open the device.', fake.openError);
       this.opened = true;
     }

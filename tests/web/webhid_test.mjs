@@ -80,6 +80,19 @@ const cases = {
     await page.close();
   },
 
+  async 'a device unplugged while its open hangs leaves the page free for the next one'() {
+    const page = await withFake('Linux', `fakeHid.openHangs = true; fakeHid.plug('KV874C DFU');`);
+    await page.waitForFunction(() => window.fakeHid.calls.open === 1, patience);
+    await fake(page, () => {
+      window.fakeHid.openHangs = false;
+      window.fakeHid.unplugAt(0);
+    });
+    await disconnected(page);
+    await fake(page, () => window.fakeHid.plug('KV874C DFU'));
+    await connected(page);
+    await page.close();
+  },
+
   async 'each refusal gets its help, and the device text stays as the core has it'() {
     const rows = [
       // [system, chooser, open error, what the help says]
@@ -113,10 +126,11 @@ const cases = {
     assert.ok(help.includes(`echo '${ruleLine}' | sudo tee /etc/udev/rules.d/70-brelmox-updater.rules`));
     assert.ok(help.includes(
       'sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw'));
-    // Not tried again at every tick, but later on, and at once when the device comes back.
+    // Not tried again at each of the second's ten ticks, but ever later (250 ms, 500 ms, 1 s, ...),
+    // and at once when the device comes back.
     await idle(page);
     const { open: tries } = await calls(page);
-    assert.ok(tries <= 2, `${tries} tries`);
+    assert.ok(tries <= 5, `${tries} tries`);
     await fake(page, () => {
       window.fakeHid.unplugAt(0);
       window.fakeHid.replugAt(0);

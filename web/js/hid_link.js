@@ -15,7 +15,13 @@ export class HidLink {
     this.core = core;
     this.tell = tell;
     this.device = null;
-    this.closing = null;  // the last close, until it ends
+    // The last close until it ends (or its device goes), and the open under way: a device
+    // unplugged while it closes or opens may leave either promise unsettled, and neither may hold
+    // the link up.
+    this.closing = null;
+    this.closingDevice = null;
+    this.endClosing = () => {};
+    this.opening = null;
     this.session = 0;
     this.present = new Set();  // granted devices of ours that are plugged in
     this.refused = new Set();  // present ones whose open failed, until their next try
@@ -43,6 +49,14 @@ export class HidLink {
       if (!this.present.delete(device)) return;
       this.forgive(device);
       if (this.choosing) this.lostWhileChoosing = true;
+      if (this.closingDevice === device) this.endClosing();
+      if (this.opening === device) {
+        // The open under way is abandoned; the core hears now that nothing is there.
+        this.opening = null;
+        this.toldAbsent = true;
+        this.core.deviceAbsent();
+        return;
+      }
       if (device === this.device) {
         this.forget();
         this.core.deviceRemoved();
@@ -113,37 +127,44 @@ export class HidLink {
       return;
     }
     this.toldAbsent = false;
+    this.opening = device;
+    let failure = null;
     try {
       // A device reopened after a time-out opens only once its close has ended.
       await this.closing;
       if (!device.opened) await device.open();
     } catch (error) {
-      console.warn(`The device did not open: ${error?.name}: ${error?.message}`);
+      failure = error;
+    }
+    if (this.opening !== device) {
+      // Abandoned: it went while it opened, and the core has had its answer.
+      if (device.opened) device.close().catch(() => {});
+      return;
+    }
+    this.opening = null;
+    if (failure) {
+      console.warn(`The device did not open: ${failure?.name}: ${failure?.message}`);
       this.refuse(device);
       this.toldAbsent = true;
-      this.tell(error?.name === 'NotFoundError' ? help.goneWhileChoosing()
+      this.tell(failure?.name === 'NotFoundError' ? help.goneWhileChoosing()
         : help.openFailed(systemOf(navigator)));
       this.core.deviceAbsent();
       return;
     }
-    if (!this.present.has(device)) {
-      // Unplugged while it opened.
-      this.toldAbsent = true;
-      this.core.deviceAbsent();
-      return;
-    }
     this.device = device;
+    this.retryMs.delete(device);
     device.addEventListener('inputreport', this.onInput);
     this.tell(null);
     // WebHID does not give the manufacturer string.
     this.session = this.core.deviceOpened('', device.productName);
   }
 
-  // A device that did not open is tried again later, each time twice as late up to 8 s: the
+  // A device that did not open is tried again later, from 250 ms on, each time twice as late up
+  // to 8 s: the
   // system may not have given access yet when the browser told of it, and the owner may mend the
   // cause (a rule, another program) meanwhile. Its connect event or a grant tries it at once.
   refuse(device) {
-    const wait = Math.min(2 * (this.retryMs.get(device) || 500), 8000);
+    const wait = Math.min(2 * (this.retryMs.get(device) || 125), 8000);
     this.retryMs.set(device, wait);
     this.refused.add(device);
     setTimeout(() => {
@@ -174,7 +195,12 @@ export class HidLink {
 
   close() {
     const device = this.forget();
-    if (device) this.closing = device.close().catch(() => {});
+    if (!device) return;
+    this.closingDevice = device;
+    this.closing = new Promise((ended) => {
+      this.endClosing = ended;
+      device.close().then(ended, ended);
+    });
   }
 
   forget() {
