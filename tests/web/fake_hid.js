@@ -13,6 +13,7 @@
     chooser: 'grant',
     openError: null,  // the name of the error open() throws, or null
     openHangs: false,  // open() never settles, as for a device unplugged as it opens
+    closeHangs: false,  // close() never settles, as for a device unplugged mid-update
   };
   const event = (type, device) => Object.assign(new Event(type), { device });
 
@@ -27,7 +28,11 @@
       if (fake.openError) throw new DOMException('Failed to open the device.', fake.openError);
       this.opened = true;
     }
-    async close() { this.opened = false; }
+    close() {
+      if (fake.closeHangs) return new Promise(() => {});
+      this.opened = false;
+      return Promise.resolve();
+    }
     async sendReport() {}
   }
 

@@ -65,19 +65,27 @@ const cases = {
     await page.close();
   },
 
-  async 'a device that stops answering and will not reopen shows "disconnect" once it goes'() {
-    const page = await withFake('Linux', `fakeHid.plug('KV874C DFU');`);
-    await connected(page);
-    await (await page.$('#file')).uploadFile(samplePath);
-    await startEnabled(page);
-    // The stand-in never answers: the watchdog ends the update and the link reopens, in vain.
-    await fake(page, () => { window.fakeHid.openError = 'NotAllowedError'; });
-    await page.click('#start');
-    await waitText(page, 'status', 'Time out.');
-    await page.waitForFunction(() => window.fakeHid.calls.open >= 2, patience);
-    await fake(page, () => window.fakeHid.unplugAt(0));
-    await disconnected(page);
-    await page.close();
+  async 'a device that stops answering, then will not reopen or close, shows "disconnect" once it goes'() {
+    for (const fault of ['openError', 'closeHangs']) {
+      const page = await withFake('Linux', `fakeHid.plug('KV874C DFU');`);
+      await connected(page);
+      await (await page.$('#file')).uploadFile(samplePath);
+      await startEnabled(page);
+      // The stand-in never answers: the watchdog ends the update and the link reopens, in vain.
+      await fake(page, (f) => { window.fakeHid[f] = f === 'openError' ? 'NotAllowedError' : true; },
+        fault);
+      await page.click('#start');
+      await waitText(page, 'status', 'Time out.');
+      await fake(page, () => window.fakeHid.unplugAt(0));
+      await disconnected(page);
+      // And the next device is found.
+      await fake(page, () => {
+        Object.assign(window.fakeHid, { openError: null, closeHangs: false });
+        window.fakeHid.plug('USE CUSTOM HID');
+      });
+      await connected(page);
+      await page.close();
+    }
   },
 
   async 'a device unplugged while its open hangs leaves the page free for the next one'() {

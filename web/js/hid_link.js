@@ -28,10 +28,11 @@ export class HidLink {
     this.retryMs = new Map();  // how long each waits before its next try
     this.choosing = false;
     this.lostWhileChoosing = false;
-    // Once the core has been told that no device is there, its next look waits until the
-    // browser tells of a change (connect, disconnect, a grant, a refused device due again)
+    // Once the core has been told twice running that no device is there (the first answer may
+    // have gone to the look after a time-out, which changes no text), its next look waits until
+    // the browser tells of a change (connect, disconnect, a grant, a refused device due again)
     // instead of being answered the same every tick.
-    this.toldAbsent = false;
+    this.absentAnswers = 0;
     this.held = false;
     this.onInput = (event) => {
       // The device's replies come unnumbered, 64 bytes each; anything else is not a reply.
@@ -53,8 +54,7 @@ export class HidLink {
       if (this.opening === device) {
         // The open under way is abandoned; the core hears now that nothing is there.
         this.opening = null;
-        this.toldAbsent = true;
-        this.core.deviceAbsent();
+        this.answerAbsent();
         return;
       }
       if (device === this.device) {
@@ -118,15 +118,10 @@ export class HidLink {
   async open() {
     const device = this.candidate();
     if (!device) {
-      if (this.toldAbsent) {
-        this.held = true;
-        return;
-      }
-      this.toldAbsent = true;
-      this.core.deviceAbsent();
+      if (this.absentAnswers >= 2) this.held = true;
+      else this.answerAbsent();
       return;
     }
-    this.toldAbsent = false;
     this.opening = device;
     let failure = null;
     try {
@@ -145,12 +140,12 @@ export class HidLink {
     if (failure) {
       console.warn(`The device did not open: ${failure?.name}: ${failure?.message}`);
       this.refuse(device);
-      this.toldAbsent = true;
       this.tell(failure?.name === 'NotFoundError' ? help.goneWhileChoosing()
         : help.openFailed(systemOf(navigator)));
-      this.core.deviceAbsent();
+      this.answerAbsent();
       return;
     }
+    this.absentAnswers = 0;
     this.device = device;
     this.retryMs.delete(device);
     device.addEventListener('inputreport', this.onInput);
@@ -177,9 +172,14 @@ export class HidLink {
     this.retryMs.delete(device);
   }
 
+  answerAbsent() {
+    this.absentAnswers += 1;
+    this.core.deviceAbsent();
+  }
+
   // The browser told of a change, or a refused device is due again: a held look is answered now.
   news() {
-    this.toldAbsent = false;
+    this.absentAnswers = 0;
     if (!this.held) return;
     this.held = false;
     this.open();
