@@ -88,6 +88,20 @@ const cases = {
     }
   },
 
+  async 'a device unplugged mid-update, then the next one plugged in after the time-out, is shown'() {
+    const page = await withFake('Linux', `fakeHid.plug('KV874C DFU');`);
+    await connected(page);
+    await (await page.$('#file')).uploadFile(samplePath);
+    await startEnabled(page);
+    await page.click('#start');
+    await fake(page, () => window.fakeHid.unplugAt(0));
+    await disconnected(page);
+    await waitText(page, 'status', 'Time out.');
+    await fake(page, () => window.fakeHid.plug('USE CUSTOM HID'));
+    await connected(page);
+    await page.close();
+  },
+
   async 'a device unplugged while its open hangs leaves the page free for the next one'() {
     const page = await withFake('Linux', `fakeHid.openHangs = true; fakeHid.plug('KV874C DFU');`);
     await page.waitForFunction(() => window.fakeHid.calls.open === 1, patience);

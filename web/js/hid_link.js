@@ -103,8 +103,10 @@ export class HidLink {
     if (!granted.some((d) => this.present.has(d))) this.tell(help.goneWhileChoosing());
   }
 
+  // A look after a settle time is the one after a time-out, which changes no text: it is always
+  // answered, so that the device the core finds next is shown.
   look(afterMs) {
-    const find = () => this.listed.then(() => this.open());
+    const find = () => this.listed.then(() => this.open(afterMs > 0));
     if (afterMs > 0) setTimeout(find, afterMs);
     else find();
   }
@@ -115,10 +117,10 @@ export class HidLink {
     return null;
   }
 
-  async open() {
+  async open(answer = false) {
     const device = this.candidate();
     if (!device) {
-      if (this.absentAnswers >= 2) this.held = true;
+      if (this.absentAnswers >= 2 && !answer) this.held = true;
       else this.answerAbsent();
       return;
     }
