@@ -1,58 +1,22 @@
 // SPDX-License-Identifier: MIT
-// The page in headless Chromium against the simulated device under it: a whole update, a refused
-// file, a model that does not fit, a silent device, a reload in the middle of an update, and a
-// browser without WebHID. Serves the built page from 127.0.0.1 and checks that the page asks for
-// nothing else. Exits 77 (SKIPPED) when Chromium or puppeteer-core is missing.
+// The page in headless Chromium against the simulated device under it: a whole update (its
+// timers asleep while idle, its status line and device text live regions updated in place), a
+// refused file, a file handed over by the system, a model that does not fit, a silent device, a
+// reload in the middle of an update, a browser without WebHID, and no hidden control ever laid
+// out.
 //
 // node page_test.mjs <page folder> <sample image> <screenshot folder>
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { servePage } from './serve_page.mjs';
+import { connected, laidOutHidden, patience, startBrowser, startEnabled, text, ticks, waitText }
+  from './browser.mjs';
 
 const [pageDir, samplePath, shotDir] = process.argv.slice(2);
-const chromium = process.env.BRELMOX_CHROMIUM || '/usr/bin/chromium';
-const skip = (why) => {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(77);
-};
-if (!existsSync(chromium)) skip(`no Chromium at ${chromium}`);
-let puppeteer;
-try {
-  puppeteer = (await import('puppeteer-core')).default;
-} catch {
-  skip('puppeteer-core is not installed (npm ci in tests/web)');
-}
-
-const { origin, server } = await servePage(pageDir);
-
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
-// Generous: a guard against a hang, not a limit on speed.
-const patience = { timeout: 120000, polling: 20 };
 mkdirSync(shotDir, { recursive: true });
-
-const requests = [];
-async function open(query, prepare) {
-  const page = await browser.newPage();
-  await page.setViewport({ width: 720, height: 760 });
-  page.on('request', (r) => requests.push(r.url()));
-  page.on('pageerror', (error) => { throw error; });
-  if (prepare) await prepare(page);
-  await page.goto(`${origin}/${query}`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true', patience);
-  return page;
-}
-const text = (page, id) => page.$eval(`#${id}`, (e) => e.textContent);
-const waitText = (page, id, wanted) => page.waitForFunction(
-  (i, w) => document.getElementById(i).textContent === w, patience, id, wanted);
-const connected = (page) => page.waitForFunction(
-  () => document.getElementById('device-text').textContent !== 'disconnect', patience);
-const ticks = (page, ms) => page.evaluate((t) => new Promise((r) => setTimeout(r, t)), ms);
+const { browser, open, run } = await startBrowser(pageDir);
+const sample = readFileSync(samplePath);
 
 // Clicks `selector` and returns the text of the file the page offers for download.
 async function saveDownload(page, selector) {
@@ -72,27 +36,70 @@ async function saveDownload(page, selector) {
   }
 }
 
+// The page's intervals that run now, counted from its first script on.
+const countIntervals = (page) => page.evaluateOnNewDocument(() => {
+  const running = new Set();
+  const set = window.setInterval;
+  const clear = window.clearInterval;
+  window.setInterval = (...args) => {
+    const id = set(...args);
+    running.add(id);
+    return id;
+  };
+  window.clearInterval = (id) => {
+    running.delete(id);
+    clear(id);
+  };
+  window.runningIntervals = () => running.size;
+});
+const intervals = (page) => page.evaluate(() => window.runningIntervals());
+
+// The accessibility tree's node of an element: its id, role, live properties and text.
+async function axNode(page, selector) {
+  const client = await page.createCDPSession();
+  const { root } = await client.send('DOM.getDocument');
+  const { nodeId } = await client.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+  const { nodes } = await client.send('Accessibility.getPartialAXTree',
+    { nodeId, fetchRelatives: true });
+  const { node: { backendNodeId } } = await client.send('DOM.describeNode', { nodeId });
+  const self = nodes.find((n) => n.backendDOMNodeId === backendNodeId);
+  const property = (name) => self.properties?.find((p) => p.name === name)?.value.value;
+  const textOf = (node) => (node.role?.value === 'StaticText' ? node.name.value
+    : (node.childIds || []).map((id) => nodes.find((n) => n.nodeId === id)).filter(Boolean)
+      .map(textOf).join(''));
+  await client.detach();
+  return { id: self.nodeId, role: self.role.value, live: property('live'),
+    atomic: property('atomic'), text: textOf(self) };
+}
+
 const cases = {
-  async 'a whole update ends in "Updated successfully." with the bar full'() {
-    const page = await open('?simulate');
+  async 'a whole update ends in "Updated successfully." with the bar full, timers asleep between updates'() {
+    const page = await open('?simulate', countIntervals);
     await connected(page);
     assert.equal(await text(page, 'device-text'), 'QARVELT\tKV874C DFU');
+    assert.deepEqual(await laidOutHidden(page), []);
+    // Idle: only the device timer runs.
+    assert.equal(await intervals(page), 1);
     await page.screenshot({ path: join(shotDir, 'page-start.png') });
     await page.click('#sample');
-    await page.waitForFunction(() => !document.getElementById('start').disabled, patience);
+    await startEnabled(page);
     assert.equal(await text(page, 'firmware-path'), 'sample-KV874C.dfu');
     await page.click('#start');
+    assert.equal(await intervals(page), 3);
     await page.waitForFunction(() => document.getElementById('progress').value >= 30, patience);
     await page.screenshot({ path: join(shotDir, 'page-updating.png') });
     await waitText(page, 'status', 'Updated successfully.');
     await page.waitForFunction(() => document.getElementById('progress').value === 100, patience);
-    // The update has ended: the next refresh gives the buttons back.
+    // The update has ended: the next refresh gives the buttons back, and the progress and
+    // watchdog timers go back to sleep.
     await page.waitForFunction(() => !document.getElementById('browse').disabled, patience);
+    await page.waitForFunction(() => window.runningIntervals() === 1, patience);
     await page.screenshot({ path: join(shotDir, 'page-success.png') });
 
     // The update's support log, saved as the owner saves it: the same lines the dialogs write.
     await page.waitForFunction(() => !document.getElementById('save-log').hidden, patience);
-    const log = (await saveDownload(page, '#save-log')).split('\n').filter((l) => l).map((l) => JSON.parse(l));
+    const log = (await saveDownload(page, '#save-log')).split('\n').filter((l) => l)
+      .map((l) => JSON.parse(l));
     assert.equal(log[0].event, 'log');
     assert.match(log[0].program, /^brelmox-updater-web /);
     assert.match(log[0].system, /Chrom/);
@@ -107,23 +114,67 @@ const cases = {
     await page.close();
   },
 
+  async 'the status line and the device text are polite live regions, changed in place'() {
+    const page = await open('?simulate');
+    const status = await axNode(page, '#status');
+    assert.deepEqual([status.role, status.live, status.atomic], ['status', 'polite', true]);
+    const device = await axNode(page, '#device-text');
+    assert.deepEqual([device.live, device.atomic], ['polite', true]);
+    await connected(page);
+    const deviceAfter = await axNode(page, '#device-text');
+    assert.equal(deviceAfter.id, device.id);
+    assert.equal(deviceAfter.text, 'QARVELT\tKV874C DFU');
+    await page.click('#sample');
+    await startEnabled(page);
+    await page.click('#start');
+    await waitText(page, 'status', 'Updated successfully.');
+    const after = await axNode(page, '#status');
+    assert.equal(after.id, status.id);
+    assert.equal(after.text, 'Updated successfully.');
+    await page.close();
+  },
+
   async 'a refused file shows the loader\'s message'() {
     const page = await open('?simulate');
     await connected(page);
-    const sample = readFileSync(samplePath);
     const broken = Buffer.from(sample);
     broken[broken.length - 1] ^= 0xff;
     const files = [['odd.dfu', sample.subarray(0, sample.length - 1), 'unsupport file-3.'],
       ['bad-crc.dfu', broken, 'unsupport file-4.']];
     for (const [name, bytes, message] of files) {
       const path = join(shotDir, name);
-      await import('node:fs').then((fs) => fs.writeFileSync(path, bytes));
+      writeFileSync(path, bytes);
       await (await page.$('#file')).uploadFile(path);
       await waitText(page, 'message-text', message);
       assert.ok(await page.$eval('#message', (d) => d.open));
       await page.click('#message-ok');
       assert.ok(await page.$eval('#start', (b) => b.disabled));
     }
+    await page.close();
+  },
+
+  async 'a file the system opens with the page is chosen as Browse chooses it'() {
+    // The launch queue as the installed page gets it: the test hands its consumer the files.
+    const page = await open('?simulate', (p) => p.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'launchQueue', { configurable: true,
+        value: { setConsumer: (consumer) => { window.launchConsumer = consumer; } } });
+    }));
+    await connected(page);
+    const launch = (name, bytes) => page.evaluate(async (n, b) => {
+      const data = Uint8Array.from(atob(b), (c) => c.charCodeAt(0));
+      window.bytesRead = 0;
+      const file = { name: n, size: data.length,
+        arrayBuffer: async () => { window.bytesRead += data.length; return data.buffer; } };
+      await window.launchConsumer({ files: [{ getFile: async () => file }] });
+    }, name, bytes.toString('base64'));
+    // A length the loader refuses: its message, and the file is never read.
+    await launch('odd.bin', sample.subarray(0, sample.length - 1));
+    await waitText(page, 'message-text', 'unsupport file-3.');
+    assert.equal(await page.evaluate(() => window.bytesRead), 0);
+    await page.click('#message-ok');
+    await launch('launched.dfu', sample);
+    await startEnabled(page);
+    assert.equal(await text(page, 'firmware-path'), 'launched.dfu');
     await page.close();
   },
 
@@ -143,7 +194,7 @@ const cases = {
     const page = await open('?simulate=KV874C:stall');
     await connected(page);
     await page.click('#sample');
-    await page.waitForFunction(() => !document.getElementById('start').disabled, patience);
+    await startEnabled(page);
     await page.click('#start');
     await waitText(page, 'status', 'Time out.');
     assert.equal(await page.$eval('#progress', (p) => p.value), 0);
@@ -154,7 +205,7 @@ const cases = {
     const page = await open('?simulate');
     await connected(page);
     await page.click('#sample');
-    await page.waitForFunction(() => !document.getElementById('start').disabled, patience);
+    await startEnabled(page);
     await page.click('#start');
     await page.waitForFunction(() => document.getElementById('progress').value >= 10, patience);
     await page.reload();
@@ -167,35 +218,16 @@ const cases = {
     await page.close();
   },
 
-  async 'a browser without WebHID gets one clear sentence'() {
+  async 'a browser without WebHID gets one clear sentence and no stray control'() {
     const page = await open('', (p) => p.evaluateOnNewDocument(() => {
       delete Navigator.prototype.hid;
     }));
     const sentence = await page.$eval('#unsupported', (e) => (e.hidden ? '' : e.textContent));
     assert.match(sentence, /Chrome, Edge or Opera/);
     assert.ok(await page.$eval('#connect', (b) => b.disabled));
+    assert.deepEqual(await laidOutHidden(page), []);
     await page.close();
   },
 };
 
-let failed = 0;
-try {
-  for (const [name, run] of Object.entries(cases)) {
-    try {
-      await run();
-      console.log(`ok: ${name}`);
-    } catch (error) {
-      failed += 1;
-      console.log(`FAILED: ${name}\n${error.stack}`);
-    }
-  }
-  const foreign = requests.filter((url) => !url.startsWith(origin));
-  if (foreign.length) {
-    failed += 1;
-    console.log(`FAILED: the page asked for other origins: ${foreign.join(', ')}`);
-  }
-} finally {
-  await browser.close();
-  server.close();
-}
-process.exit(failed ? 1 : 0);
+process.exit((await run(cases)) ? 0 : 1);

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The page: draws what the core tells it into its elements, forwards clicks, files and the
-// device's events to it, and runs the session's timers. Every decision and text is the core's.
+// device's events to it, and runs the session's timers. Every decision and text of the window is
+// the core's; the page adds only what a browser needs said (no WebHID here, a refusal of the
+// browser's or the system's, in help.js).
 import { loadCore } from './core.js';
 import { HidLink } from './hid_link.js';
+import { keepOffline } from './offline.js';
 import { SimLink } from './sim_link.js';
+import { runTimers } from './timers.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -22,6 +26,17 @@ function saveLog(text) {
   setTimeout(() => URL.revokeObjectURL(url), 0);
 }
 
+// Shows a help of help.js under the device row, or hides it (null).
+function tell(help) {
+  const box = $('help');
+  box.replaceChildren(...(help || []).map((part) => {
+    const element = document.createElement(part.code ? 'pre' : 'p');
+    element.textContent = part.code || part.text;
+    return element;
+  }));
+  box.hidden = !help;
+}
+
 async function main() {
   const simulate = new URLSearchParams(location.search).get('simulate');
   const simulated = simulate !== null;
@@ -33,8 +48,16 @@ async function main() {
 
   let link = null;
   const page = {
-    setText: (id, text) => { $(id).textContent = text; },
-    enable: (id, enabled) => { $(id).disabled = !enabled; },
+    // A text set again unchanged is left alone: the device tick repeats "disconnect" while no
+    // device is there, and a rewrite would lay out the page and speak the live region again.
+    setText: (id, text) => {
+      const element = $(id);
+      if (element.textContent !== text) element.textContent = text;
+    },
+    enable: (id, enabled) => {
+      const element = $(id);
+      if (element.disabled === enabled) element.disabled = !enabled;
+    },
     setProgress: (position) => { $('progress').value = position; },
     showMessage: (text) => {
       $('message-text').textContent = text;
@@ -53,7 +76,8 @@ async function main() {
     $('unsupported').hidden = false;
     return;
   }
-  link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core) : null;
+  link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
+  const offline = keepOffline(core);
 
   const aboutLink = $('about-web-link');
   $('about-title').textContent = core.aboutText(0);
@@ -62,6 +86,7 @@ async function main() {
   aboutLink.textContent = core.aboutText(3);
   aboutLink.href = $('web-link').href = core.aboutText(4);
 
+  // Browse, a drop and a file the system opens with the page all choose a file this one way.
   const chooseFile = async (file) => {
     // The length first: a file the core refuses by its size alone is never read.
     if (!file || !core.offerFile(file.name, file.size)) return;
@@ -77,8 +102,13 @@ async function main() {
     event.preventDefault();
     chooseFile(event.dataTransfer.files[0]);
   });
-  $('start').addEventListener('click', () => core.start());
   $('save-log').addEventListener('click', () => saveLog(core.supportLog()));
+  // The installed page opens the image files the system hands it (its file handlers).
+  if ('launchQueue' in window) {
+    window.launchQueue.setConsumer(async ({ files }) => {
+      if (files.length) chooseFile(await files[0].getFile());
+    });
+  }
   $('about').addEventListener('click', () => { if (!core.updating()) $('about-panel').showModal(); });
 
   if (simulated) {
@@ -88,7 +118,12 @@ async function main() {
   }
   if (link) {
     $('connect').addEventListener('click', () => link.request());
-    for (const { id, period } of core.timers) setInterval(() => core.timer(id), period);
+    const timers = runTimers(core, offline.tick);
+    $('start').addEventListener('click', () => {
+      core.start();
+      timers.wake();
+      offline.updateStarted();
+    });
   } else {
     $('connect').disabled = true;
   }

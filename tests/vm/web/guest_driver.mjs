@@ -3,8 +3,9 @@
 // the kernel's hidraw, with the USB HID gadgets of the guest as the devices. Chromium starts once
 // (its first start costs more than any update) and the page takes, one after the other: 1 and
 // 30 pages into the flash unit, a flash unit that stops answering, a flash unit unplugged in the
-// middle of an update, and 2 pages into the trigger. The device program on the gadget's end
-// judges each image byte for byte.
+// middle of an update, 2 pages into the trigger, and 1 page into a flash unit plugged in after the
+// page opened, which the page finds by the browser's connect event alone. The device program on
+// the gadget's end judges each image byte for byte.
 //
 // node guest_driver.mjs <page origin> <folder with puppeteer-core's node_modules> <guest scripts>
 //
@@ -57,17 +58,40 @@ try {
   const page = await browser.newPage();
   page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
   page.on('console', (message) => console.log(`page: ${message.text()}`));
+  // How often the page asked the browser for its list of devices; what the browser told of the
+  // devices and how their opens ended, in the log.
+  await page.evaluateOnNewDocument(() => {
+    const name = (d) => `"${d.productName}"`;
+    for (const type of ['connect', 'disconnect']) {
+      navigator.hid.addEventListener(type, ({ device }) => console.log(`${type}: ${name(device)}`));
+    }
+    const open = HIDDevice.prototype.open;
+    HIDDevice.prototype.open = function opened() {
+      console.log(`opening ${name(this)}`);
+      return open.call(this).then(() => console.log(`opened ${name(this)}`),
+        (error) => { console.log(`open of ${name(this)}: ${error.name}`); throw error; });
+    };
+    window.deviceLists = 0;
+    const list = HID.prototype.getDevices;
+    HID.prototype.getDevices = function getDevices() {
+      window.deviceLists += 1;
+      return list.call(this);
+    };
+  });
+  // The page ready, with every text the status line shows recorded in order: a short update can
+  // pass its "Updating" texts between two looks.
+  const pageReady = async () => {
+    await page.waitForFunction(() => document.body.dataset.ready === 'true', patience);
+    await page.evaluate(() => {
+      const status = document.getElementById('status');
+      window.statuses = [];
+      new MutationObserver(() => window.statuses.push(status.textContent))
+        .observe(status, { childList: true, characterData: true, subtree: true });
+    });
+  };
   step('opening the page');
   await page.goto(`${origin}/`);
-  await page.waitForFunction(() => document.body.dataset.ready === 'true', patience);
-  // Every text the status line shows, in order: a short update can pass its "Updating" texts
-  // between two looks.
-  await page.evaluate(() => {
-    const status = document.getElementById('status');
-    window.statuses = [];
-    new MutationObserver(() => window.statuses.push(status.textContent))
-      .observe(status, { childList: true, characterData: true, subtree: true });
-  });
+  await pageReady();
   const value = (selector, read) => page.$eval(selector, read);
   const deviceText = () => value('#device-text', (e) => e.textContent);
   const disconnected = () => page.waitForFunction(
@@ -145,6 +169,18 @@ try {
       shell('gadget_plug trigger dummy_udc.0 /dev/hidg1 /dev/hidraw0');
       await connected();
       await update('/dev/hidg1', 'KV731C', 2048, ['--no-reset', '--mode', 'V']);
+    }],
+    ['a flash unit plugged in after the page opened, found by the connect event', async () => {
+      shell('gadget_unplug trigger && wait_for_node /dev/hidraw0 absent');
+      await disconnected();
+      await page.reload();
+      await pageReady();
+      await disconnected();
+      shell('gadget_plug flash');
+      await connected();
+      // The list once at start, when nothing was there: the device came by its event.
+      assert.equal(await page.evaluate(() => window.deviceLists), 1);
+      await update('/dev/hidg0', 'KV874C', 1000, ['--reset', '--mode', 'W']);
     }],
   ];
 
