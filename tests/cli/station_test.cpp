@@ -127,17 +127,19 @@ class StationTest : public CliTest {
   }
 
   // What every line of a run says of the image and the run. Every unit has a serial number of
-  // its own.
+  // its own, and the units are numbered 1 to N, each once: in the order they began, while the
+  // lines come in the order they ended.
   void ExpectRunFields(const std::vector<nlohmann::json>& record) const {
     ASSERT_FALSE(record.empty());
     std::set<std::string> serials;
+    std::set<std::size_t> units;
     std::ifstream in(image_, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     for (std::size_t i = 0; i < record.size(); ++i) {
       SCOPED_TRACE(record[i].dump());
       EXPECT_EQ(record[i]["run"], record[0]["run"]);
       EXPECT_EQ(record[i]["run"].get<std::string>().size(), 32u);
-      EXPECT_EQ(record[i]["unit"], i + 1);
+      units.insert(record[i]["unit"].get<std::size_t>());
       EXPECT_EQ(record[i]["image"], image_);
       EXPECT_EQ(record[i]["version"], "V1.0");
       EXPECT_EQ(record[i]["sha256"], Sha256Hex(bytes));
@@ -154,6 +156,9 @@ class StationTest : public CliTest {
       EXPECT_GE(record[i]["seconds"], 0);
     }
     EXPECT_EQ(serials.size(), record.size());
+    EXPECT_EQ(units.size(), record.size());
+    EXPECT_EQ(*units.begin(), 1u);
+    EXPECT_EQ(*units.rbegin(), record.size());
   }
 
   void ExpectLine(const nlohmann::json& line, const std::string& place,
