@@ -2,6 +2,8 @@
 """What the accessibility tests share: waiting on the bus, and finding the program's windows and
 controls in the tree a screen reader reads."""
 
+import time
+
 import pyatspi
 from gi.repository import GLib
 
@@ -16,10 +18,13 @@ def pump():
         context.iteration(False)
 
 
-def wait_for(what, probe, process):
+def wait_for(what, probe, process, give_up_after=None):
     """Polls `probe` until it gives something; fails once `process` (a Popen) has ended. No
-    time limit: the test's own time-out ends a wait that never ends."""
+    time limit of its own: the test's own time-out ends a wait that never ends. A caller that
+    would rather try again gives `give_up_after` (seconds), and gets None once they have
+    passed."""
     print("waiting for " + what, flush=True)
+    until = None if give_up_after is None else time.monotonic() + give_up_after
     while True:
         try:
             found = probe()
@@ -29,6 +34,8 @@ def wait_for(what, probe, process):
             return found
         if process.poll() is not None:
             raise SystemExit("%s ended while waiting for %s" % (process.args[0], what))
+        if until is not None and time.monotonic() > until:
+            return None
         pump()
 
 
@@ -41,11 +48,14 @@ def descendants(node):
         yield from descendants(child)
 
 
-def app_window(title):
+def app_window(title, pid=None):
     """The program's top-level window with this title: its main window, a dialog, a message
-    box."""
+    box; with `pid`, only that process's (the bus may still list a run that has just
+    ended)."""
     for app in pyatspi.Registry.getDesktop(0):
         if app is None or app.name != APP_NAME:
+            continue
+        if pid is not None and app.get_process_id() != pid:
             continue
         for window in app:
             if window is not None and window.name == title and window.getRole() in (

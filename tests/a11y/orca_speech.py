@@ -16,7 +16,8 @@ accessibility bus for the end the run is about, and then reads what Orca said:
 Orca's speech comes after the change it presents, so the end of a run is bounded by a marker:
 once the window shows the end, a Tab moves the focus, and Orca's words for the newly focused
 button come after its words for every change before. No wait has a time limit of its own: the
-test's time-out ends a wait that never ends.
+test's time-out ends a wait that never ends. (A window whose focus Orca has not said after a
+while is given the focus again; see give_focus.)
 """
 
 import os
@@ -82,17 +83,39 @@ class Orca:
                 print("  Orca: " + self.spoken[-1], flush=True)
         return self.spoken
 
-    def wait_to_say(self, what, test, since=0):
-        """Waits until a line spoken after line `since` passes `test`; returns its index."""
+    def wait_to_say(self, what, test, since=0, give_up_after=None):
+        """Waits until a line spoken after line `since` passes `test`; returns its index, or
+        None once `give_up_after` seconds have passed (see wait_for)."""
         def probe():
             lines = self.said()
             return next((i + 1 for i in range(since, len(lines)) if test(lines[i])), None)
-        return wait_for("Orca to say " + what, probe, self.process) - 1
+        found = wait_for("Orca to say " + what, probe, self.process, give_up_after)
+        return None if found is None else found - 1
 
     def stop(self):
         # Orca may not end on SIGTERM.
         self.process.kill()
         self.process.wait()
+
+
+def give_focus(orca, dialog, wid, window, focus, since):
+    """Gives the X window `wid` (the accessible `window`) the input focus and waits for Orca to
+    say `focus`: keys sent before would be lost. A window that took the focus before its toolkit
+    was on the accessibility bus told no reader that it became active, and Orca ignores what a
+    window says that it has not seen become active. So while Orca says nothing, the focus is
+    taken away to the root window until the window is no longer active, and then given back.
+    The pause before that decides nothing: what Orca says does."""
+    root = subprocess.run(["xdotool", "search", "--maxdepth", "0", ""], check=True,
+                          capture_output=True, text=True).stdout.split()[0]
+    while True:
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+        if orca.wait_to_say("the focus on " + focus, lambda line: focus in line, since,
+                            give_up_after=20) is not None:
+            return
+        print("Orca said nothing of the focus; giving it again", flush=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", root], check=True)
+        dialog.wait_to_show("the window to be inactive",
+                            lambda: not window.getState().contains(pyatspi.STATE_ACTIVE))
 
 
 def keys(*names):
@@ -108,19 +131,20 @@ class Dialog:
             [program, *arguments],
             env=dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb"),
             stderr=open(os.path.join(work, "program.err"), "a"))
-        self.window = wait_for("the main window", lambda: app_window(TITLE), self.process)
+        pid = self.process.pid
+        self.window = wait_for("the main window", lambda: app_window(TITLE, pid), self.process)
         self.status = find(self.window, pyatspi.ROLE_NOTIFICATION, "Status")
         self.device = find(self.window, pyatspi.ROLE_NOTIFICATION, "Device Infor")
         self.start = find(self.window, pyatspi.ROLE_PUSH_BUTTON, "Start")
         self.browse = find(self.window, pyatspi.ROLE_PUSH_BUTTON, "Browse")
         # Keys go to the window that has the input focus; without a window manager the
         # window is given it by hand.
-        wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
-                              "^%s$" % window], check=True, capture_output=True,
-                             text=True).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
-        # Keys sent before the window has taken the focus would be lost.
-        orca.wait_to_say("the focus on " + focus, lambda line: focus in line, since)
+        wid = subprocess.run(["xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid",
+                              str(pid), "--name", "^%s$" % window], check=True,
+                             capture_output=True, text=True).stdout.split()[0]
+        focused = wait_for("the window on the bus", lambda: app_window(window, pid),
+                           self.process)
+        give_focus(orca, self, wid, focused, focus, since)
 
     def wait_to_show(self, what, probe):
         return wait_for(what, probe, self.process)
@@ -181,9 +205,9 @@ def run_update(orca, program, image, work, model, what, ended, heard=None):
     """Runs an update on the simulated MODEL until `ended(dialog)`, then waits for Orca to have
     said all it says of it: until the marker, or until it says what `heard` looks for where no
     button is left for the marker. Returns what Orca said before Start was pressed and after."""
+    first = len(orca.said())
     dialog = Dialog(orca, program, ["--simulate=" + model, image], work)
     try:
-        first = len(orca.said())
         dialog.wait_to_show("the device", lambda: dialog.device.description not in (
             "", "disconnect"))
         since = start_update(orca, dialog)

@@ -213,6 +213,13 @@ def run(program, events, image):
     if len(statuses) != 3 or not statuses[0].startswith("Updating....") or \
             statuses[-1] != UPDATED:
         fail("the status line was shown to readers as %r" % statuses)
+    # Nor is a reader told of each percentage as a new description: a busy reader flooded with
+    # them drops the notification that says how the update ended.
+    descriptions = [value for name, kind, value in events.seen
+                    if name == "Status" and kind == described]
+    if len(descriptions) != len(statuses):
+        fail("the status line was described anew %d times for %d changes worth saying: %r"
+             % (len(descriptions), len(statuses), descriptions))
 
 
 if __name__ == "__main__":

@@ -11,11 +11,19 @@ namespace {
 
 constexpr const char* kMainWindowClass = "brelmox::CQuorlanDlg";
 
-// The notification role; name and description are the widget's, as for any widget.
+// The notification role; its description is the label's text as it reads now. Readers are
+// told of a new description only with a change worth saying: an event for every percentage of
+// a running update would flood a busy reader, which then drops the notification that says how
+// the update ended.
 class SpokenLabelAccessible final : public QAccessibleWidget {
  public:
   explicit SpokenLabelAccessible(QWidget* label)
       : QAccessibleWidget(label, QAccessible::Notification) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Description) return static_cast<const QLabel*>(widget())->text();
+    return QAccessibleWidget::text(kind);
+  }
 };
 
 QAccessibleInterface* MakeReaderRole(const QString& className, QObject* object) {
@@ -33,8 +41,9 @@ QAccessibleInterface* MakeReaderRole(const QString& className, QObject* object) 
 void SpokenLabel::SetSpokenText(const QString& text) {
   const QString before = this->text();
   setText(text);
-  setAccessibleDescription(text);
   if (!IsWorthSaying(before.toStdString(), text.toStdString())) return;
+  QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&described);
   QAccessibleEvent shown(this, QAccessible::ObjectShow);
   QAccessible::updateAccessibility(&shown);
 }

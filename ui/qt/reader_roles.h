@@ -8,8 +8,8 @@
 // bar's value, and the AT-SPI "showing" of an object with the notification role. Qt 6.4 sends
 // that for QAccessible::ObjectShow and gives QAccessible::Notification that role; it drops
 // QAccessible::Alert, and has no announcement event. So a text that must be heard when it
-// changes (SpokenLabel) has the notification role, keeps its text as its description, and is
-// "shown" once for each change worth saying.
+// changes (SpokenLabel) has the notification role, has its text as its description, and is
+// described anew and "shown" once for each change worth saying, and for no other change.
 //
 // Orca says a notification inside a window whose role is dialog after the dialog's name and all
 // its loose labels (here the eleven lines of instructions, before every status). The main
@@ -26,8 +26,8 @@ class SpokenLabel : public QLabel {
  public:
   using QLabel::QLabel;
 
-  // Replaces the shown text and its description for readers; a change worth saying (see
-  // IsWorthSaying) is presented to them.
+  // Replaces the shown text, which is also its description for readers; a change worth saying
+  // (see IsWorthSaying) is presented to them.
   void SetSpokenText(const QString& text);
 };
 
