@@ -3,9 +3,11 @@
 // The session's events on the page (session/window_words.h): the same words as the dialogs'
 // window, each item addressed by the id of the page's element that shows it.
 
+#include <string>
 #include <string_view>
 
 #include "session/window_words.h"
+#include "session/worth_saying.h"
 
 namespace brelmox {
 
@@ -24,8 +26,14 @@ class PageWindow {
 class ElementSink : public WindowSink {
  public:
   explicit ElementSink(PageWindow& window) : window_(window) {}
+  // The status line is shown in full and told to readers by an element of its own that changes
+  // only for news (see IsWorthSaying): a live region told every percentage would keep a reader
+  // talking long after the update ended.
   void SetText(WindowItem item, std::string_view text) override {
     window_.SetText(ElementOf(item), text);
+    if (item != WindowItem::kStatusLine) return;
+    if (text.empty() || IsWorthSaying(status_, text)) window_.SetText(kSpokenStatus, text);
+    status_ = text;
   }
   void Enable(WindowItem item, bool enabled) override { window_.Enable(ElementOf(item), enabled); }
   void SetProgress(int position) override { window_.SetProgress(position); }
@@ -33,9 +41,13 @@ class ElementSink : public WindowSink {
 
   // The id of the page's element (web/index.html) that shows an item.
   static std::string_view ElementOf(WindowItem item);
+  // The status line's live region for readers; emptied with the status line, so that the same
+  // news again is a change a reader is told of.
+  static constexpr std::string_view kSpokenStatus = "status-spoken";
 
  private:
   PageWindow& window_;
+  std::string status_;
 };
 
 class PageView final : private ElementSink, public WindowWords {

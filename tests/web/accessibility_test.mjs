@@ -72,10 +72,11 @@ async function tabTo(page, id) {
   throw new Error(`Tab never reached #${id}: ${passed.join(' ')}`);
 }
 
-// Whether the page scrolls sideways, and any text that does not fit its box.
+// Whether the page scrolls sideways, and any drawn text that does not fit its box (a text for
+// screen readers alone is not drawn).
 const overflow = (page) => page.evaluate(() => ({
   sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
-  clipped: [...document.querySelectorAll('#window *')]
+  clipped: [...document.querySelectorAll('#window *:not(.reader-only)')]
     .filter((e) => e.getClientRects().length && e.scrollWidth > e.clientWidth + 1
       && getComputedStyle(e).overflowX !== 'visible')
     .map((e) => e.id || e.tagName),

@@ -69,7 +69,7 @@ async function axNode(page, selector) {
       .map(textOf).join(''));
   await client.detach();
   return { id: self.nodeId, role: self.role.value, live: property('live'),
-    atomic: property('atomic'), text: textOf(self) };
+    atomic: property('atomic'), ignored: self.ignored, text: textOf(self) };
 }
 
 const cases = {
@@ -114,10 +114,20 @@ const cases = {
     await page.close();
   },
 
-  async 'the status line and the device text are polite live regions, changed in place'() {
-    const page = await open('?simulate');
-    const status = await axNode(page, '#status');
+  async 'readers are told each new status once by a live region changed in place, and the device text'() {
+    // Every text the status line's live region takes, as a reader is told it.
+    const page = await open('?simulate', (p) => p.evaluateOnNewDocument(() => {
+      window.told = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        new MutationObserver((records) => records.forEach((record) => record.addedNodes
+          .forEach((node) => window.told.push(node.textContent))))
+          .observe(document.getElementById('status-spoken'), { childList: true });
+      });
+    }));
+    const status = await axNode(page, '#status-spoken');
     assert.deepEqual([status.role, status.live, status.atomic], ['status', 'polite', true]);
+    // The status line as drawn, with every percentage, is not there for readers a second time.
+    assert.equal((await axNode(page, '#status')).ignored, true);
     const device = await axNode(page, '#device-text');
     assert.deepEqual([device.live, device.atomic], ['polite', true]);
     await connected(page);
@@ -128,9 +138,11 @@ const cases = {
     await startEnabled(page);
     await page.click('#start');
     await waitText(page, 'status', 'Updated successfully.');
-    const after = await axNode(page, '#status');
+    const after = await axNode(page, '#status-spoken');
     assert.equal(after.id, status.id);
     assert.equal(after.text, 'Updated successfully.');
+    assert.deepEqual(await page.evaluate(() => window.told),
+      ['Updating....0%', 'RESET DEVICE', 'Updated successfully.']);
     await page.close();
   },
 

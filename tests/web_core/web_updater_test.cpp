@@ -171,6 +171,25 @@ TEST(WebUpdater, WholeUpdateReachesTheDeviceByteForByteWhicheverEventComesFirst)
   }
 }
 
+// The status line shows every percentage; readers are told each new status once, by the
+// status line's live region, and the same end again at the next update.
+TEST(WebUpdater, ReadersAreToldEachNewStatusOnceAndNoPercentage) {
+  Browser browser("KV874C");
+  for (int update = 0; update < 2; ++update) {
+    browser.Start();
+    EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
+  }
+  const std::vector<std::string> once = {"Updating....0%", "RESET DEVICE", "Updated successfully."};
+  std::vector<std::string> told;
+  for (const std::string& text : browser.window_.TextsOf(std::string(ElementSink::kSpokenStatus))) {
+    if (!text.empty()) told.push_back(text);
+  }
+  std::vector<std::string> expected = once;
+  expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(told, expected);
+  EXPECT_GT(browser.window_.TextsOf("status").size(), 2 * told.size());
+}
+
 // A device that stops answering, and writes that the browser rejects (as after an unplug), both
 // end in the watchdog's "Time out.": the link is closed and looked for again without a change of
 // the device text. What the closed link session still delivers during the next update is
