@@ -131,6 +131,7 @@ bool UpdateSession::SelectImageFile(const std::string& path) {
     MutexLock lock(mutex_);
     if (transfer_.State().updating) return false;
     keptFile_.reset();
+    refusedLength_.reset();
     image_.path = path;
     Report(Load());
   }
@@ -143,6 +144,7 @@ bool UpdateSession::SelectImageBytes(const std::string& name, std::span<const st
     MutexLock lock(mutex_);
     if (transfer_.State().updating) return false;
     keptFile_.emplace(bytes.begin(), bytes.end());
+    refusedLength_.reset();
     image_.path = name;
     Report(Load());
   }
@@ -156,9 +158,10 @@ bool UpdateSession::OfferImageLength(const std::string& name, std::uint64_t leng
     if (transfer_.State().updating) return false;
     const std::optional<LoadVerdict> refused = RefuseByLength(image_, length);
     if (!refused) return true;
-    // The refused file is the chosen one now, and it has no bytes to load.
+    // The refused file is the chosen one now; it has no bytes to load.
     image_.path = name;
-    keptFile_.emplace();
+    keptFile_.reset();
+    refusedLength_ = length;
     Report(*refused);
   }
   ReportRefusals();
@@ -253,6 +256,7 @@ bool UpdateSession::TimerHasWork(int timerId) const {
 LoadVerdict UpdateSession::Load() {
   const DeviceIdentity device = Identity();
   const LoadContext context{mode_, device};
+  if (refusedLength_) return *RefuseByLength(image_, *refusedLength_);
   if (keptFile_) return LoadImageBytes(image_, *keptFile_, context);
   return LoadImageFile(image_, context);
 }

@@ -212,6 +212,9 @@ class UpdateSession final : LinkEvents, TransferEvents {
   FirmwareImage image_ GUARDED_BY(mutex_);
   // The chosen file's bytes when they were handed over whole; otherwise the file is read.
   std::optional<std::vector<std::uint8_t>> keptFile_ GUARDED_BY(mutex_);
+  // The length of a chosen file that was refused by its length alone, before its bytes were
+  // read: every load refuses it again, for the same reason.
+  std::optional<std::uint64_t> refusedLength_ GUARDED_BY(mutex_);
   std::vector<ImageRefusalFacts> refusals_ GUARDED_BY(mutex_);  // not yet reported
   LinkIdentity device_ GUARDED_BY(mutex_);  // a copy of the link's identity at each open
   ModelCode deviceModelCode_ GUARDED_BY(mutex_) = 0;

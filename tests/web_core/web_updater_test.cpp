@@ -245,6 +245,19 @@ TEST(WebUpdater, FilesRefusedByLengthOrDuringAnUpdateAreNotTaken) {
     EXPECT_EQ(browser.window_.Messages().size(), 1u);
     browser.Run(200);
     EXPECT_FALSE(browser.StartEnabled());
+
+    // After an image that fits, the refused file is the chosen one: Start, left as it was (as
+    // in the dialogs), tells the same refusal again and sends nothing.
+    ASSERT_TRUE(browser.updater_.ChooseFile("update.dfu", kImage));
+    browser.Run(200);
+    ASSERT_TRUE(browser.StartEnabled());
+    EXPECT_FALSE(browser.updater_.OfferFile("odd.dfu", length));
+    browser.updater_.OnStartClicked();
+    browser.Run(200);
+    EXPECT_EQ(browser.sent_, 0);
+    EXPECT_FALSE(browser.updater_.Updating());
+    ASSERT_EQ(browser.window_.Messages().size(), 3u);
+    EXPECT_EQ(browser.window_.Messages()[2], browser.window_.Messages()[0]);
   }
 
   Browser browser("KV874C");
