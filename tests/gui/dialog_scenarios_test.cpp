@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "session/support_log_files.h"
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
 #include "ui/qt/resources.h"
-#include "session/support_log_files.h"
 
 namespace brelmox {
 
@@ -67,8 +67,7 @@ class QtDriver final : public DialogDriver {
         dialog->reject();
         return;
       }
-      dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(*path)));
-      static_cast<QDialog*>(dialog)->accept();
+      test::ChooseInFileDialog(dialog, QFile::decodeName(QByteArray::fromStdString(*path)));
     });
     Click(control::kBrowse);
   }
@@ -76,8 +75,7 @@ class QtDriver final : public DialogDriver {
     MessageBoxSeen seen;
     std::unique_ptr<QTimer> boxWatcher;
     const auto watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-      dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
-      static_cast<QDialog*>(dialog)->accept();
+      test::ChooseInFileDialog(dialog, QFile::decodeName(QByteArray::fromStdString(path)));
       // The file dialog is answered first and the box read afterwards, so a failed check
       // cannot leave it open.
       boxWatcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { seen = Answer(box); });
@@ -145,8 +143,7 @@ class QtDriver final : public DialogDriver {
   }
   bool PressKeyChoosingFile(Key key, const std::string& path) override {
     const auto watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-      dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(path)));
-      static_cast<QDialog*>(dialog)->accept();
+      test::ChooseInFileDialog(dialog, QFile::decodeName(QByteArray::fromStdString(path)));
     });
     return PressKey(key);
   }

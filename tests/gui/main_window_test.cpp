@@ -13,9 +13,9 @@
 #include <QtTest>
 #include <thread>
 
+#include "session/instruction_text.h"
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
-#include "session/instruction_text.h"
 #include "ui/main_window_layout.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"

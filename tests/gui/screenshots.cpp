@@ -19,6 +19,7 @@
 
 namespace {
 
+using brelmox::test::ChooseInFileDialog;
 using brelmox::test::MainWindowHarness;
 
 bool Save(QWidget* widget, const QDir& folder, const char* name, const QString& suffix) {
@@ -65,10 +66,8 @@ int main(int argc, char** argv) {
     holding.holdAnswers = true;
     h.Plug(holding);
     h.Tick(3);
-    auto watcher = brelmox::test::WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-      dialog->selectFile(image);
-      static_cast<QDialog*>(dialog)->accept();
-    });
+    auto watcher = brelmox::test::WhenModalOpens<QFileDialog>(
+        [&](QFileDialog* dialog) { ChooseInFileDialog(dialog, image); });
     QTest::mouseClick(h.Control(1001), Qt::LeftButton);
     h.Tick(3);
     QTest::mouseClick(h.Control(1002), Qt::LeftButton);

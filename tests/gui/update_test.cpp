@@ -33,10 +33,8 @@ SimUpdateDeviceFaults HoldingAnswers() {
 
 // Presses Browse and picks `path` in the file dialog that opens.
 void ChooseFile(MainWindowHarness& h, const QString& path) {
-  const auto watcher = WhenModalOpens<QFileDialog>([path](QFileDialog* dialog) {
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog)->accept();
-  });
+  const auto watcher = WhenModalOpens<QFileDialog>(
+      [path](QFileDialog* dialog) { test::ChooseInFileDialog(dialog, path); });
   QTest::mouseClick(h.Control(1001), Qt::LeftButton);
 }
 
@@ -93,8 +91,7 @@ class UpdateTest : public QObject {
       selectedFilter = dialog->selectedNameFilter();
       mode = dialog->fileMode();
       acceptMode = dialog->acceptMode();
-      dialog->selectFile(image_);
-      static_cast<QDialog*>(dialog)->accept();
+      test::ChooseInFileDialog(dialog, image_);
     });
     QTest::mouseClick(h.Control(1001), Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("open"));
@@ -151,8 +148,7 @@ class UpdateTest : public QObject {
       QTest::mouseClick(h.Control(1015), Qt::LeftButton);
     } else {
       watcher = WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-        dialog->selectFile(bad);
-        static_cast<QDialog*>(dialog)->accept();
+        test::ChooseInFileDialog(dialog, bad);
         inner = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { answerModal(box); });
       });
       QTest::mouseClick(h.Control(1001), Qt::LeftButton);

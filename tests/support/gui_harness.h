@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
@@ -101,6 +102,16 @@ inline QString WriteImage(const QDir& folder, const char* fileName, std::string_
   const QString path = folder.filePath(QString::fromLatin1(fileName));
   if (!WriteBytes(path.toStdString(), file)) return {};
   return path;
+}
+
+// Picks `path` in an open file dialog and presses its Open. The dialog leaves its file-name box
+// as it is while that box has the keyboard focus, which it takes once the dialog's window is
+// active (sooner on a busy machine): the focus leaves the box first, or Open would find no file
+// and the dialog would stay open.
+inline void ChooseInFileDialog(QFileDialog* dialog, const QString& path) {
+  if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
+  dialog->selectFile(path);
+  static_cast<QDialog*>(dialog)->accept();
 }
 
 // Calls `answer` with the first modal dialog of type T that opens, from the event loop, for as

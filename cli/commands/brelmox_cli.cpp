@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: MIT
+#include "cli/commands/brelmox_cli.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "cli/commands/commands.h"
+#include "cli/devices/device_listing.h"
+#include "cli/text/cli_error.h"
+#include "cli/text/json_lines.h"
+#include "cli/text/terminal_text.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+constexpr const char* kSimulateHelp =
+    "Use a simulated bus with simulated devices instead of the real USB bus: a KV874C flash "
+    "unit by default, or --simulate=MODEL";
+
+struct SimulateOption {
+  std::string model;
+  CLI::Option* option = nullptr;
+
+  void AddTo(CLI::App& command) {
+    option = command.add_flag("--simulate{" + std::string(kDefaultSimulatedModel) + "}", model,
+                              std::string(kSimulateHelp) + " (" + SimulatedModelChoices() +
+                                  "); several devices joined by commas, each with :FAULT to "
+                                  "fail mid-way (" +
+                                  SimulatedFaultChoices() +
+                                  ") and @SECONDS to be plugged in that long after the start");
+  }
+
+  // The devices to simulate; none without --simulate.
+  std::vector<SimulatedDevice> Requested() const {
+    if (option == nullptr || option->count() == 0) return {};
+    std::optional<std::vector<SimulatedDevice>> parsed = ParseSimulatedDevices(model);
+    if (!parsed) {
+      throw CliError(kExitUsage, "--simulate: \"" + model + "\" names no device; choose from " +
+                                     SimulatedModelChoices() +
+                                     ", several joined by commas, each "
+                                     "with :FAULT (" +
+                                     SimulatedFaultChoices() +
+                                     ") and @SECONDS (a number) if you like");
+    }
+    return *parsed;
+  }
+};
+
+// The value of --wait=SECONDS; nullopt for a bare --wait (no limit).
+std::optional<double> ParseWaitSeconds(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  std::size_t used = 0;
+  double seconds = -1;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || !(seconds >= 0 && seconds <= 1e6)) {
+    throw CliError(kExitUsage, "--wait: \"" + text + "\" is not a number of seconds");
+  }
+  return seconds;
+}
+
+void ReportError(const CliError& error, bool json, CliIo& io) {
+  // Messages name files and devices, so they may hold outside text; their line breaks are ours.
+  io.err << "brelmox: " << TerminalText(error.what(), Newlines::kKeep) << '\n' << std::flush;
+  if (json) {
+    PrintJsonLine(io.out, {{"event", "error"},
+                           {"message", error.what()},
+                           {"exitCode", static_cast<int>(error.code())}});
+  }
+}
+
+// Opens the real bus, or the simulated one --simulate asked for.
+std::unique_ptr<PlatformSession> OpenPlatform(const std::vector<SimulatedDevice>& simulated,
+                                              const PlatformFactory& platforms) {
+  try {
+    return platforms(simulated);
+  } catch (const PlatformError& error) {
+    throw CliError(kExitNoDevice, error.what());
+  }
+}
+
+// One registered subcommand: what it runs once parsed, and whether its errors are also
+// reported as JSON. The options it parses into live in the closures.
+struct Subcommand {
+  CLI::App* command = nullptr;
+  std::function<bool()> json;
+  std::function<int(CliIo&, const PlatformFactory&)> run;
+};
+
+Subcommand AddList(CLI::App& app) {
+  struct State {
+    ListOptions options;
+    SimulateOption simulate;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* list =
+      app.add_subcommand("list", "List the present devices with the updater's USB identifiers (" +
+                                     UpdaterIdsText() + ")");
+  list->add_flag("--json", state->options.json, "One JSON object per device, one per line");
+  state->simulate.AddTo(*list);
+  return {list, [state] { return state->options.json; },
+          [state](CliIo& io, const PlatformFactory& platforms) {
+            const std::unique_ptr<PlatformSession> session =
+                OpenPlatform(state->simulate.Requested(), platforms);
+            return RunList(state->options, io, session->Platform());
+          }};
+}
+
+Subcommand AddInfo(CLI::App& app) {
+  auto options = std::make_shared<InfoOptions>();
+  CLI::App* info = app.add_subcommand("info", "Check an image file and show what it holds");
+  info->add_option("FILE", options->file, "The image file")->required();
+  info->add_flag("--json", options->json, "One JSON object");
+  return {info, [options] { return options->json; },
+          [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); }};
+}
+
+Subcommand AddPack(CLI::App& app) {
+  auto options = std::make_shared<PackOptions>();
+  CLI::App* pack = app.add_subcommand("pack", "Make an image file from a firmware payload");
+  pack->add_option("--model", options->model, "Model name in the header (e.g. KV874C)")->required();
+  pack->add_option("--version", options->version, "Version text in the header")->required();
+  pack->add_option("--format", options->format, "Header layout: 0.2, 0.3 or wide")
+      ->check(CLI::IsMember({"0.2", "0.3", "wide"}))
+      ->capture_default_str();
+  pack->add_option("PAYLOAD", options->payload, "The firmware payload")->required();
+  pack->add_option("OUT", options->out, "The image file to write")->required();
+  pack->add_flag("--force", options->force, "Overwrite OUT if it exists");
+  return {pack, [] { return false; },
+          [options](CliIo& io, const PlatformFactory&) { return RunPack(*options, io); }};
+}
+
+Subcommand AddDoctor(CLI::App& app) {
+  auto simulate = std::make_shared<SimulateOption>();
+  CLI::App* doctor = app.add_subcommand(
+      "doctor", "Tell why no device can be updated: none present, no permission, unknown model");
+  simulate->AddTo(*doctor);
+  return {doctor, [] { return false; },
+          [simulate](CliIo& io, const PlatformFactory& platforms) {
+            const std::unique_ptr<PlatformSession> session =
+                OpenPlatform(simulate->Requested(), platforms);
+            return RunDoctor(io, session->Platform());
+          }};
+}
+
+Subcommand AddUpdate(CLI::App& app) {
+  struct State {
+    UpdateOptions options;
+    SimulateOption simulate;
+    std::string waitText;
+    std::string tracePath;
+    int waitFor = 0;
+    CLI::Option* waitForOption = nullptr;
+    CLI::Option* waitOption = nullptr;
+    CLI::Option* traceOption = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* update = app.add_subcommand("update", "Write an image file into the device");
+  update->add_option("FILE", state->options.file, "The image file")->required();
+  update
+      ->add_option("--device", state->options.devices,
+                   "The device at this interface path or place on the bus (see `list`); give "
+                   "it several times to update several devices together")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  update->add_flag("--all", state->options.all,
+                   "Update every present device that the image fits, all at the same time");
+  state->waitForOption =
+      update
+          ->add_option("--wait-for", state->waitFor,
+                       "Wait until N devices that the image fits are present, then update them "
+                       "together")
+          ->check(CLI::Range(1, 1000));
+  state->waitOption =
+      update->add_flag("--wait{}", state->waitText,
+                       "Wait for the device to appear: without limit, or --wait=SECONDS at most");
+  update->add_flag("--yes,-y", state->options.yes, "Do not ask for confirmation");
+  update->add_flag("--json", state->options.json, "One JSON object per event, one per line");
+  state->traceOption = update->add_option(
+      "--trace", state->tracePath,
+      "Record every report sent and received in FILE (JSON lines); with several devices one "
+      "file per device, its place added to the name");
+  state->simulate.AddTo(*update);
+  state->waitForOption->excludes("--all");
+  return {update, [state] { return state->options.json; },
+          [state](CliIo& io, const PlatformFactory& platforms) {
+            UpdateOptions& options = state->options;
+            // --simulate is checked before --wait, so a bad model is the error shown first.
+            const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
+            if (state->traceOption->count() > 0) options.trace = state->tracePath;
+            if (state->waitForOption->count() > 0) options.waitFor = state->waitFor;
+            if (state->waitOption->count() > 0) {
+              options.wait = true;
+              options.waitSeconds = ParseWaitSeconds(state->waitText);
+            }
+            const std::unique_ptr<PlatformSession> session = OpenPlatform(simulated, platforms);
+            return RunUpdate(options, io, session->Platform());
+          }};
+}
+
+Subcommand AddStation(CLI::App& app) {
+  struct State {
+    StationOptions options;
+    SimulateOption simulate;
+    std::string recordPath;
+    int count = 0;
+    CLI::Option* recordOption = nullptr;
+    CLI::Option* countOption = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* station = app.add_subcommand(
+      "station",
+      "Update every unit that the image fits as soon as it is plugged in, once per plug-in, "
+      "several at a time, until Ctrl-C or --count");
+  station->add_option("IMAGE", state->options.file, "The image file, read and checked once")
+      ->required();
+  station->add_flag("--yes,-y", state->options.yes, "Do not ask for confirmation");
+  station->add_flag("--json", state->options.json, "One JSON object per event, one per line");
+  state->recordOption = station->add_option(
+      "--record", state->recordPath,
+      "Append one JSON line per finished unit to FILE, written to the disk as the unit ends");
+  state->countOption =
+      station->add_option("--count", state->count, "End after N units have finished")
+          ->check(CLI::Range(1, 1000000));
+  state->simulate.AddTo(*station);
+  return {station, [state] { return state->options.json; },
+          [state](CliIo& io, const PlatformFactory& platforms) {
+            StationOptions& options = state->options;
+            const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
+            if (state->recordOption->count() > 0) options.record = state->recordPath;
+            if (state->countOption->count() > 0) options.count = state->count;
+            const std::unique_ptr<PlatformSession> session = OpenPlatform(simulated, platforms);
+            return RunStation(options, io, session->Platform());
+          }};
+}
+
+}  // namespace
+
+int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFactory& platforms) {
+  CLI::App app{"Writes new firmware into a flash unit or a wireless flash trigger over USB.",
+               "brelmox"};
+  // The same syntax on every system: a path such as /tmp/image.dfu is an argument, never a
+  // Windows-style option.
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version", "brelmox " BRELMOX_VERSION);
+  app.require_subcommand(1);
+  app.footer(kExitCodeHelp);
+  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),   AddPack(app),
+                                    AddDoctor(app), AddUpdate(app), AddStation(app)};
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    // The parser's messages repeat the arguments as given.
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = app.exit(error, out, err);
+    io.out << TerminalText(out.str(), Newlines::kKeep) << std::flush;
+    io.err << TerminalText(err.str(), Newlines::kKeep) << std::flush;
+    return code == 0 ? kExitSuccess : kExitUsage;
+  }
+
+  const auto chosen = std::find_if(std::begin(subcommands), std::end(subcommands),
+                                   [](const Subcommand& s) { return s.command->parsed(); });
+  // require_subcommand(1) lets no parse through without one.
+  const bool json = chosen->json();
+  try {
+    return chosen->run(io, platforms);
+  } catch (const CliError& error) {
+    ReportError(error, json, io);
+    return error.code();
+  } catch (const std::exception& error) {
+    ReportError(CliError(kExitFailure, error.what()), json, io);
+    return kExitFailure;
+  }
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// `brelmox pack`: makes an image file from a payload, with the right stored CRC.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <stdexcept>
+#include <vector>
+
+#include "cli/commands/commands.h"
+#include "cli/text/cli_error.h"
+#include "cli/text/hex_text.h"
+#include "cli/text/terminal_text.h"
+#include "image/file_name.h"
+#include "image/image_writer.h"
+#include "protocol/byte_order.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::uint8_t> ReadPayload(const std::string& path) {
+  const fs::path file = PathOfFileName(path);
+  std::error_code error;
+  if (!fs::is_regular_file(file, error)) {
+    throw CliError(kExitFailure,
+                   path + ": " + (fs::exists(file, error) ? "not a file" : "no such file"));
+  }
+  // An image carries at most 1724 pages; anything far beyond that is a wrong file.
+  constexpr std::uintmax_t kLargestPayload = 64u << 20;
+  if (fs::file_size(file, error) > kLargestPayload) {
+    throw CliError(kExitFailure, path + ": too large for a firmware payload");
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw CliError(kExitFailure, path + ": cannot be read (" + std::strerror(errno) + ")");
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+  if (in.bad()) throw CliError(kExitFailure, path + ": read error");
+  return bytes;
+}
+
+// Writes next to OUT first and renames it into place, so that a failed write never leaves a
+// half-written image under the name, and `--force` replaces the old file only when the new
+// one is whole.
+void WriteImage(const std::string& out, const std::vector<std::uint8_t>& bytes, bool force) {
+  const fs::path target = PathOfFileName(out);
+  std::error_code error;
+  if (!force && fs::exists(fs::symlink_status(target, error))) {
+    throw CliError(kExitFailure, out + ": already exists (add --force to overwrite it)");
+  }
+  const fs::path temporary = PathOfFileName(out + ".partial");
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) {
+      throw CliError(kExitFailure, out + ": cannot be written (" + std::strerror(errno) + ")");
+    }
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+      fs::remove(temporary, error);
+      throw CliError(kExitFailure, out + ": write error");
+    }
+  }
+  fs::rename(temporary, target, error);
+  if (error) {
+    fs::remove(temporary, error);
+    throw CliError(kExitFailure, out + ": cannot be written (" + error.message() + ")");
+  }
+}
+
+}  // namespace
+
+int RunPack(const PackOptions& options, CliIo& io) {
+  const std::vector<std::uint8_t> payload = ReadPayload(options.payload);
+  // "wide" is any tag other than the two short ones; the file then carries an empty tag.
+  const std::string tag = options.format == "wide" ? "" : options.format;
+  std::vector<std::uint8_t> file;
+  try {
+    file = BuildImageFile(
+        {.formatTag = tag, .name = options.model, .version = options.version, .payload = payload});
+  } catch (const std::invalid_argument& error) {
+    throw CliError(kExitUsage, "cannot pack " + options.out + ": " + error.what());
+  }
+  WriteImage(options.out, file, options.force);
+  io.out << "Wrote " << TerminalText(options.out) << ": " << file.size() << " bytes, model \""
+         << TerminalText(options.model) << "\", version \"" << TerminalText(options.version)
+         << "\", stored CRC " << Hex(ReadLe32(file.data()), 8) << '\n'
+         << std::flush;
+  return kExitSuccess;
+}
+
+}  // namespace brelmox::cli

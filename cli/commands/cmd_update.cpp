@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// `brelmox update FILE`: the update the dialog performs, through the same session, watchdog,
+// reconnect and texts. The tool drives the session as a window would: it runs the three timers,
+// forwards device notices, presses Start once the device is there and the image fits it, and
+// follows the session's events until they say how the update ended. With several devices (`--all`,
+// several
+// `--device`, `--wait-for`) cmd_update_many.cpp takes over.
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <sstream>
+
+#include "cli/commands/commands.h"
+#include "cli/devices/access_advice.h"
+#include "cli/devices/device_listing.h"
+#include "cli/devices/path_filter_platform.h"
+#include "cli/files/image_check.h"
+#include "cli/files/trace_log.h"
+#include "cli/run/confirmation.h"
+#include "cli/run/device_update.h"
+#include "cli/run/update_reporter.h"
+#include "cli/system/answer_poller.h"
+#include "cli/text/cli_error.h"
+#include "cli/text/hex_text.h"
+#include "cli/text/terminal_text.h"
+#include "image/device_table.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class UpdateRun {
+ public:
+  UpdateRun(const UpdateOptions& options, CliIo& io, HidPlatform& platform)
+      : options_(options),
+        io_(io),
+        platform_(platform),
+        reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
+        answers_(io.inFd),
+        stopQuestion_(io, answers_),
+        trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr),
+        device_(platform, trace_.get()) {}
+
+  int Run();
+
+ private:
+  void WaitForDevice();
+  void Confirm();
+  void Start();
+  int FollowUpdate();
+
+  // One turn of the loop: the device's timers and events, then Ctrl-C.
+  void Pump();
+  void HandleInterrupt();
+  [[noreturn]] void StopUpdate();
+  [[noreturn]] void Fail(const UpdateEnd& end);
+
+  void CheckUnopenableDevices();
+  std::string DeviceName(const SessionSnapshot& snapshot) const;
+
+  const UpdateOptions& options_;
+  CliIo& io_;
+  HidPlatform& platform_;
+  UpdateReporter reporter_;
+  AnswerPoller answers_;
+  StopQuestion stopQuestion_;
+  // Declared before the device's logic, so that it outlives the link workers that call it.
+  std::unique_ptr<TraceLog> trace_;
+  DeviceUpdate device_;
+
+  bool following_ = false;
+  std::string imageName_;
+};
+
+int UpdateRun::Run() {
+  RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
+  const CheckedImage checked = LoadImageOrThrow(options_.file);
+  imageName_ = checked.image.name;
+  reporter_.Image(options_.file, imageName_, checked.firmwareText);
+
+  if (const auto refused = device_.Open({.file = options_.file})) {
+    throw CliError(kExitImageRefused, RefusalText(options_.file, *refused));
+  }
+  WaitForDevice();
+  Confirm();
+  Start();
+  return FollowUpdate();
+}
+
+void UpdateRun::WaitForDevice() {
+  const Clock::time_point began = Clock::now();
+  bool announced = false;
+  for (;;) {
+    Pump();
+    if (!device_.TakeDeviceTick()) continue;
+    const SessionSnapshot snapshot = device_.Snapshot();
+    if (snapshot.connected) {
+      reporter_.Connected(device_.Device());
+      if (device_.StartEnabled()) return;
+      const ModelCode deviceCode = snapshot.deviceModelCode;
+      throw CliError(kExitNoDevice, options_.file + " (model \"" + imageName_ + "\", code " +
+                                        Hex(snapshot.imageModelCode, 4) + ") does not fit " +
+                                        DeviceName(snapshot) + " (model code " +
+                                        Hex(deviceCode, 4) + "); `brelmox info " + options_.file +
+                                        "` lists the devices it fits");
+    }
+    CheckUnopenableDevices();
+    const std::string where = options_.devices.empty() ? "" : " at " + options_.devices.front();
+    if (!options_.wait) {
+      throw CliError(kExitNoDevice, "no device" + where + " with the updater's USB identifiers (" +
+                                        UpdaterIdsText() +
+                                        "); "
+                                        "connect it in its update mode, or add --wait");
+    }
+    if (!announced) reporter_.Waiting(options_.waitSeconds);
+    announced = true;
+    if (options_.waitSeconds &&
+        Clock::now() - began >= std::chrono::duration<double>(*options_.waitSeconds)) {
+      std::ostringstream seconds;
+      seconds << *options_.waitSeconds;
+      throw CliError(kExitNoDevice,
+                     "no device" + where + " appeared within " + seconds.str() + " s");
+    }
+  }
+}
+
+// A device that is there but cannot be opened will not open by waiting: say why now.
+void UpdateRun::CheckUnopenableDevices() {
+  for (const ListedDevice& device : ListUpdaterDevices(platform_)) {
+    if (device.access == InterfaceAccess::kNoPermission) {
+      throw CliError(kExitNoDevice, "found " + device.product.value_or("a device") + " at " +
+                                        device.path + ", but this user may not open it\n" +
+                                        PermissionAdvice(device.path));
+    }
+    if (device.access == InterfaceAccess::kOtherError && !options_.wait) {
+      throw CliError(kExitNoDevice, "found " + device.product.value_or("a device") + " at " +
+                                        device.path +
+                                        ", but it cannot be opened (is another program using it?)");
+    }
+  }
+}
+
+void UpdateRun::Confirm() {
+  if (options_.yes) return;
+  AskConfirmation("Write " + TerminalText(options_.file) + " (" + TerminalText(imageName_) +
+                      ") to " + DeviceName(device_.Snapshot()) + "? [y/N] ",
+                  io_, answers_);
+}
+
+void UpdateRun::Start() {
+  if (const DeviceUpdate::StartOutcome start = device_.Start(); !start.began) {
+    if (start.refusal) {
+      throw CliError(kExitImageRefused, RefusalText(options_.file, *start.refusal));
+    }
+    throw CliError(kExitNoDevice,
+                   "the update did not begin: the device went away or no longer fits the image");
+  }
+  following_ = true;
+}
+
+int UpdateRun::FollowUpdate() {
+  for (;;) {
+    if (const std::optional<UpdateEnd> end = device_.Follow(reporter_)) {
+      if (!end->success()) Fail(*end);
+      reporter_.Finished(true, end->status, kExitSuccess);
+      return kExitSuccess;
+    }
+    Pump();
+  }
+}
+
+void UpdateRun::Pump() {
+  device_.Pump(reporter_);
+  HandleInterrupt();
+}
+
+void UpdateRun::HandleInterrupt() {
+  if (!following_) {
+    ThrowIfInterruptedBeforeWriting(io_);
+    return;
+  }
+  if (stopQuestion_.Poll([this](const std::string& text) { reporter_.Note(text); }) ==
+      StopQuestion::Step::kStop) {
+    StopUpdate();
+  }
+}
+
+void UpdateRun::StopUpdate() {
+  device_.Stop();
+  Fail(StoppedEnd());
+}
+
+void UpdateRun::Fail(const UpdateEnd& end) {
+  reporter_.Finished(false, end.status, end.code);
+  throw CliError(end.code, end.message);
+}
+
+std::string UpdateRun::DeviceName(const SessionSnapshot& snapshot) const {
+  // The opening quote is a char, for the reason given at Quoted in cmd_list.cpp.
+  return '"' + TerminalText(snapshot.product) + "\" at " + TerminalText(snapshot.devicePath);
+}
+
+}  // namespace
+
+int RunUpdate(const UpdateOptions& options, CliIo& io, HidPlatform& platform) {
+  std::optional<ScopedInterruptHandler> handler;
+  if (io.interrupt != nullptr) handler.emplace(*io.interrupt);
+  if (UpdatesSeveral(options)) return RunUpdateMany(options, io, platform);
+  if (options.devices.empty()) return UpdateRun(options, io, platform).Run();
+  PathFilterPlatform filtered(platform, options.devices.front());
+  return UpdateRun(options, io, filtered).Run();
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,226 @@
+// SPDX-License-Identifier: MIT
+// `brelmox update FILE --all`, `--device A --device B ...`, `--wait-for N`: several devices
+// updated at the same time, each by a DeviceWorker of its own (cli/run/device_worker.h).
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include "cli/commands/commands.h"
+#include "cli/devices/access_advice.h"
+#include "cli/devices/device_choice.h"
+#include "cli/devices/device_listing.h"
+#include "cli/devices/notice_fan_out.h"
+#include "cli/files/image_check.h"
+#include "cli/run/confirmation.h"
+#include "cli/run/device_worker.h"
+#include "cli/run/multi_reporter.h"
+#include "cli/system/answer_poller.h"
+#include "cli/text/cli_error.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kLoopPeriod{50};
+
+// Whether a name given to --device is this device's path or place.
+bool Names(const ListedDevice& device, const std::string& wanted) {
+  return device.path == wanted || (!device.place.empty() && device.place == wanted);
+}
+
+class ManyRun {
+ public:
+  ManyRun(const UpdateOptions& options, CliIo& io, HidPlatform& platform)
+      : options_(options),
+        io_(io),
+        platform_(platform),
+        reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
+        answers_(io.inFd),
+        stopQuestion_(io, answers_) {}
+
+  int Run();
+
+ private:
+  std::vector<ListedDevice> ChooseDevices();
+  // The devices chosen now; empty while the run has to wait. Throws when it cannot go on.
+  std::vector<ListedDevice> TryChoose(bool lastTry);
+  void Confirm(const std::vector<ListedDevice>& devices);
+  int UpdateAll(const std::vector<ListedDevice>& devices);
+  void HandleInterrupt();
+
+  const UpdateOptions& options_;
+  CliIo& io_;
+  HidPlatform& platform_;
+  MultiReporter reporter_;
+  AnswerPoller answers_;
+  StopQuestion stopQuestion_;
+  CheckedImage checked_;
+  std::atomic<bool> stop_{false};
+  std::vector<std::string> reported_;  // paths already reported as left alone
+};
+
+int ManyRun::Run() {
+  RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
+  checked_ = LoadImageOrThrow(options_.file);
+  reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
+  const std::vector<ListedDevice> devices = ChooseDevices();
+  Confirm(devices);
+  return UpdateAll(devices);
+}
+
+std::vector<ListedDevice> ManyRun::ChooseDevices() {
+  const bool waits = options_.wait || options_.waitFor;
+  const Clock::time_point began = Clock::now();
+  bool announced = false;
+  for (;;) {
+    const bool lastTry =
+        !waits || (options_.waitSeconds &&
+                   Clock::now() - began >= std::chrono::duration<double>(*options_.waitSeconds));
+    std::vector<ListedDevice> chosen = TryChoose(lastTry);
+    if (!chosen.empty()) return chosen;
+    if (!announced) {
+      reporter_.Waiting(
+          options_.waitSeconds,
+          options_.waitFor.value_or(options_.all ? 1 : static_cast<int>(options_.devices.size())));
+    }
+    announced = true;
+    const Clock::time_point next = Clock::now() + UpdateSession::kDevicePeriod;
+    while (Clock::now() < next) {
+      ThrowIfInterruptedBeforeWriting(io_);
+      std::this_thread::sleep_for(std::min<Clock::duration>(kLoopPeriod, next - Clock::now()));
+    }
+  }
+}
+
+std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
+  std::vector<ListedDevice> fitting;
+  std::vector<std::pair<ListedDevice, std::string>> leftAlone;
+  std::vector<std::string> missing;
+  const std::vector<ListedDevice> present = ListUpdaterDevices(platform_);
+  const auto named = [this](const ListedDevice& device) {
+    return options_.devices.empty() ||
+           std::any_of(options_.devices.begin(), options_.devices.end(),
+                       [&](const std::string& wanted) { return Names(device, wanted); });
+  };
+  for (const std::string& wanted : options_.devices) {
+    if (std::none_of(present.begin(), present.end(),
+                     [&](const ListedDevice& device) { return Names(device, wanted); })) {
+      missing.push_back(wanted);
+    }
+  }
+  for (const ListedDevice& device : present) {
+    if (!named(device)) continue;
+    if (std::optional<std::string> reason = WhyLeftAlone(device, checked_.image)) {
+      leftAlone.emplace_back(device, std::move(*reason));
+    } else {
+      fitting.push_back(device);
+    }
+  }
+  const std::size_t wanted =
+      options_.waitFor ? static_cast<std::size_t>(*options_.waitFor) : std::size_t{1};
+  const bool ready = missing.empty() && fitting.size() >= wanted;
+  if (!ready && !lastTry) return {};
+
+  for (const auto& [device, reason] : leftAlone) {
+    if (std::find(reported_.begin(), reported_.end(), device.path) != reported_.end()) continue;
+    reported_.push_back(device.path);
+    reporter_.Skipped(RowOf(device), reason);
+    if (device.access == InterfaceAccess::kNoPermission) io_.err << PermissionAdvice(device.path);
+  }
+  if (ready) return fitting;
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+    throw CliError(kExitNoDevice, "no device at " + names +
+                                      (options_.wait || options_.waitFor ? " appeared in time"
+                                                                         : "; see `brelmox list`"));
+  }
+  if (present.empty()) {
+    throw CliError(kExitNoDevice, "no device with the updater's USB identifiers (" +
+                                      UpdaterIdsText() +
+                                      "); connect them in their update mode, or add --wait-for N");
+  }
+  if (fitting.empty()) {
+    throw CliError(kExitNoDevice, "the image " + options_.file + " fits none of the " +
+                                      std::to_string(present.size()) +
+                                      " devices present; `brelmox info " + options_.file +
+                                      "` lists the devices it fits");
+  }
+  throw CliError(kExitNoDevice, "only " + std::to_string(fitting.size()) + " of the " +
+                                    std::to_string(wanted) + " devices the image fits appeared");
+}
+
+void ManyRun::Confirm(const std::vector<ListedDevice>& devices) {
+  if (options_.yes) return;
+  std::ostringstream question;
+  question << "Write " << options_.file << " (" << checked_.image.name << ") to " << devices.size()
+           << (devices.size() == 1 ? " device" : " devices") << "?\n";
+  for (const ListedDevice& device : devices) {
+    const ChosenDevice row = RowOf(device);
+    question << "  " << row.Label() << "  \"" << row.product << "\"  " << device.path << '\n';
+  }
+  question << "[y/N] ";
+  AskConfirmation(question.str(), io_, answers_);
+}
+
+int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
+  std::vector<ChosenDevice> rows;
+  for (const ListedDevice& device : devices) rows.push_back(RowOf(device));
+  reporter_.Begin(rows);
+  if (options_.trace) {
+    for (const ChosenDevice& row : rows) {
+      reporter_.Note("Tracing " + row.Label() + " into " + TracePathFor(*options_.trace, row));
+    }
+  }
+  NoticeFanOut notices(platform_);
+  const ImageSource image{.file = options_.file};
+  std::vector<std::unique_ptr<DeviceWorker>> workers;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    workers.push_back(std::make_unique<DeviceWorker>(platform_, notices, rows[i], image,
+                                                     options_.trace, reporter_.For(i), stop_));
+  }
+  for (auto& worker : workers) worker->Launch();
+
+  std::vector<bool> reported(workers.size(), false);
+  for (std::size_t ended = 0; ended < workers.size();) {
+    std::this_thread::sleep_for(kLoopPeriod);
+    for (std::size_t i = 0; i < workers.size(); ++i) {
+      if (reported[i] || !workers[i]->Done()) continue;
+      reported[i] = true;
+      ++ended;
+      reporter_.Ended(i, workers[i]->End(), workers[i]->Seconds());
+    }
+    reporter_.Redraw();
+    if (ended < workers.size()) HandleInterrupt();
+  }
+  reporter_.Redraw(true);
+
+  return EndOfRun(reporter_, stop_.load());
+}
+
+void ManyRun::HandleInterrupt() {
+  switch (stopQuestion_.Poll([this](const std::string& text) { reporter_.Note(text); })) {
+    case StopQuestion::Step::kStop:
+      stop_.store(true);
+      return;
+    case StopQuestion::Step::kAsked:
+      reporter_.BlockBroken();  // the question was written under the table
+      return;
+    case StopQuestion::Step::kNone:
+      return;
+  }
+}
+
+}  // namespace
+
+int RunUpdateMany(const UpdateOptions& options, CliIo& io, HidPlatform& platform) {
+  return ManyRun(options, io, platform).Run();
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,146 @@
+// SPDX-License-Identifier: MIT
+#include "cli/files/image_check.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "cli/text/cli_error.h"
+#include "cli/text/hex_text.h"
+#include "image/file_name.h"
+#include "protocol/byte_order.h"
+#include "protocol/crc32.h"
+#include "protocol/packets.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TextField(const FirmwareImage& image, std::size_t offset, std::size_t size) {
+  return std::string(FieldText(image.header.data(), offset, size));
+}
+
+}  // namespace
+
+void RequireReadableFile(const std::string& file) {
+  std::error_code error;
+  const fs::path path = PathOfFileName(file);
+  const fs::file_status status = fs::status(path, error);
+  if (!fs::exists(status)) throw CliError(kExitImageRefused, file + ": no such file");
+  if (!fs::is_regular_file(status)) throw CliError(kExitImageRefused, file + ": not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw CliError(kExitImageRefused, file + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+}
+
+FileCrcs ReadFileCrcs(const std::string& file) {
+  std::ifstream in(PathOfFileName(file), std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  FileCrcs crcs;
+  if (bytes.size() < 4) return crcs;
+  crcs.stored = ReadLe32(bytes.data());
+  crcs.computed =
+      Crc32WordsLe(bytes.data() + 4, static_cast<std::uint32_t>((bytes.size() - 4) / 4));
+  return crcs;
+}
+
+std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusal) {
+  std::string why;
+  switch (refusal.reason) {
+    case ImageRefusal::kBadLength:
+      why = "its length, " + std::to_string(refusal.fileLength) + " bytes, is not a multiple of 4";
+      break;
+    case ImageRefusal::kBadCrc:
+      why = "its stored CRC " + Hex(refusal.storedCrc, 8) +
+            " differs from the CRC of its contents " + Hex(refusal.computedCrc, 8) +
+            ": the file is damaged or was changed";
+      break;
+    case ImageRefusal::kShorterThanHeader:
+      why = "it is shorter than the header its format tag selects";
+      break;
+    case ImageRefusal::kTooManyPages:
+      why = "it holds more than " + std::to_string(kMaxTransferPages) +
+            " pages, more than an update can carry";
+      break;
+    case ImageRefusal::kTooLarge:
+      why = "it is 4 GiB or larger";
+      break;
+    case ImageRefusal::kReadError:
+    case ImageRefusal::kOutOfMemory:
+      why = "the loader refused it";
+      break;
+  }
+  return file + ": " + std::string(MessageFor(refusal.reason)) + " (" + why + ")";
+}
+
+namespace {
+
+// The checked image, or the refusal as an error.
+void RequireLoaded(const std::string& file, const LoadVerdict& verdict, CheckedImage& checked) {
+  switch (verdict.kind) {
+    case LoadVerdict::Kind::kRefused:
+      throw CliError(kExitImageRefused, RefusalText(file, RefusalFactsOf(file, verdict)));
+    case LoadVerdict::Kind::kUnopened:
+      // The loader ends silently on a file it cannot open; say so rather than go on without it.
+      throw CliError(kExitImageRefused, file + ": cannot be read");
+    case LoadVerdict::Kind::kLoaded:
+      break;
+  }
+  checked.firmwareText = verdict.firmwareText;
+}
+
+}  // namespace
+
+CheckedImage LoadImageOrThrow(const std::string& file) {
+  RequireReadableFile(file);
+  CheckedImage checked;
+  ProtocolMode mode = ProtocolMode::kV;
+  const DeviceIdentity noDevice;
+  RequireLoaded(file, SelectImageFile(checked.image, file, {.mode = mode, .device = noDevice}),
+                checked);
+  return checked;
+}
+
+KeptImage LoadKeptImageOrThrow(const std::string& file) {
+  RequireReadableFile(file);
+  KeptImage kept;
+  std::ifstream in(PathOfFileName(file), std::ios::binary);
+  kept.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    throw CliError(kExitImageRefused, file + ": cannot be read (" + std::strerror(errno) + ")");
+  }
+  ProtocolMode mode = ProtocolMode::kV;
+  const DeviceIdentity noDevice;
+  kept.checked.image.path = file;
+  RequireLoaded(file,
+                LoadImageBytes(kept.checked.image, kept.bytes, {.mode = mode, .device = noDevice}),
+                kept.checked);
+  return kept;
+}
+
+std::string FormatTagOf(const FirmwareImage& image) {
+  return TextField(image, kFormatTagOffset, kFormatTagSize);
+}
+
+std::string VersionTextOf(const FirmwareImage& image) {
+  return TextField(image, kVersionSlotOffset, kSlotSize);
+}
+
+bool ImageFitsDevice(const FirmwareImage& image, std::string_view upperProduct,
+                     ModelCode deviceCode, ProtocolMode* mode) {
+  FirmwareImage copy = image;
+  ProtocolMode chosen = ProtocolMode::kV;
+  const DeviceIdentity identity{
+      .connected = true, .product = std::string(upperProduct), .modelCode = deviceCode};
+  const bool fits = MatchImage(copy, identity, chosen);
+  if (mode != nullptr) *mode = chosen;
+  return fits;
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "cli/run/device_update.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "image/device_table.h"
+#include "session/status_texts.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+// The device gets no watchdog after the reset packet; the tool waits this long for its answer
+// and then gives up rather than wait for ever.
+constexpr std::chrono::seconds kResetAnswerBound{5};
+
+}  // namespace
+
+UpdateEnd StoppedEnd() {
+  return {kExitInterrupted, "interrupted",
+          "update stopped; the link is closed. The device holds an incomplete image: update it "
+          "again before using it"};
+}
+
+DeviceUpdate::DeviceUpdate(HidPlatform& platform, ReportObserver* trace)
+    : link_(platform, inbox_),
+      session_(link_, inbox_, {.observer = trace, .supportLog = nullptr}) {}
+
+std::optional<ImageRefusalFacts> DeviceUpdate::Open(const ImageSource& image) {
+  session_.Init();
+  const Clock::time_point now = Clock::now();
+  for (std::size_t i = 0; i < timers_.size(); ++i) {
+    timers_[i] = {UpdateSession::kTimers[i].id, UpdateSession::kTimers[i].period, now};
+  }
+  if (image.kept != nullptr) {
+    session_.SelectImageBytes(image.file, *image.kept);
+  } else {
+    session_.SelectImageFile(image.file);
+  }
+  TakeEvents(nullptr);
+  return refusal_;
+}
+
+void DeviceUpdate::Pump(UpdateEvents& events) {
+  Clock::time_point deadline = timers_[0].next;
+  for (const Timer& timer : timers_) deadline = std::min(deadline, timer.next);
+  TakeEvents(&events, deadline);
+  for (Timer& timer : timers_) {
+    const Clock::time_point now = Clock::now();
+    if (now < timer.next) continue;
+    session_.OnTimer(timer.id);
+    // A timer that fell behind does not catch up in a burst: a window's timers do not either,
+    // and a burst of watchdog ticks would end a healthy update.
+    timer.next = now - timer.next >= timer.period ? now + timer.period : timer.next + timer.period;
+    deviceTicked_ |= timer.id == UpdateSession::kDeviceTimer;
+    progressTicked_ |= timer.id == UpdateSession::kProgressTimer;
+    TakeEvents(&events);
+  }
+}
+
+bool DeviceUpdate::TakeDeviceTick() {
+  return std::exchange(deviceTicked_, false);
+}
+
+DeviceUpdate::StartOutcome DeviceUpdate::Start() {
+  TakeEvents(nullptr);
+  statuses_.clear();
+  refusal_.reset();
+  session_.OnStartClicked();
+  TakeEvents(nullptr);
+  if (refusal_) return {.began = false, .refusal = refusal_};
+  // The run starts one transfer only: any outcome says that it began.
+  if (session_.Snapshot().outcome == TransferOutcome::kNone) return {};
+  following_ = true;
+  startedAt_ = Clock::now();
+  return {.began = true, .refusal = std::nullopt};
+}
+
+std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
+  while (!statuses_.empty()) {
+    const TransferStatus status = statuses_.front();
+    statuses_.pop_front();
+    if (status == TransferStatus::kUpdating) {
+      if (!announced_) events.Status(std::string(status_text::For(status)));
+      announced_ = true;
+      continue;
+    }
+    // All pages are out when either of these comes: show the bar full before the text.
+    if (status == TransferStatus::kSucceeded || status == TransferStatus::kResetSent) {
+      ShowProgress(events, true);
+    }
+    events.Status(std::string(status_text::For(status)));
+  }
+  switch (outcome_) {
+    case TransferOutcome::kSucceeded:
+      return UpdateEnd{kExitSuccess, std::string(status_text::kUpdated), {}};
+    case TransferOutcome::kTimedOut:
+      return UpdateEnd{kExitUpdateFailed, std::string(status_text::kTimeOut),
+                       "the update failed: " + std::string(status_text::kTimeOut) +
+                           " (the device stopped answering; it needs a new update before it "
+                           "works)"};
+    default:
+      break;
+  }
+  if (resetSent_ && !resetSentAt_) resetSentAt_ = Clock::now();
+  if (resetSentAt_ && Clock::now() - *resetSentAt_ > kResetAnswerBound) {
+    return UpdateEnd{kExitUpdateFailed, std::string(status_text::kResetDevice),
+                     "the device did not answer the reset packet (status \"RESET DEVICE\"); the "
+                     "image was sent whole: unplug the device and plug it in again"};
+  }
+  if (std::exchange(progressTicked_, false)) ShowProgress(events, false);
+  return std::nullopt;
+}
+
+void DeviceUpdate::TakeEvents(UpdateEvents* reporter, Clock::time_point deadline) {
+  for (SessionEvent& event : inbox_.Take(deadline)) {
+    if (const auto* status = std::get_if<TransferStatus>(&event)) {
+      statuses_.push_back(*status);
+      if (*status == TransferStatus::kResetSent) resetSent_ = true;
+    } else if (const auto* outcome = std::get_if<TransferOutcome>(&event)) {
+      // After the status that ended it, so that status is shown before the run acts on it.
+      outcome_ = *outcome;
+    } else if (const auto* device = std::get_if<DevicePresent>(&event)) {
+      // A poll that finds no device says so every time; only a change is told.
+      if (device->connected == deviceConnected_) continue;
+      deviceConnected_ = device->connected;
+      if (!following_ || reporter == nullptr) continue;
+      if (deviceConnected_) {
+        reporter->Connected(Device());
+      } else {
+        reporter->Disconnected();
+      }
+    } else if (auto* refusal = std::get_if<ImageRefusalFacts>(&event)) {
+      if (!refusal_) refusal_ = std::move(*refusal);
+    } else if (const auto* notice = std::get_if<DeviceNotice>(&event)) {
+      session_.OnDeviceChange(*notice);
+    }
+  }
+}
+
+void DeviceUpdate::ShowProgress(UpdateEvents& events, bool complete) {
+  if (progressComplete_) return;
+  progressComplete_ = complete;
+  const SessionSnapshot snapshot = session_.Snapshot();
+  if (!complete && !snapshot.updating) return;
+  const std::uint64_t total = snapshot.payloadSize;
+  const std::uint64_t done = complete ? total : BytesForPackets(snapshot.packetIndex, total);
+  const double seconds = std::chrono::duration<double>(Clock::now() - startedAt_).count();
+  events.Progress(ComputeProgress(done, total, seconds));
+}
+
+ConnectedDevice DeviceUpdate::Device() const {
+  const SessionSnapshot snapshot = session_.Snapshot();
+  return {.path = snapshot.devicePath,
+          .manufacturer = snapshot.manufacturer,
+          .product = snapshot.product,
+          .model = DeviceModelName(snapshot.product)};
+}
+
+}  // namespace brelmox::cli

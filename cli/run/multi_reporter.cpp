@@ -1,0 +1,370 @@
+// SPDX-License-Identifier: MIT
+#include "cli/run/multi_reporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+
+#include "cli/text/cli_error.h"
+#include "cli/text/json_lines.h"
+#include "cli/text/terminal_text.h"
+#include "session/status_texts.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+// A device line never wraps on an 80-column terminal: wrapped lines would break the redraw.
+constexpr std::size_t kLineWidth = 79;
+constexpr int kBarWidth = 16;
+
+std::string Padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+struct MultiReporter::Row {
+  ChosenDevice device;
+  std::optional<int> unit;
+  std::optional<ProgressFigures> progress;
+  std::string state = "waiting for the device";  // the last status or connection text
+  std::optional<UpdateEnd> end;
+  double seconds = 0;
+  int lastPlainTenth = -1;
+  std::chrono::steady_clock::time_point lastJsonProgress{};
+  bool printed = false;  // station layout: its final line stands above the block
+};
+
+// Hands one device's events to the reporter under its lock.
+class MultiReporter::Sink final : public UpdateEvents {
+ public:
+  Sink(MultiReporter& reporter, std::size_t index) : reporter_(reporter), index_(index) {}
+
+  void Connected(const ConnectedDevice& device) override {
+    std::lock_guard lock(reporter_.mutex_);
+    Row& row = reporter_.rows_[index_];
+    row.state = "connected";
+    reporter_.changed_ = true;
+    if (reporter_.form_ == Form::kJson) {
+      reporter_.PrintJson(index_, {{"event", "connect"},
+                                   {"manufacturer", device.manufacturer},
+                                   {"product", device.product},
+                                   {"model", device.model}});
+    } else if (reporter_.form_ == Form::kPlain) {
+      reporter_.Print(index_, "Device " + TerminalText(device.manufacturer) + ' ' +
+                                  TerminalText(device.product) + " (" + device.model + ") at " +
+                                  TerminalText(device.path));
+    }
+  }
+
+  void Disconnected() override {
+    std::lock_guard lock(reporter_.mutex_);
+    reporter_.rows_[index_].state = "disconnect";
+    reporter_.changed_ = true;
+    if (reporter_.form_ == Form::kJson) {
+      reporter_.PrintJson(index_, {{"event", "disconnect"}});
+    } else if (reporter_.form_ == Form::kPlain) {
+      reporter_.Print(index_, "Device disconnected.");
+    }
+  }
+
+  void Status(const std::string& text) override {
+    std::lock_guard lock(reporter_.mutex_);
+    reporter_.rows_[index_].state = text;
+    reporter_.changed_ = true;
+    if (reporter_.form_ == Form::kJson) {
+      reporter_.PrintJson(index_, {{"event", "status"}, {"text", text}});
+    } else if (reporter_.form_ == Form::kPlain) {
+      reporter_.Print(index_, text);
+    }
+  }
+
+  void Progress(const ProgressFigures& figures) override {
+    std::lock_guard lock(reporter_.mutex_);
+    Row& row = reporter_.rows_[index_];
+    row.progress = figures;
+    reporter_.changed_ = true;
+    const auto now = std::chrono::steady_clock::now();
+    const bool complete = figures.bytesDone == figures.bytesTotal;
+    if (reporter_.form_ == Form::kJson) {
+      if (!complete && now - row.lastJsonProgress < kJsonInterval) return;
+      row.lastJsonProgress = now;
+      reporter_.PrintJson(index_, ProgressEvent(figures));
+    } else if (reporter_.form_ == Form::kPlain) {
+      const int tenth = static_cast<int>(figures.percent / 10);
+      if (tenth == row.lastPlainTenth) return;
+      row.lastPlainTenth = tenth;
+      reporter_.Print(index_, ProgressPlainLine(figures));
+    }
+  }
+
+ private:
+  MultiReporter& reporter_;
+  const std::size_t index_;
+};
+
+MultiReporter::MultiReporter(std::ostream& out, Form form, Layout layout)
+    : out_(out), form_(form), layout_(layout), general_(out, form) {}
+MultiReporter::~MultiReporter() = default;
+
+void MultiReporter::Image(const std::string& file, const std::string& modelName,
+                          const std::string& firmwareText) {
+  std::lock_guard lock(mutex_);
+  general_.Image(file, modelName, firmwareText);
+}
+
+void MultiReporter::Waiting(std::optional<double> seconds, int wanted) {
+  std::lock_guard lock(mutex_);
+  if (form_ == Form::kJson) {
+    PrintJsonLine(
+        out_, {{"event", "waiting"}, {"seconds", OptionalNumber(seconds)}, {"devices", wanted}});
+    return;
+  }
+  out_ << "Waiting for " << wanted << (wanted == 1 ? " device" : " devices")
+       << " that the image fits";
+  if (seconds) out_ << " (at most " << *seconds << " s)";
+  out_ << "... (connect them by USB in their update mode)\n" << std::flush;
+}
+
+void MultiReporter::Skipped(const ChosenDevice& device, const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  ++leftAlone_;
+  changed_ = true;
+  if (form_ == Form::kJson) {
+    PrintJsonLine(out_, {{"event", "skip"},
+                         {"path", device.path},
+                         {"place", TextOrNull(device.place)},
+                         {"model", device.model},
+                         {"reason", reason}});
+    return;
+  }
+  ClearBlock();
+  out_ << "Left alone: " << TerminalText(device.Label()) << " (" << device.model << ", "
+       << TerminalText(device.path) << "): " << reason << '\n'
+       << std::flush;
+}
+
+void MultiReporter::Note(const std::string& text) {
+  std::lock_guard lock(mutex_);
+  ClearBlock();
+  general_.Note(text);
+}
+
+void MultiReporter::Begin(std::vector<ChosenDevice> devices) {
+  std::lock_guard lock(mutex_);
+  for (ChosenDevice& device : devices) AddRow(std::move(device), std::nullopt);
+}
+
+std::size_t MultiReporter::Add(ChosenDevice device, int unit) {
+  std::lock_guard lock(mutex_);
+  return AddRow(std::move(device), unit);
+}
+
+std::size_t MultiReporter::AddRow(ChosenDevice device, std::optional<int> unit) {
+  Row row;
+  row.device = std::move(device);
+  row.unit = unit;
+  rows_.push_back(std::move(row));
+  sinks_.push_back(std::make_unique<Sink>(*this, sinks_.size()));
+  changed_ = true;
+  return rows_.size() - 1;
+}
+
+UpdateEvents& MultiReporter::For(std::size_t index) {
+  std::lock_guard lock(mutex_);
+  return *sinks_.at(index);
+}
+
+void MultiReporter::Ended(std::size_t index, const UpdateEnd& end, double seconds) {
+  std::lock_guard lock(mutex_);
+  Row& row = rows_.at(index);
+  row.end = end;
+  row.seconds = seconds;
+  changed_ = true;
+  if (form_ == Form::kJson) {
+    PrintJson(index, {{"event", "end"},
+                      {"result", end.success() ? "success" : "failure"},
+                      {"status", end.status},
+                      {"seconds", std::round(seconds * 10) / 10},
+                      {"exitCode", static_cast<int>(end.code)}});
+  } else if (form_ == Form::kPlain && !end.success()) {
+    Print(index, end.message);
+  }
+}
+
+std::string MultiReporter::Line(const Row& row) const {
+  std::string line = Padded(TerminalText(row.device.Label()), 8) + "  " +
+                     Padded(TerminalText(row.device.product), 14) + "  ";
+  if (row.end) {
+    // Padded to the longest ending, so the times of the finished rows stand in one column.
+    line +=
+        Padded(row.end->status, status_text::kUpdated.size()) + "  " + FormatDuration(row.seconds);
+  } else if (row.progress && row.state.starts_with("Updating")) {
+    const ProgressFigures& f = *row.progress;
+    const int filled = std::clamp(static_cast<int>(f.percent / 100.0 * kBarWidth), 0, kBarWidth);
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%5.1f%%", f.percent);
+    line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
+            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " + percent + "  " +
+            FormatSpeed(f.bytesPerSecond) + "  " + FormatDuration(f.secondsLeft) + " left";
+  } else {
+    line += row.state;
+  }
+  if (line.size() > kLineWidth) line.resize(kLineWidth);
+  return line;
+}
+
+std::string MultiReporter::TallyLine() const {
+  std::size_t updated = 0;
+  std::size_t failed = 0;
+  for (const Row& row : rows_) {
+    if (row.end) ++(row.end->success() ? updated : failed);
+  }
+  return "Updated " + std::to_string(updated) + ", failed " + std::to_string(failed) +
+         ", left alone " + std::to_string(leftAlone_) + ", running " +
+         std::to_string(rows_.size() - updated - failed);
+}
+
+void MultiReporter::Redraw(bool force) {
+  std::lock_guard lock(mutex_);
+  if (form_ != Form::kTerminal) return;
+  if (layout_ == Layout::kTogether && rows_.empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && (!changed_ || now - lastDraw_ < kTerminalRedraw)) return;
+  // The whole block in one write: up to its first line, then each line over the old one, and
+  // off with what is left of a longer block.
+  std::string block;
+  if (drawnLines_ > 0) block = "\x1b[" + std::to_string(drawnLines_) + "A";
+  std::size_t lines = 0;
+  if (layout_ == Layout::kStation) {
+    for (Row& row : rows_) {
+      if (!row.end || row.printed) continue;
+      row.printed = true;
+      block += "\r" + Line(row) + "\x1b[K\n";
+    }
+  }
+  for (const Row& row : rows_) {
+    if (layout_ == Layout::kStation && row.printed) continue;
+    block += "\r" + Line(row) + "\x1b[K\n";
+    ++lines;
+  }
+  if (layout_ == Layout::kStation) {
+    block += "\r" + TallyLine() + "\x1b[K\n";
+    ++lines;
+  }
+  out_ << block << "\x1b[J" << std::flush;
+  drawnLines_ = lines;
+  changed_ = false;
+  lastDraw_ = now;
+}
+
+void MultiReporter::ClearBlock() {
+  if (form_ != Form::kTerminal || drawnLines_ == 0) return;
+  out_ << "\x1b[" << drawnLines_ << "A\r\x1b[J" << std::flush;
+  drawnLines_ = 0;
+  changed_ = true;
+}
+
+void MultiReporter::BlockBroken() {
+  std::lock_guard lock(mutex_);
+  drawnLines_ = 0;
+  changed_ = true;
+}
+
+void MultiReporter::Summary(int exitCode) {
+  std::lock_guard lock(mutex_);
+  std::size_t succeeded = 0;
+  for (const Row& row : rows_) succeeded += row.end && row.end->success() ? 1 : 0;
+  if (form_ == Form::kJson) {
+    nlohmann::json devices = nlohmann::json::array();
+    for (const Row& row : rows_) {
+      devices.push_back({{"path", row.device.path},
+                         {"place", TextOrNull(row.device.place)},
+                         {"result", row.end && row.end->success() ? "success" : "failure"},
+                         {"status", row.end ? row.end->status : ""},
+                         {"seconds", std::round(row.seconds * 10) / 10}});
+    }
+    PrintJsonLine(out_, {{"event", "summary"},
+                         {"devices", devices},
+                         {"succeeded", succeeded},
+                         {"leftAlone", leftAlone_},
+                         {"exitCode", exitCode}});
+    return;
+  }
+  std::size_t labelWidth = 6;
+  std::size_t pathWidth = 4;
+  std::size_t statusWidth = 7;
+  for (const Row& row : rows_) {
+    labelWidth = std::max(labelWidth, row.device.Label().size());
+    pathWidth = std::max(pathWidth, row.device.path.size());
+    statusWidth = std::max(statusWidth, row.end ? row.end->status.size() : 0);
+  }
+  std::ostringstream table;
+  table << '\n'
+        << succeeded << " of " << rows_.size() << " devices updated"
+        << (leftAlone_ > 0 ? ", " + std::to_string(leftAlone_) + " left alone" : "") << '\n'
+        << "  " << Padded("Device", labelWidth) << "  " << Padded("Path", pathWidth) << "  "
+        << Padded("Outcome", statusWidth) << "  Time\n";
+  for (const Row& row : rows_) {
+    table << "  " << Padded(TerminalText(row.device.Label()), labelWidth) << "  "
+          << Padded(TerminalText(row.device.path), pathWidth) << "  "
+          << Padded(row.end ? row.end->status : "", statusWidth) << "  "
+          << FormatDuration(row.seconds) << '\n';
+  }
+  out_ << table.str() << std::flush;
+}
+
+std::vector<std::string> MultiReporter::Failures() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> failures;
+  for (const Row& row : rows_) {
+    if (row.end && row.end->success()) continue;
+    failures.push_back(row.device.Label() + " (" + (row.end ? row.end->status : "") + ")");
+  }
+  return failures;
+}
+
+std::size_t MultiReporter::DeviceCount() const {
+  std::lock_guard lock(mutex_);
+  return rows_.size();
+}
+
+int EndOfRun(MultiReporter& reporter, bool interrupted) {
+  const std::vector<std::string> failures = reporter.Failures();
+  const int code = interrupted        ? kExitInterrupted
+                   : failures.empty() ? kExitSuccess
+                                      : kExitUpdateFailed;
+  reporter.Summary(code);
+  if (interrupted) {
+    throw CliError(kExitInterrupted,
+                   "update stopped; the links are closed. A device that did not finish holds an "
+                   "incomplete image: update it again before using it");
+  }
+  if (!failures.empty()) {
+    std::string names;
+    for (const std::string& failure : failures) names += (names.empty() ? "" : ", ") + failure;
+    throw CliError(kExitUpdateFailed, std::to_string(failures.size()) + " of " +
+                                          std::to_string(reporter.DeviceCount()) +
+                                          " devices failed: " + names);
+  }
+  return kExitSuccess;
+}
+
+void MultiReporter::Print(std::size_t index, const std::string& text) {
+  out_ << '[' << TerminalText(rows_.at(index).device.Label()) << "] "
+       << TerminalText(text, Newlines::kKeep) << '\n'
+       << std::flush;
+}
+
+void MultiReporter::PrintJson(std::size_t index, nlohmann::json object) {
+  const Row& row = rows_.at(index);
+  object["path"] = row.device.path;
+  object["place"] = TextOrNull(row.device.place);
+  if (row.unit) object["unit"] = *row.unit;
+  PrintJsonLine(out_, object);
+}
+
+}  // namespace brelmox::cli

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The exit codes of `brelmox`, which scripts may rely on. Listed in `--help` and the README.
+
+namespace brelmox::cli {
+
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitFailure = 1,       // anything the codes below do not name (a file that cannot be written)
+  kExitUsage = 2,         // the command line could not be understood
+  kExitImageRefused = 3,  // the image file was refused (length, CRC, header, unreadable)
+  kExitNoDevice = 4,  // no device, a device that cannot be opened, or one the image does not fit
+  kExitUpdateFailed = 5,   // the update began but did not end with "Updated successfully."
+  kExitInterrupted = 130,  // stopped by Ctrl-C
+};
+
+// The text that `--help` shows under the commands.
+inline constexpr const char* kExitCodeHelp =
+    "Exit codes:\n"
+    "  0    success\n"
+    "  1    other error (a file that cannot be read or written)\n"
+    "  2    usage error\n"
+    "  3    image refused\n"
+    "  4    no device, device not openable, or the image does not fit the device\n"
+    "  5    update failed (the status text that ended it is printed)\n"
+    "  130  interrupted\n";
+
+}  // namespace brelmox::cli
