@@ -3,8 +3,8 @@
 
 #include <iostream>
 
-#include "cli/brelmox_cli.h"
-#include "cli/console.h"
+#include "cli/commands/brelmox_cli.h"
+#include "cli/system/console.h"
 #include "platform_choice/platform_session.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <vector>
 
-#include "cli/brelmox_cli.h"
+#include "cli/commands/brelmox_cli.h"
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cli/brelmox_cli.h"
+#include "cli/commands/brelmox_cli.h"
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 

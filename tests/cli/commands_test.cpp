@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "cli/access_advice.h"
-#include "cli/exit_codes.h"
+#include "cli/devices/access_advice.h"
+#include "cli/text/exit_codes.h"
 #include "tests/support/cli_fixture.h"
 #include "tests/support/scoped_environment.h"
 

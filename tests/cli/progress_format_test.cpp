@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The figures the progress display shows.
 
-#include "cli/progress_format.h"
+#include "cli/text/progress_format.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "cli/exit_codes.h"
-#include "cli/sha256.h"
+#include "cli/record/sha256.h"
+#include "cli/text/exit_codes.h"
 #include "tests/support/cli_fixture.h"
 
 namespace brelmox::cli {

@@ -2,7 +2,7 @@
 // Outside text shown on a terminal: control characters and bytes that are not UTF-8 become
 // visible escapes; everything else stays as it was.
 
-#include "cli/terminal_text.h"
+#include "cli/text/terminal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "cli/exit_codes.h"
-#include "cli/forwarding_platform.h"
+#include "cli/devices/forwarding_platform.h"
+#include "cli/text/exit_codes.h"
 #include "tests/support/cli_fixture.h"
 
 namespace brelmox::cli {

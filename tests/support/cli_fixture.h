@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/brelmox_cli.h"
+#include "cli/commands/brelmox_cli.h"
 #include "hid/platform/sim/device/sim_update_device.h"
 #include "hid/platform/sim/sim_bus.h"
 #include "image/image_writer.h"
