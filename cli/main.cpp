@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
            .inIsTerminal = console.inIsTerminal,
            .outIsTerminal = console.outIsTerminal,
            .inFd = console.inFd,
-           .interrupt = &interrupt};
+           .interrupt = &interrupt,
+           .outHonoursVt = console.outHonoursVt,
+           .columns = TerminalColumns};
   return RunBrelmox({argv + 1, argv + argc}, io, MakeToolPlatform);
 }

@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: MIT
 // `brelmox station IMAGE`: a repair shop's or a production line's run. The image is read and
 // checked once and its bytes kept; then every unit that it fits is updated as soon as it is
-// plugged in, several at once, each by a DeviceWorker of its own. A unit is updated once per
-// plug-in: whatever the outcome, it is not started again until it has left the bus and come
-// back. `--record FILE` appends one line per finished unit.
+// plugged in, several at once, each by a DeviceWorker of its own in the run's UnitPool. A unit is
+// updated once per plug-in: whatever the outcome, it is not started again until it has left the bus
+// and come back. `--record FILE` appends one line per finished unit.
 
 #include <algorithm>
-#include <atomic>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,10 +22,9 @@
 #include "cli/record/record_file.h"
 #include "cli/record/sha256.h"
 #include "cli/record/station_record.h"
-#include "cli/run/confirmation.h"
-#include "cli/run/device_worker.h"
 #include "cli/run/multi_reporter.h"
-#include "cli/system/answer_poller.h"
+#include "cli/run/run_stop.h"
+#include "cli/run/unit_pool.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/terminal_text.h"
 
@@ -67,29 +64,19 @@ class StationRun {
       : options_(options),
         io_(io),
         platform_(platform),
-        reporter_(io.out, UpdateReporter::FormFor(options.json, io),
-                  MultiReporter::Layout::kStation),
-        answers_(io.inFd),
-        stopQuestion_(io, answers_),
+        reporter_(io, options.json, MultiReporter::Layout::kStation),
+        stop_(io),
         notices_(platform) {
     notices_.Register(&removals_, &removals_);
   }
-  // Whatever ends the run, the workers still running stop before their links go away.
   ~StationRun() {
-    stop_.store(true);
-    units_.clear();
+    pool_.reset();
     notices_.Register(&removals_, nullptr);
   }
 
   int Run();
 
  private:
-  struct Unit {
-    std::unique_ptr<DeviceWorker> worker;
-    std::size_t row = 0;
-    int number = 0;
-    ListedDevice device;
-  };
   // A path taken in this plug-in: its unit updated, being updated, or left alone.
   struct Seen {
     bool leftDuringUpdate = false;  // it went while its unit was being updated
@@ -97,27 +84,22 @@ class StationRun {
 
   void Confirm();
   void Poll();
-  void Start(const ListedDevice& device);
-  void Reap();
-  void Record(const Unit& unit);
-  void HandleInterrupt();
+  void Ended(const UnitPool::Unit& unit);
+  void Record(const UnitPool::Unit& unit);
   bool MayStart() const;
-  bool Ended() const;
-  bool Running(const std::string& path) const;
+  bool Over() const;
 
   const StationOptions& options_;
   CliIo& io_;
   HidPlatform& platform_;
   MultiReporter reporter_;
-  AnswerPoller answers_;
-  StopQuestion stopQuestion_;
+  RunStop stop_;
   KeptImage kept_;
   ImageSource image_;
   RecordedImage recorded_;
   std::optional<RecordFile> record_;
   std::string runId_;
-  std::atomic<bool> stop_{false};  // Ctrl-C stops the units being updated
-  bool ending_ = false;            // Ctrl-C while none was being updated
+  bool ending_ = false;  // Ctrl-C while none was being updated, or the output is gone
   std::optional<std::string> recordError_;
   std::vector<std::string> unrecorded_;  // units whose line could not be written
   std::map<std::string, Seen> seen_;
@@ -125,8 +107,8 @@ class StationRun {
   int started_ = 0;
   int finished_ = 0;
   Removals removals_;
-  NoticeFanOut notices_;   // after removals_, which it reports to
-  std::list<Unit> units_;  // being updated; after everything they use
+  NoticeFanOut notices_;          // after removals_, which it reports to
+  std::optional<UnitPool> pool_;  // after everything its units use
 };
 
 int StationRun::Run() {
@@ -150,16 +132,18 @@ int StationRun::Run() {
                                        (*options_.count == 1 ? " unit" : " units")
                                  : std::string("Ctrl-C ends the run")));
 
+  pool_.emplace(platform_, notices_, reporter_, image_, stop_);
+  const auto note = [this](const std::string& text) { reporter_.Note(text); };
   Clock::time_point nextPoll = Clock::now();
   for (;;) {
-    Reap();
-    if (Ended()) break;
+    pool_->Turn([this](const UnitPool::Unit& unit) { Ended(unit); });
+    // Nothing is being written: Ctrl-C, a stop signal, or an output nobody reads ends the run.
+    if (pool_->Empty() && (stop_.EndsIdle(note) || stop_.OutputGone())) ending_ = true;
+    if (Over()) break;
     if (Clock::now() >= nextPoll) {
       Poll();
       nextPoll = Clock::now() + UpdateSession::kDevicePeriod;
     }
-    reporter_.Redraw();
-    HandleInterrupt();
     std::this_thread::sleep_for(kLoopPeriod);
   }
   reporter_.Redraw(true);
@@ -170,14 +154,13 @@ int StationRun::Run() {
     for (const std::string& unit : unrecorded_) names += (names.empty() ? "" : ", ") + unit;
     throw CliError(kExitFailure, *recordError_ + "; not in the record: " + names);
   }
-  return EndOfRun(reporter_, stop_.load());
+  return EndOfRun(reporter_, pool_->Stopped());
 }
 
 void StationRun::Confirm() {
   if (options_.yes) return;
-  AskConfirmation(
-      "Update every unit that this image fits with " + TerminalText(options_.file) + "? [y/N] ",
-      io_, answers_);
+  stop_.Confirm("Update every unit that this image fits with " + TerminalText(options_.file) +
+                "? [y/N] ");
 }
 
 void StationRun::Poll() {
@@ -192,7 +175,7 @@ void StationRun::Poll() {
   for (auto it = seen_.begin(); it != seen_.end();) {
     if (isPresent(it->first) && !removed.contains(it->first)) {
       ++it;
-    } else if (Running(it->first)) {
+    } else if (pool_->Running(it->first)) {
       it->second.leftDuringUpdate = true;
       ++it;
     } else {
@@ -217,44 +200,26 @@ void StationRun::Poll() {
         reporter_.BlockBroken();
       }
     } else if (MayStart()) {
-      Start(device);
+      pool_->Start(device, ++started_, std::nullopt);
     }
   }
 }
 
-void StationRun::Start(const ListedDevice& device) {
-  const ChosenDevice row = RowOf(device);
-  Unit unit{.worker = nullptr, .row = 0, .number = ++started_, .device = device};
-  unit.row = reporter_.Add(row, unit.number);
-  unit.worker = std::make_unique<DeviceWorker>(platform_, notices_, row, image_, std::nullopt,
-                                               reporter_.For(unit.row), stop_);
-  unit.worker->Launch();
-  units_.push_back(std::move(unit));
-}
-
-void StationRun::Reap() {
-  for (auto it = units_.begin(); it != units_.end();) {
-    if (!it->worker->Done()) {
-      ++it;
-      continue;
-    }
-    reporter_.Ended(it->row, it->worker->End(), it->worker->Seconds());
-    ++finished_;
-    Record(*it);
-    if (const auto seen = seen_.find(it->device.path);
-        seen != seen_.end() && seen->second.leftDuringUpdate) {
-      seen_.erase(seen);
-    }
-    it = units_.erase(it);
+void StationRun::Ended(const UnitPool::Unit& unit) {
+  ++finished_;
+  Record(unit);
+  if (const auto seen = seen_.find(unit.device.path);
+      seen != seen_.end() && seen->second.leftDuringUpdate) {
+    seen_.erase(seen);
   }
 }
 
-void StationRun::Record(const Unit& unit) {
+void StationRun::Record(const UnitPool::Unit& unit) {
   if (!record_) return;
   const DeviceWorker& worker = *unit.worker;
   const std::optional<std::string> error =
       record_->Append(RecordLine({.run = runId_,
-                                  .unit = unit.number,
+                                  .unit = unit.number.value_or(0),
                                   .start = worker.StartedUtc(),
                                   .end = worker.EndedUtc(),
                                   .seconds = worker.Seconds(),
@@ -267,55 +232,25 @@ void StationRun::Record(const Unit& unit) {
                                   .outcome = worker.End()},
                                  recorded_));
   if (!error) return;
-  unrecorded_.push_back(worker.Device().Label() + " (unit " + std::to_string(unit.number) + ")");
+  unrecorded_.push_back(worker.Device().Label() + " (unit " +
+                        std::to_string(unit.number.value_or(0)) + ")");
   if (recordError_) return;
   recordError_ = TerminalText(record_->Path()) + ": the record cannot be written (" + *error + ")";
   reporter_.Note(*recordError_ + "; no new unit is started" +
-                 (units_.size() > 1 ? ", the units being updated finish" : ""));
-}
-
-void StationRun::HandleInterrupt() {
-  const auto note = [this](const std::string& text) { reporter_.Note(text); };
-  if (units_.empty()) {
-    // Nothing is being written: Ctrl-C ends the run, as does a yes to an earlier question.
-    if ((io_.interrupt != nullptr && io_.interrupt->Take() > 0) ||
-        stopQuestion_.Poll(note) == StopQuestion::Step::kStop) {
-      ending_ = true;
-    }
-    return;
-  }
-  std::string running;
-  for (const Unit& unit : units_) {
-    running += (running.empty() ? "" : ", ") + TerminalText(unit.worker->Device().Label());
-  }
-  stopQuestion_.SetRunning(running);
-  switch (stopQuestion_.Poll(note)) {
-    case StopQuestion::Step::kStop:
-      stop_.store(true);
-      return;
-    case StopQuestion::Step::kAsked:
-      reporter_.BlockBroken();  // the question was written under the block
-      return;
-    case StopQuestion::Step::kNone:
-      return;
-  }
+                 (pool_->Size() > 1 ? ", the units being updated finish" : ""));
 }
 
 bool StationRun::MayStart() const {
   const bool counted =
-      options_.count && finished_ + static_cast<int>(units_.size()) >= *options_.count;
-  return !stop_.load() && !ending_ && !recordError_ && !counted;
+      options_.count && finished_ + static_cast<int>(pool_->Size()) >= *options_.count;
+  // A reader of the output that went away stops no unit being written, but no new one starts.
+  return !pool_->Stopped() && !ending_ && !recordError_ && !counted && !stop_.OutputGone();
 }
 
-bool StationRun::Ended() const {
-  if (!units_.empty()) return false;
-  return stop_.load() || ending_ || recordError_ ||
+bool StationRun::Over() const {
+  if (!pool_->Empty()) return false;
+  return pool_->Stopped() || ending_ || recordError_ ||
          (options_.count && finished_ >= *options_.count);
-}
-
-bool StationRun::Running(const std::string& path) const {
-  return std::any_of(units_.begin(), units_.end(),
-                     [&](const Unit& unit) { return unit.device.path == path; });
 }
 
 }  // namespace

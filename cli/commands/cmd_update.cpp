@@ -18,10 +18,9 @@
 #include "cli/devices/path_filter_platform.h"
 #include "cli/files/image_check.h"
 #include "cli/files/trace_log.h"
-#include "cli/run/confirmation.h"
 #include "cli/run/device_update.h"
+#include "cli/run/run_stop.h"
 #include "cli/run/update_reporter.h"
-#include "cli/system/answer_poller.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/hex_text.h"
 #include "cli/text/terminal_text.h"
@@ -39,9 +38,8 @@ class UpdateRun {
       : options_(options),
         io_(io),
         platform_(platform),
-        reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
-        answers_(io.inFd),
-        stopQuestion_(io, answers_),
+        reporter_(io, options.json),
+        stop_(io),
         trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr),
         device_(platform, trace_.get()) {}
 
@@ -53,7 +51,7 @@ class UpdateRun {
   void Start();
   int FollowUpdate();
 
-  // One turn of the loop: the device's timers and events, then Ctrl-C.
+  // One turn of the loop: the device's timers and events, then Ctrl-C and the stop signals.
   void Pump();
   void HandleInterrupt();
   [[noreturn]] void StopUpdate();
@@ -66,8 +64,7 @@ class UpdateRun {
   CliIo& io_;
   HidPlatform& platform_;
   UpdateReporter reporter_;
-  AnswerPoller answers_;
-  StopQuestion stopQuestion_;
+  RunStop stop_;
   // Declared before the device's logic, so that it outlives the link workers that call it.
   std::unique_ptr<TraceLog> trace_;
   DeviceUpdate device_;
@@ -146,9 +143,8 @@ void UpdateRun::CheckUnopenableDevices() {
 
 void UpdateRun::Confirm() {
   if (options_.yes) return;
-  AskConfirmation("Write " + TerminalText(options_.file) + " (" + TerminalText(imageName_) +
-                      ") to " + DeviceName(device_.Snapshot()) + "? [y/N] ",
-                  io_, answers_);
+  stop_.Confirm("Write " + TerminalText(options_.file) + " (" + TerminalText(imageName_) + ") to " +
+                DeviceName(device_.Snapshot()) + "? [y/N] ");
 }
 
 void UpdateRun::Start() {
@@ -180,13 +176,12 @@ void UpdateRun::Pump() {
 
 void UpdateRun::HandleInterrupt() {
   if (!following_) {
-    ThrowIfInterruptedBeforeWriting(io_);
+    stop_.ThrowIfStopped();
     return;
   }
-  if (stopQuestion_.Poll([this](const std::string& text) { reporter_.Note(text); }) ==
-      StopQuestion::Step::kStop) {
-    StopUpdate();
-  }
+  const RunStop::Step step = stop_.Poll([this](const std::string& text) { reporter_.Note(text); });
+  reporter_.Pause(stop_.Asking());
+  if (step == RunStop::Step::kStop) StopUpdate();
 }
 
 void UpdateRun::StopUpdate() {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // `brelmox update FILE --all`, `--device A --device B ...`, `--wait-for N`: several devices
-// updated at the same time, each by a DeviceWorker of its own (cli/run/device_worker.h).
+// updated at the same time, each by a DeviceWorker of its own, in the run's UnitPool
+// (cli/run/unit_pool.h).
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -15,10 +15,9 @@
 #include "cli/devices/device_listing.h"
 #include "cli/devices/notice_fan_out.h"
 #include "cli/files/image_check.h"
-#include "cli/run/confirmation.h"
-#include "cli/run/device_worker.h"
 #include "cli/run/multi_reporter.h"
-#include "cli/system/answer_poller.h"
+#include "cli/run/run_stop.h"
+#include "cli/run/unit_pool.h"
 #include "cli/text/cli_error.h"
 
 namespace brelmox::cli {
@@ -37,12 +36,7 @@ bool Names(const ListedDevice& device, const std::string& wanted) {
 class ManyRun {
  public:
   ManyRun(const UpdateOptions& options, CliIo& io, HidPlatform& platform)
-      : options_(options),
-        io_(io),
-        platform_(platform),
-        reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
-        answers_(io.inFd),
-        stopQuestion_(io, answers_) {}
+      : options_(options), io_(io), platform_(platform), reporter_(io, options.json), stop_(io) {}
 
   int Run();
 
@@ -52,16 +46,13 @@ class ManyRun {
   std::vector<ListedDevice> TryChoose(bool lastTry);
   void Confirm(const std::vector<ListedDevice>& devices);
   int UpdateAll(const std::vector<ListedDevice>& devices);
-  void HandleInterrupt();
 
   const UpdateOptions& options_;
   CliIo& io_;
   HidPlatform& platform_;
   MultiReporter reporter_;
-  AnswerPoller answers_;
-  StopQuestion stopQuestion_;
+  RunStop stop_;
   CheckedImage checked_;
-  std::atomic<bool> stop_{false};
   std::vector<std::string> reported_;  // paths already reported as left alone
 };
 
@@ -92,7 +83,7 @@ std::vector<ListedDevice> ManyRun::ChooseDevices() {
     announced = true;
     const Clock::time_point next = Clock::now() + UpdateSession::kDevicePeriod;
     while (Clock::now() < next) {
-      ThrowIfInterruptedBeforeWriting(io_);
+      stop_.ThrowIfStopped();
       std::this_thread::sleep_for(std::min<Clock::duration>(kLoopPeriod, next - Clock::now()));
     }
   }
@@ -166,55 +157,26 @@ void ManyRun::Confirm(const std::vector<ListedDevice>& devices) {
     question << "  " << row.Label() << "  \"" << row.product << "\"  " << device.path << '\n';
   }
   question << "[y/N] ";
-  AskConfirmation(question.str(), io_, answers_);
+  stop_.Confirm(question.str());
 }
 
 int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
-  std::vector<ChosenDevice> rows;
-  for (const ListedDevice& device : devices) rows.push_back(RowOf(device));
-  reporter_.Begin(rows);
-  if (options_.trace) {
-    for (const ChosenDevice& row : rows) {
-      reporter_.Note("Tracing " + row.Label() + " into " + TracePathFor(*options_.trace, row));
-    }
-  }
   NoticeFanOut notices(platform_);
   const ImageSource image{.file = options_.file};
-  std::vector<std::unique_ptr<DeviceWorker>> workers;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    workers.push_back(std::make_unique<DeviceWorker>(platform_, notices, rows[i], image,
-                                                     options_.trace, reporter_.For(i), stop_));
-  }
-  for (auto& worker : workers) worker->Launch();
-
-  std::vector<bool> reported(workers.size(), false);
-  for (std::size_t ended = 0; ended < workers.size();) {
-    std::this_thread::sleep_for(kLoopPeriod);
-    for (std::size_t i = 0; i < workers.size(); ++i) {
-      if (reported[i] || !workers[i]->Done()) continue;
-      reported[i] = true;
-      ++ended;
-      reporter_.Ended(i, workers[i]->End(), workers[i]->Seconds());
+  UnitPool pool(platform_, notices, reporter_, image, stop_);
+  for (const ListedDevice& device : devices) {
+    if (options_.trace) {
+      const ChosenDevice row = RowOf(device);
+      reporter_.Note("Tracing " + row.Label() + " into " + TracePathFor(*options_.trace, row));
     }
-    reporter_.Redraw();
-    if (ended < workers.size()) HandleInterrupt();
+    pool.Start(device, std::nullopt, options_.trace);
+  }
+  while (!pool.Empty()) {
+    std::this_thread::sleep_for(kLoopPeriod);
+    pool.Turn([](const UnitPool::Unit&) {});
   }
   reporter_.Redraw(true);
-
-  return EndOfRun(reporter_, stop_.load());
-}
-
-void ManyRun::HandleInterrupt() {
-  switch (stopQuestion_.Poll([this](const std::string& text) { reporter_.Note(text); })) {
-    case StopQuestion::Step::kStop:
-      stop_.store(true);
-      return;
-    case StopQuestion::Step::kAsked:
-      reporter_.BlockBroken();  // the question was written under the table
-      return;
-    case StopQuestion::Step::kNone:
-      return;
-  }
+  return EndOfRun(reporter_, pool.Stopped());
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "cli/devices/chosen_device.h"
 #include "cli/devices/device_listing.h"
-#include "cli/run/multi_reporter.h"
 #include "image/firmware_image.h"
 
 namespace brelmox::cli {

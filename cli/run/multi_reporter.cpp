@@ -15,13 +15,23 @@ namespace brelmox::cli {
 
 namespace {
 
-// A device line never wraps on an 80-column terminal: wrapped lines would break the redraw.
-constexpr std::size_t kLineWidth = 79;
-constexpr int kBarWidth = 16;
+constexpr int kWidestBar = 16;
+constexpr int kNarrowestBar = 6;
+// The widest device name in a line; a longer one is cut with an ellipsis.
+constexpr std::size_t kLabelWidth = 12;
+// Below this width a line leaves out the device's product string.
+constexpr std::size_t kProductColumnFrom = 64;
 
 std::string Padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
+}
+
+// A terminal that cannot move the cursor back up to redraw gets plain lines.
+MultiReporter::Form FormOf(bool json, const CliIo& io) {
+  const UpdateReporter::Form form = UpdateReporter::FormFor(json, io);
+  return form == UpdateReporter::Form::kTerminal && !io.outHonoursVt ? UpdateReporter::Form::kPlain
+                                                                     : form;
 }
 
 }  // namespace
@@ -106,8 +116,8 @@ class MultiReporter::Sink final : public UpdateEvents {
   const std::size_t index_;
 };
 
-MultiReporter::MultiReporter(std::ostream& out, Form form, Layout layout)
-    : out_(out), form_(form), layout_(layout), general_(out, form) {}
+MultiReporter::MultiReporter(const CliIo& io, bool json, Layout layout)
+    : io_(io), out_(io.out), form_(FormOf(json, io)), layout_(layout), general_(io, form_) {}
 MultiReporter::~MultiReporter() = default;
 
 void MultiReporter::Image(const std::string& file, const std::string& modelName,
@@ -153,17 +163,8 @@ void MultiReporter::Note(const std::string& text) {
   general_.Note(text);
 }
 
-void MultiReporter::Begin(std::vector<ChosenDevice> devices) {
+std::size_t MultiReporter::Add(ChosenDevice device, std::optional<int> unit) {
   std::lock_guard lock(mutex_);
-  for (ChosenDevice& device : devices) AddRow(std::move(device), std::nullopt);
-}
-
-std::size_t MultiReporter::Add(ChosenDevice device, int unit) {
-  std::lock_guard lock(mutex_);
-  return AddRow(std::move(device), unit);
-}
-
-std::size_t MultiReporter::AddRow(ChosenDevice device, std::optional<int> unit) {
   Row row;
   row.device = std::move(device);
   row.unit = unit;
@@ -195,26 +196,33 @@ void MultiReporter::Ended(std::size_t index, const UpdateEnd& end, double second
   }
 }
 
-std::string MultiReporter::Line(const Row& row) const {
-  std::string line = Padded(TerminalText(row.device.Label()), 8) + "  " +
-                     Padded(TerminalText(row.device.product), 14) + "  ";
+std::string MultiReporter::Line(const Row& row, std::size_t width) const {
+  const std::string label = TerminalText(row.device.Label());
+  std::string line = FitToColumns(label, std::clamp<std::size_t>(Columns(label), 8, kLabelWidth));
+  if (width >= kProductColumnFrom) {
+    line += "  " + FitToColumns(TerminalText(row.device.product), 14);
+  }
+  line += "  ";
   if (row.end) {
     // Padded to the longest ending, so the times of the finished rows stand in one column.
     line +=
-        Padded(row.end->status, status_text::kUpdated.size()) + "  " + FormatDuration(row.seconds);
+        Padded(row.end->status, status_text::kUpdated.size()) + "  " + FormatElapsed(row.seconds);
   } else if (row.progress && row.state.starts_with("Updating")) {
     const ProgressFigures& f = *row.progress;
-    const int filled = std::clamp(static_cast<int>(f.percent / 100.0 * kBarWidth), 0, kBarWidth);
     char percent[16];
     std::snprintf(percent, sizeof percent, "%5.1f%%", f.percent);
-    line += "[" + std::string(static_cast<std::size_t>(filled), '#') +
-            std::string(static_cast<std::size_t>(kBarWidth - filled), '-') + "] " + percent + "  " +
-            FormatSpeed(f.bytesPerSecond) + "  " + FormatDuration(f.secondsLeft) + " left";
+    const std::string left = "  " + FormatDuration(f.secondsLeft) + " left";
+    const std::string withSpeed = percent + ("  " + FormatSpeed(f.bytesPerSecond)) + left;
+    // The speed goes before the bar would be narrower than its narrowest.
+    const std::size_t used = Columns(line) + 3;
+    const bool speedFits = used + withSpeed.size() + kNarrowestBar <= width;
+    const std::string detail = speedFits ? withSpeed : percent + left;
+    const int room = static_cast<int>(width) - static_cast<int>(used + detail.size());
+    line += ProgressBar(f.percent, std::clamp(room, kNarrowestBar, kWidestBar)) + " " + detail;
   } else {
     line += row.state;
   }
-  if (line.size() > kLineWidth) line.resize(kLineWidth);
-  return line;
+  return CutToColumns(line, width);
 }
 
 std::string MultiReporter::TallyLine() const {
@@ -230,12 +238,13 @@ std::string MultiReporter::TallyLine() const {
 
 void MultiReporter::Redraw(bool force) {
   std::lock_guard lock(mutex_);
-  if (form_ != Form::kTerminal) return;
+  if (form_ != Form::kTerminal || (paused_ && !force)) return;
   if (layout_ == Layout::kTogether && rows_.empty()) return;
   const auto now = std::chrono::steady_clock::now();
   if (!force && (!changed_ || now - lastDraw_ < kTerminalRedraw)) return;
   // The whole block in one write: up to its first line, then each line over the old one, and
   // off with what is left of a longer block.
+  const std::size_t width = DrawableColumns(io_);
   std::string block;
   if (drawnLines_ > 0) block = "\x1b[" + std::to_string(drawnLines_) + "A";
   std::size_t lines = 0;
@@ -243,16 +252,16 @@ void MultiReporter::Redraw(bool force) {
     for (Row& row : rows_) {
       if (!row.end || row.printed) continue;
       row.printed = true;
-      block += "\r" + Line(row) + "\x1b[K\n";
+      block += "\r" + Line(row, width) + "\x1b[K\n";
     }
   }
   for (const Row& row : rows_) {
     if (layout_ == Layout::kStation && row.printed) continue;
-    block += "\r" + Line(row) + "\x1b[K\n";
+    block += "\r" + Line(row, width) + "\x1b[K\n";
     ++lines;
   }
   if (layout_ == Layout::kStation) {
-    block += "\r" + TallyLine() + "\x1b[K\n";
+    block += "\r" + CutToColumns(TallyLine(), width) + "\x1b[K\n";
     ++lines;
   }
   out_ << block << "\x1b[J" << std::flush;
@@ -266,6 +275,11 @@ void MultiReporter::ClearBlock() {
   out_ << "\x1b[" << drawnLines_ << "A\r\x1b[J" << std::flush;
   drawnLines_ = 0;
   changed_ = true;
+}
+
+void MultiReporter::Pause(bool paused) {
+  std::lock_guard lock(mutex_);
+  paused_ = paused;
 }
 
 void MultiReporter::BlockBroken() {
@@ -294,6 +308,13 @@ void MultiReporter::Summary(int exitCode) {
                          {"exitCode", exitCode}});
     return;
   }
+  const std::string leftAlone =
+      leftAlone_ > 0 ? ", " + std::to_string(leftAlone_) + " left alone" : "";
+  if (rows_.empty()) {
+    // A run stopped before any device was taken has no table to show.
+    out_ << "\nNo device was updated" << leftAlone << '\n' << std::flush;
+    return;
+  }
   std::size_t labelWidth = 6;
   std::size_t pathWidth = 4;
   std::size_t statusWidth = 7;
@@ -304,15 +325,14 @@ void MultiReporter::Summary(int exitCode) {
   }
   std::ostringstream table;
   table << '\n'
-        << succeeded << " of " << rows_.size() << " devices updated"
-        << (leftAlone_ > 0 ? ", " + std::to_string(leftAlone_) + " left alone" : "") << '\n'
+        << succeeded << " of " << rows_.size() << " devices updated" << leftAlone << '\n'
         << "  " << Padded("Device", labelWidth) << "  " << Padded("Path", pathWidth) << "  "
         << Padded("Outcome", statusWidth) << "  Time\n";
   for (const Row& row : rows_) {
     table << "  " << Padded(TerminalText(row.device.Label()), labelWidth) << "  "
           << Padded(TerminalText(row.device.path), pathWidth) << "  "
           << Padded(row.end ? row.end->status : "", statusWidth) << "  "
-          << FormatDuration(row.seconds) << '\n';
+          << FormatElapsed(row.seconds) << '\n';
   }
   out_ << table.str() << std::flush;
 }

@@ -4,7 +4,9 @@
 // same three forms as for one device: on a terminal one line per device (place, model, progress
 // or the text that ended it), redrawn together; as plain lines prefixed with the device's place;
 // or as one JSON object per event, each naming the device's path and place. At the end a
-// summary. In the station's layout a device's line leaves the redrawn block once it has ended
+// summary. The redrawn lines fit the terminal's width (fewer columns, shorter bars and names cut
+// short as it narrows); a terminal that does not honour escape sequences gets the plain lines.
+// In the station's layout a device's line leaves the redrawn block once it has ended
 // (it stays above it), and a tally of the run closes the block.
 //
 // Threads. Each device's update runs on a thread of its own and reports through the sink that
@@ -19,26 +21,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/devices/chosen_device.h"
 #include "cli/run/device_update.h"
 #include "cli/run/update_reporter.h"
 #include "cli/text/json_lines.h"
 
 namespace brelmox::cli {
 
-struct ChosenDevice {
-  std::string path;
-  std::string place;    // may be empty: the path then names the device
-  std::string product;  // the HID product string
-  std::string model;    // what the tool calls it
-  // The name shown in lines and tables: the place, else the path.
-  const std::string& Label() const { return place.empty() ? path : place; }
-};
-
 class MultiReporter {
  public:
   using Form = UpdateReporter::Form;
   enum class Layout { kTogether, kStation };
-  MultiReporter(std::ostream& out, Form form, Layout layout = Layout::kTogether);
+  MultiReporter(const CliIo& io, bool json, Layout layout = Layout::kTogether);
   ~MultiReporter();
   MultiReporter(const MultiReporter&) = delete;
   MultiReporter& operator=(const MultiReporter&) = delete;
@@ -51,10 +45,9 @@ class MultiReporter {
   // A remark in plain words; on a terminal it goes above the device lines.
   void Note(const std::string& text);
 
-  // The devices being updated, in the order of their lines.
-  void Begin(std::vector<ChosenDevice> devices);
-  // One more device, numbered `unit` in the run (JSON events then name it); returns its index.
-  std::size_t Add(ChosenDevice device, int unit);
+  // One more device, with its line under the others; a station numbers it `unit` in the run (JSON
+  // events then name it). Returns its index.
+  std::size_t Add(ChosenDevice device, std::optional<int> unit);
   // The sink of the device at `index` (valid until the reporter goes away).
   UpdateEvents& For(std::size_t index);
   // The device's update has ended.
@@ -64,6 +57,9 @@ class MultiReporter {
   void Redraw(bool force = false);
   // Something else was written to the terminal (a question): the lines start afresh below it.
   void BlockBroken();
+  // While `paused`, Redraw draws nothing unless forced: a question on the screen stays until it
+  // is answered.
+  void Pause(bool paused);
   // The table of outcomes (the summary event in JSON), after the last device ended.
   void Summary(int exitCode);
   // The devices that did not succeed, each as "LABEL (STATUS)", and how many devices there are.
@@ -74,14 +70,14 @@ class MultiReporter {
   class Sink;
   struct Row;
 
-  std::size_t AddRow(ChosenDevice device, std::optional<int> unit);
-  void Print(std::size_t index, const std::string& text);  // plain form
-  std::string Line(const Row& row) const;                  // terminal form
+  void Print(std::size_t index, const std::string& text);     // plain form
+  std::string Line(const Row& row, std::size_t width) const;  // terminal form
   std::string TallyLine() const;
   void PrintJson(std::size_t index, nlohmann::json object);
   // Terminal: takes the drawn lines off the screen, so that text can go where they were.
   void ClearBlock();
 
+  const CliIo& io_;
   std::ostream& out_;
   const Form form_;
   const Layout layout_;
@@ -92,6 +88,7 @@ class MultiReporter {
   std::size_t leftAlone_ = 0;
   std::size_t drawnLines_ = 0;  // the lines of the block on the screen now, from its top
   bool changed_ = false;
+  bool paused_ = false;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 

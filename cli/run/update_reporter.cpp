@@ -92,11 +92,17 @@ void UpdateReporter::Progress(const ProgressFigures& figures) {
       if (!complete && now - lastProgress_ < kJsonInterval) return;
       PrintJsonLine(out_, ProgressEvent(figures));
       break;
-    case Form::kTerminal:
-      if (!complete && now - lastProgress_ < kTerminalRedraw) return;
-      out_ << '\r' << ProgressBarLine(figures) << "\x1b[K" << std::flush;
+    case Form::kTerminal: {
+      if (paused_ || (!complete && now - lastProgress_ < kTerminalRedraw)) return;
+      // Where escape sequences are not honoured, spaces to the end of the line take off what a
+      // longer line left.
+      const std::size_t width = DrawableColumns(io_);
+      const std::string line = FittedProgressLine(figures, width);
+      out_ << '\r' << (io_.outHonoursVt ? line + "\x1b[K" : FitToColumns(line, width))
+           << std::flush;
       progressLineOpen_ = true;
       break;
+    }
     case Form::kPlain: {
       // A line at every tenth of the way, so that a log shows the update moving.
       const int tenth = static_cast<int>(figures.percent / 10);
@@ -116,6 +122,13 @@ void UpdateReporter::Note(const std::string& text) {
   }
   EndProgressLine();
   out_ << text << '\n' << std::flush;
+}
+
+void UpdateReporter::Pause(bool paused) {
+  if (form_ != Form::kTerminal || paused == paused_) return;
+  paused_ = paused;
+  // The answer ended the question's line; a second Ctrl-C did not.
+  progressLineOpen_ = paused;
 }
 
 void UpdateReporter::Finished(bool success, const std::string& status, int exitCode) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What `update` tells its user, in one of three forms: on a terminal with a progress bar
-// redrawn in place, as plain lines for logs and pipes, or as one JSON object per event.
+// redrawn in place (as wide as the terminal, never wider), as plain lines for logs and pipes, or
+// as one JSON object per event.
 
 #include <chrono>
 #include <iosfwd>
@@ -44,9 +45,9 @@ class UpdateEvents {
 class UpdateReporter final : public UpdateEvents {
  public:
   enum class Form { kTerminal, kPlain, kJson };
-  UpdateReporter(std::ostream& out, Form form) : out_(out), form_(form) {}
-
   // JSON when asked for, else the terminal form when the output is a terminal, else plain.
+  UpdateReporter(const CliIo& io, bool json) : UpdateReporter(io, FormFor(json, io)) {}
+  UpdateReporter(const CliIo& io, Form form) : io_(io), out_(io.out), form_(form) {}
   static Form FormFor(bool json, const CliIo& io) {
     if (json) return Form::kJson;
     return io.outIsTerminal ? Form::kTerminal : Form::kPlain;
@@ -63,12 +64,17 @@ class UpdateReporter final : public UpdateEvents {
   void Note(const std::string& text);
   // The end of the run, with the status text that ended it and the exit code.
   void Finished(bool success, const std::string& status, int exitCode);
+  // While `paused` the progress line is not redrawn: a question on the screen stays until it is
+  // answered. The question leaves its line open; the next text starts below it.
+  void Pause(bool paused);
 
  private:
   void EndProgressLine();
 
+  const CliIo& io_;
   std::ostream& out_;
   Form form_;
+  bool paused_ = false;
   bool progressLineOpen_ = false;
   std::chrono::steady_clock::time_point lastProgress_{};
   int lastPlainTenth_ = -1;

@@ -9,9 +9,13 @@ namespace brelmox::cli {
 struct ConsoleStreams {
   bool inIsTerminal = false;
   bool outIsTerminal = false;  // a terminal that redraws a line in place
+  bool outHonoursVt = true;    // ... with escape sequences; else with spaces
   int inFd = -1;
 };
 
 ConsoleStreams PrepareConsole();
+
+// The width of the terminal that standard output shows on, now; 0 when it is none.
+int TerminalColumns();
 
 }  // namespace brelmox::cli

@@ -16,12 +16,23 @@ ConsoleStreams PrepareConsole() {
   _setmode(_fileno(stderr), _O_BINARY);
   DWORD mode = 0;
   const bool inIsConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
-  // The progress bar redraws its line with an escape sequence, which a console understands
-  // once asked to; a console that cannot be asked gets plain lines.
+  // The progress bar redraws its line with escape sequences, which a console understands once
+  // asked to; a console that cannot be asked redraws it with spaces.
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  const bool outRedraws = GetConsoleMode(out, &mode) != FALSE &&
-                          SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
-  return {.inIsTerminal = inIsConsole, .outIsTerminal = outRedraws, .inFd = _fileno(stdin)};
+  const bool outIsConsole = GetConsoleMode(out, &mode) != FALSE;
+  const bool honoursVt =
+      outIsConsole && SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != FALSE;
+  return {.inIsTerminal = inIsConsole,
+          .outIsTerminal = outIsConsole,
+          .outHonoursVt = honoursVt,
+          .inFd = _fileno(stdin)};
+}
+
+int TerminalColumns() {
+  // The window onto the screen buffer, which follows every resize.
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info) == FALSE) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 }  // namespace brelmox::cli

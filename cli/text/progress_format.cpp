@@ -31,9 +31,9 @@ std::string FormatSpeed(std::optional<double> bytesPerSecond) {
   return FormatBytes(static_cast<std::uint64_t>(std::llround(*bytesPerSecond))) + "/s";
 }
 
-std::string FormatDuration(std::optional<double> seconds) {
-  if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > 359999) return "--:--";
-  const auto total = static_cast<long>(std::ceil(*seconds));
+namespace {
+
+std::string ClockText(long total) {
   const long h = total / 3600;
   const long m = total / 60 % 60;
   const long s = total % 60;
@@ -44,6 +44,22 @@ std::string FormatDuration(std::optional<double> seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", m, s);
   }
   return text;
+}
+
+bool Showable(std::optional<double> seconds) {
+  return seconds && std::isfinite(*seconds) && *seconds >= 0 && *seconds <= 359999;
+}
+
+}  // namespace
+
+std::string FormatDuration(std::optional<double> seconds) {
+  if (!Showable(seconds)) return "--:--";
+  return ClockText(static_cast<long>(std::ceil(*seconds)));
+}
+
+std::string FormatElapsed(double seconds) {
+  if (!Showable(seconds)) return "--:--";
+  return ClockText(std::lround(seconds));
 }
 
 std::uint64_t BytesForPackets(std::uint32_t packetsSent, std::uint32_t payloadSize) {
@@ -70,15 +86,39 @@ ProgressFigures ComputeProgress(std::uint64_t bytesDone, std::uint64_t bytesTota
   return figures;
 }
 
-std::string ProgressBarLine(const ProgressFigures& figures, int barWidth) {
+std::string ProgressBar(double percent, int barWidth) {
   barWidth = std::max(barWidth, 1);
-  const int filled = std::clamp(static_cast<int>(figures.percent / 100.0 * barWidth), 0, barWidth);
-  std::string line = "[";
-  line.append(static_cast<std::size_t>(filled), '#');
-  line.append(static_cast<std::size_t>(barWidth - filled), '-');
-  line += "] ";
-  line += ProgressPlainLine(figures);
-  return line;
+  const int filled = std::clamp(static_cast<int>(percent / 100.0 * barWidth), 0, barWidth);
+  std::string bar = "[";
+  bar.append(static_cast<std::size_t>(filled), '#');
+  bar.append(static_cast<std::size_t>(barWidth - filled), '-');
+  return bar + "]";
+}
+
+std::string ProgressBarLine(const ProgressFigures& figures, int barWidth) {
+  return ProgressBar(figures.percent, barWidth) + " " + ProgressPlainLine(figures);
+}
+
+std::string FittedProgressLine(const ProgressFigures& figures, std::size_t width) {
+  constexpr int kWidestBar = 30;
+  constexpr int kNarrowestBar = 6;
+  char percent[16];
+  std::snprintf(percent, sizeof percent, "%5.1f%%", figures.percent);
+  const std::string left = "  " + FormatDuration(figures.secondsLeft) + " left";
+  // From the most said to the least; the first that fits with a bar of some width wins.
+  const std::string details[] = {
+      ProgressPlainLine(figures),
+      percent + ("  " + FormatSpeed(figures.bytesPerSecond)) + left,
+      percent + left,
+      percent,
+  };
+  for (const std::string& detail : details) {
+    const int room = static_cast<int>(width) - static_cast<int>(detail.size()) - 3;
+    if (room >= kNarrowestBar) {
+      return ProgressBar(figures.percent, std::min(room, kWidestBar)) + " " + detail;
+    }
+  }
+  return std::string(percent).substr(0, width);
 }
 
 std::string ProgressPlainLine(const ProgressFigures& figures) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/text/terminal_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "session/utf8_sequence.h"
@@ -13,6 +14,11 @@ void AppendEscaped(std::string& shown, std::uint8_t byte) {
   shown += "\\x";
   shown += kHex[byte >> 4];
   shown += kHex[byte & 0xF];
+}
+
+// Whether the byte begins a character of UTF-8 (is not one of its continuation bytes).
+bool Begins(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
 }
 
 }  // namespace
@@ -47,6 +53,27 @@ std::string TerminalText(std::string_view text, Newlines newlines) {
     }
   }
   return shown;
+}
+
+std::size_t Columns(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), Begins));
+}
+
+std::string CutToColumns(std::string_view text, std::size_t width) {
+  if (Columns(text) <= width) return std::string(text);
+  if (width == 0) return {};
+  std::size_t kept = 0;
+  std::size_t end = 0;
+  for (; end < text.size(); ++end) {
+    if (Begins(text[end]) && kept++ == width - 1) break;
+  }
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
+std::string FitToColumns(std::string_view text, std::size_t width) {
+  std::string fitted = CutToColumns(text, width);
+  fitted.append(width - Columns(fitted), ' ');
+  return fitted;
 }
 
 }  // namespace brelmox::cli

@@ -18,4 +18,11 @@ enum class Newlines { kEscape, kKeep };
 // the tool's own messages that hold outside text). Escaping twice changes nothing more.
 std::string TerminalText(std::string_view text, Newlines newlines = Newlines::kEscape);
 
+// The columns that terminal text (as TerminalText makes it) takes: one per character.
+std::size_t Columns(std::string_view text);
+// Terminal text cut to at most `width` columns, its last one then an ellipsis ("1-2.3.4…").
+std::string CutToColumns(std::string_view text, std::size_t width);
+// Terminal text cut or padded with spaces to exactly `width` columns.
+std::string FitToColumns(std::string_view text, std::size_t width);
+
 }  // namespace brelmox::cli

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/run/confirmation.h"
+#include "cli/run/run_stop.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,23 +21,33 @@ void RequireAnswerableQuestion(bool yes, const std::string& what, const CliIo& i
   }
 }
 
-void ThrowIfInterruptedBeforeWriting(CliIo& io) {
-  if (io.interrupt != nullptr && io.interrupt->Take() > 0) {
+void RunStop::ThrowIfStopped() {
+  if (TakeInterrupts() > 0 || Signalled()) {
     throw CliError(kExitInterrupted, "interrupted; nothing was written");
   }
 }
 
-void AskConfirmation(const std::string& question, CliIo& io, AnswerPoller& answers) {
-  io.err << question << std::flush;
+std::string RunStop::Ask(const std::string& question) {
+  io_.err << question << std::flush;
   std::optional<std::string> answer;
-  while (!(answer = answers.Poll(std::chrono::milliseconds(50)))) {
-    ThrowIfInterruptedBeforeWriting(io);
-  }
-  if (!IsYes(*answer)) throw CliError(kExitFailure, "not confirmed; nothing was written");
+  while (!(answer = answers_.Poll(std::chrono::milliseconds(50)))) ThrowIfStopped();
+  return *answer;
 }
 
-StopQuestion::Step StopQuestion::TakeInterrupt() {
-  if (io_.interrupt == nullptr || io_.interrupt->Take() == 0) return Step::kNone;
+void RunStop::Confirm(const std::string& question) {
+  if (!IsYes(Ask(question))) throw CliError(kExitFailure, "not confirmed; nothing was written");
+}
+
+RunStop::Step RunStop::Poll(const Note& note) {
+  if (Signalled()) return Step::kStop;
+  if (asking_) {
+    if (const std::optional<std::string> answer = answers_.Poll()) {
+      asking_ = false;
+      if (IsYes(*answer)) return Step::kStop;
+      note("Going on with the update.");
+    }
+  }
+  if (TakeInterrupts() == 0) return Step::kNone;
   if (!io_.inIsTerminal || asking_) return Step::kStop;
   asking_ = true;
   if (!running_.empty()) io_.err << "\nBeing updated: " << running_ << '.';
@@ -45,6 +55,12 @@ StopQuestion::Step StopQuestion::TakeInterrupt() {
              "update before it works.\nStop the update? [y/N] (Ctrl-C again stops) "
           << std::flush;
   return Step::kAsked;
+}
+
+bool RunStop::EndsIdle(const Note& note) {
+  // Nothing is being written: Ctrl-C ends the run without asking.
+  if (TakeInterrupts() > 0 || Signalled()) return true;
+  return Poll(note) == Step::kStop;
 }
 
 }  // namespace brelmox::cli

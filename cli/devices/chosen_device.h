@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A device a run updates, as its lines, tables and trace files name it.
+
+#include <string>
+
+namespace brelmox::cli {
+
+struct ChosenDevice {
+  std::string path;
+  std::string place;    // may be empty: the path then names the device
+  std::string product;  // the HID product string
+  std::string model;    // what the tool calls it
+  // The name shown in lines and tables: the place, else the path.
+  const std::string& Label() const { return place.empty() ? path : place; }
+};
+
+}  // namespace brelmox::cli
