@@ -13,6 +13,8 @@ packages=(
   fonts-urw-base35 xvfb xauth
   # The helpers the bash completion is written against, for its test.
   bash-completion
+  # A terminal of a chosen width for the tool's terminal test (tests/cli/terminal_test.sh).
+  tmux
   # The desktop's accessibility bus and a reader of it, for the screen-reader test (tests/a11y);
   # the Orca screen reader, speaking through speech-dispatcher and espeak-ng into libao's null
   # driver, and xdotool to type at the dialog, for the test that listens to it.

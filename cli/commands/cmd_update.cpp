@@ -179,7 +179,10 @@ void UpdateRun::HandleInterrupt() {
     stop_.ThrowIfStopped();
     return;
   }
-  const RunStop::Step step = stop_.Poll([this](const std::string& text) { reporter_.Note(text); });
+  const RunStop::Step step = stop_.Poll([this](const std::string& text) {
+    reporter_.Pause(false);  // answered: the question's line is closed
+    reporter_.Note(text);
+  });
   reporter_.Pause(stop_.Asking());
   if (step == RunStop::Step::kStop) StopUpdate();
 }

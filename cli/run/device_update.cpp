@@ -81,6 +81,7 @@ std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
   while (!statuses_.empty()) {
     const TransferStatus status = statuses_.front();
     statuses_.pop_front();
+    errorAnswered_ |= status == TransferStatus::kErrorAnswer;
     if (status == TransferStatus::kUpdating) {
       if (!announced_) events.Status(std::string(status_text::For(status)));
       announced_ = true;
@@ -97,9 +98,8 @@ std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
       return UpdateEnd{kExitSuccess, std::string(status_text::kUpdated), {}};
     case TransferOutcome::kTimedOut:
       return UpdateEnd{kExitUpdateFailed, std::string(status_text::kTimeOut),
-                       "the update failed: " + std::string(status_text::kTimeOut) +
-                           " (the device stopped answering; it needs a new update before it "
-                           "works)"};
+                       "the update failed: " + std::string(status_text::kTimeOut) + " (" +
+                           WhyTimedOut() + "; it needs a new update before it works)"};
     default:
       break;
   }
@@ -139,8 +139,18 @@ void DeviceUpdate::TakeEvents(UpdateEvents* reporter, Clock::time_point deadline
   }
 }
 
+std::string DeviceUpdate::WhyTimedOut() const {
+  if (!deviceConnected_) return "the device went away in the middle of the update";
+  if (errorAnswered_) {
+    return "the device answered with an error (" + std::string(status_text::kErrorAnswer) +
+           ") and then stopped answering";
+  }
+  return "the device stopped answering";
+}
+
 void DeviceUpdate::ShowProgress(UpdateEvents& events, bool complete) {
-  if (progressComplete_) return;
+  // A device that went away makes no progress: no bar under "Device disconnected.".
+  if (progressComplete_ || !deviceConnected_) return;
   progressComplete_ = complete;
   const SessionSnapshot snapshot = session_.Snapshot();
   if (!complete && !snapshot.updating) return;

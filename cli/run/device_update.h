@@ -88,6 +88,8 @@ class DeviceUpdate {
   // them in their order.
   void TakeEvents(UpdateEvents* events, Clock::time_point deadline = {});
   void ShowProgress(UpdateEvents& events, bool complete);
+  // What the device did before the watchdog gave up on it, in plain words.
+  std::string WhyTimedOut() const;
 
   SessionInbox inbox_;
   ThreadedLink link_;
@@ -96,6 +98,7 @@ class DeviceUpdate {
   bool deviceTicked_ = false;
   bool progressTicked_ = false;
   bool deviceConnected_ = false;  // as the last device event told
+  bool errorAnswered_ = false;    // the device answered a page with an error
   std::deque<TransferStatus> statuses_;
   std::optional<ImageRefusalFacts> refusal_;  // the first refusal since Open or Start
 

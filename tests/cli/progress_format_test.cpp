@@ -41,6 +41,9 @@ TEST(ProgressFormat, Texts) {
   EXPECT_EQ(FormatDuration(std::nullopt), "--:--");
   EXPECT_EQ(FormatDuration(7.2), "0:08");
   EXPECT_EQ(FormatDuration(3723), "1:02:03");
+  // A time that has passed is not rounded up as a time still to come is.
+  EXPECT_EQ(FormatElapsed(2.1), "0:02");
+  EXPECT_EQ(FormatElapsed(2.6), "0:03");
 
   const ProgressFigures half = ComputeProgress(1024, 2048, 2.0);
   EXPECT_DOUBLE_EQ(half.percent, 50.0);
@@ -50,6 +53,32 @@ TEST(ProgressFormat, Texts) {
   EXPECT_FALSE(ComputeProgress(1024, 2048, 0.01).bytesPerSecond);
   EXPECT_FALSE(ComputeProgress(0, 2048, 5).secondsLeft);
   EXPECT_DOUBLE_EQ(ComputeProgress(0, 0, 0).percent, 100.0);
+}
+
+// The terminal's line never takes more than the columns it is given, however large the figures;
+// it says less as they narrow, the percentage last.
+TEST(ProgressFormat, TheProgressLineFitsTheTerminal) {
+  struct Case {
+    std::size_t width;
+    const char* says;  // what the line still holds at that width
+  };
+  const Case cases[] = {
+      {79, " / "}, {59, "left"}, {39, "left"}, {20, "%"}, {7, "%"},
+  };
+  const ProgressFigures figures[] = {
+      ComputeProgress(0, 2048, 0),
+      ComputeProgress(700 * 1024 * 1024, 900 * 1024 * 1024, 3000.0),
+  };
+  for (const ProgressFigures& f : figures) {
+    for (const Case& c : cases) {
+      const std::string line = FittedProgressLine(f, c.width);
+      EXPECT_LE(line.size(), c.width) << line;
+      EXPECT_NE(line.find(c.says), std::string::npos) << c.width << ": " << line;
+    }
+  }
+  // With room enough, the whole line with its widest bar.
+  const ProgressFigures half = ComputeProgress(1024, 2048, 2.0);
+  EXPECT_EQ(FittedProgressLine(half, 79), ProgressBarLine(half, 30));
 }
 
 }  // namespace

@@ -152,14 +152,23 @@ TEST_F(CliTest, UpdateEndsWithTimeOutWhenTheDeviceStopsAnswering) {
     SimUpdateDeviceFaults faults;
     std::vector<std::string> events;  // status texts and disconnects, in order
     std::string traced;               // a report the trace must show
+    std::string why;                  // what the message says happened
   };
   SimUpdateDeviceFaults badAnswer;
   badAnswer.wrongCrcAt = 19;  // the answer to the first page (reports 1 to 19 are its packets)
   SimUpdateDeviceFaults vanish;
   vanish.vanishAt = 5;
   const std::vector<Case> cases = {
-      {"bad page answer", badAnswer, {"Updating....", "Err-1", "Time out."}, "reply bad CRC"},
-      {"device unplugged", vanish, {"Updating....", "disconnect", "Time out."}, "data 3"},
+      {"bad page answer",
+       badAnswer,
+       {"Updating....", "Err-1", "Time out."},
+       "reply bad CRC",
+       "the device answered with an error (Err-1) and then stopped answering"},
+      {"device unplugged",
+       vanish,
+       {"Updating....", "disconnect", "Time out."},
+       "data 3",
+       "the device went away in the middle of the update"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,13 +182,16 @@ TEST_F(CliTest, UpdateEndsWithTimeOutWhenTheDeviceStopsAnswering) {
     out_.str("");
     err_.str("");
     EXPECT_EQ(Run({"update", "--yes", "--json", "--trace", trace, file}, &bus), kExitUpdateFailed);
-    EXPECT_THAT(err_.str(), HasSubstr("the update failed: Time out."));
+    EXPECT_THAT(err_.str(), HasSubstr("the update failed: Time out. (" + c.why + ";"));
 
     const std::vector<nlohmann::json> events = JsonLines();
     std::vector<std::string> seen;
+    bool gone = false;
     for (const nlohmann::json& event : events) {
       if (event["event"] == "status") seen.push_back(event["text"]);
       if (event["event"] == "disconnect") seen.push_back("disconnect");
+      gone |= event["event"] == "disconnect";
+      EXPECT_FALSE(gone && event["event"] == "progress") << "progress after the disconnect";
     }
     EXPECT_EQ(seen, c.events);
     ASSERT_GE(events.size(), 2u);

@@ -23,20 +23,28 @@
 
 namespace brelmox::cli {
 
-// Plays the device and presses Ctrl-C as soon as the first report arrives (the header).
+// Plays the device and presses Ctrl-C, or sends the tool a stop signal, as soon as the first
+// report arrives (the header).
 class InterruptingDevice final : public SimDeviceBehaviour {
  public:
-  InterruptingDevice(std::shared_ptr<SimUpdateDevice> inner, InterruptFlag& flag)
-      : inner_(std::move(inner)), flag_(flag) {}
+  enum class Press { kCtrlC, kStopSignal };
+  InterruptingDevice(std::shared_ptr<SimUpdateDevice> inner, InterruptFlag& flag,
+                     Press press = Press::kCtrlC)
+      : inner_(std::move(inner)), flag_(flag), press_(press) {}
   SimWriteEnd OnOutputReport(SimBus& bus, SimDeviceId device,
                              std::span<const std::uint8_t> report) override {
-    flag_.Raise();
+    if (press_ == Press::kCtrlC) {
+      flag_.Raise();
+    } else {
+      flag_.RaiseStop();
+    }
     return inner_->OnOutputReport(bus, device, report);
   }
 
  private:
   std::shared_ptr<SimUpdateDevice> inner_;
   InterruptFlag& flag_;
+  const Press press_;
 };
 
 class CliTest : public ::testing::Test {
