@@ -14,6 +14,7 @@
 
 #include "cli/commands/commands.h"
 #include "cli/devices/access_advice.h"
+#include "cli/devices/device_choice.h"
 #include "cli/devices/device_listing.h"
 #include "cli/devices/path_filter_platform.h"
 #include "cli/files/image_check.h"
@@ -40,12 +41,13 @@ class UpdateRun {
         platform_(platform),
         reporter_(io, options.json),
         stop_(io),
-        trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr),
-        device_(platform, trace_.get()) {}
+        trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr) {}
 
   int Run();
 
  private:
+  // With several devices that the image fits and none named: the one the user picks.
+  void ChooseDevice(const FirmwareImage& image);
   void WaitForDevice();
   void Confirm();
   void Start();
@@ -67,7 +69,8 @@ class UpdateRun {
   RunStop stop_;
   // Declared before the device's logic, so that it outlives the link workers that call it.
   std::unique_ptr<TraceLog> trace_;
-  DeviceUpdate device_;
+  std::optional<PathFilterPlatform> chosen_;  // the device picked among several
+  std::optional<DeviceUpdate> device_;        // over the chosen device, else over platform_
 
   bool following_ = false;
   std::string imageName_;
@@ -78,8 +81,10 @@ int UpdateRun::Run() {
   const CheckedImage checked = LoadImageOrThrow(options_.file);
   imageName_ = checked.image.name;
   reporter_.Image(options_.file, imageName_, checked.firmwareText);
+  ChooseDevice(checked.image);
+  device_.emplace(chosen_ ? *chosen_ : platform_, trace_.get());
 
-  if (const auto refused = device_.Open({.file = options_.file})) {
+  if (const auto refused = device_->Open({.file = options_.file})) {
     throw CliError(kExitImageRefused, RefusalText(options_.file, *refused));
   }
   WaitForDevice();
@@ -88,16 +93,45 @@ int UpdateRun::Run() {
   return FollowUpdate();
 }
 
+void UpdateRun::ChooseDevice(const FirmwareImage& image) {
+  std::vector<ListedDevice> fitting = ListUpdaterDevices(platform_);
+  std::erase_if(fitting, [&](const ListedDevice& d) { return WhyLeftAlone(d, image).has_value(); });
+  if (fitting.size() < 2) return;
+  std::string names;
+  std::string menu;
+  for (std::size_t i = 0; i < fitting.size(); ++i) {
+    const ChosenDevice row = RowOf(fitting[i]);
+    names += (names.empty() ? "" : ", ") + TerminalText(row.Label());
+    menu += "  " + std::to_string(i + 1) + "  " + TerminalText(row.Label()) + "  \"" +
+            TerminalText(row.product) + "\"  " + TerminalText(row.path) + '\n';
+  }
+  // Writing to the first of them would be a guess.
+  if (options_.yes) {
+    throw CliError(kExitUsage, std::to_string(fitting.size()) + " devices fit " + options_.file +
+                                   " (" + names +
+                                   "); name one with --device, or update them all with --all");
+  }
+  const std::string answer = stop_.Ask(
+      std::to_string(fitting.size()) + " devices fit " + TerminalText(options_.file) + ":\n" +
+      menu + "Write it to which one? [1-" + std::to_string(fitting.size()) + ", Enter for none] ");
+  std::size_t picked = 0;
+  for (std::size_t i = 0; i < fitting.size(); ++i) {
+    if (answer == std::to_string(i + 1)) picked = i + 1;
+  }
+  if (picked == 0) throw CliError(kExitFailure, "no device chosen; nothing was written");
+  chosen_.emplace(platform_, fitting[picked - 1].path);
+}
+
 void UpdateRun::WaitForDevice() {
   const Clock::time_point began = Clock::now();
   bool announced = false;
   for (;;) {
     Pump();
-    if (!device_.TakeDeviceTick()) continue;
-    const SessionSnapshot snapshot = device_.Snapshot();
+    if (!device_->TakeDeviceTick()) continue;
+    const SessionSnapshot snapshot = device_->Snapshot();
     if (snapshot.connected) {
-      reporter_.Connected(device_.Device());
-      if (device_.StartEnabled()) return;
+      reporter_.Connected(device_->Device());
+      if (device_->StartEnabled()) return;
       const ModelCode deviceCode = snapshot.deviceModelCode;
       throw CliError(kExitNoDevice, options_.file + " (model \"" + imageName_ + "\", code " +
                                         Hex(snapshot.imageModelCode, 4) + ") does not fit " +
@@ -142,13 +176,13 @@ void UpdateRun::CheckUnopenableDevices() {
 }
 
 void UpdateRun::Confirm() {
-  if (options_.yes) return;
+  if (options_.yes || chosen_) return;  // picking the device answered the question
   stop_.Confirm("Write " + TerminalText(options_.file) + " (" + TerminalText(imageName_) + ") to " +
-                DeviceName(device_.Snapshot()) + "? [y/N] ");
+                DeviceName(device_->Snapshot()) + "? [y/N] ");
 }
 
 void UpdateRun::Start() {
-  if (const DeviceUpdate::StartOutcome start = device_.Start(); !start.began) {
+  if (const DeviceUpdate::StartOutcome start = device_->Start(); !start.began) {
     if (start.refusal) {
       throw CliError(kExitImageRefused, RefusalText(options_.file, *start.refusal));
     }
@@ -160,7 +194,7 @@ void UpdateRun::Start() {
 
 int UpdateRun::FollowUpdate() {
   for (;;) {
-    if (const std::optional<UpdateEnd> end = device_.Follow(reporter_)) {
+    if (const std::optional<UpdateEnd> end = device_->Follow(reporter_)) {
       if (!end->success()) Fail(*end);
       reporter_.Finished(true, end->status, kExitSuccess);
       return kExitSuccess;
@@ -170,7 +204,7 @@ int UpdateRun::FollowUpdate() {
 }
 
 void UpdateRun::Pump() {
-  device_.Pump(reporter_);
+  device_->Pump(reporter_);
   HandleInterrupt();
 }
 
@@ -188,7 +222,7 @@ void UpdateRun::HandleInterrupt() {
 }
 
 void UpdateRun::StopUpdate() {
-  device_.Stop();
+  device_->Stop();
   Fail(StoppedEnd());
 }
 

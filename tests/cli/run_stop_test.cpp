@@ -124,6 +124,27 @@ TEST_F(CliTest, AStopSignalBeforeWritingWritesNothing) {
   EXPECT_EQ(device->ReportsReceived(), 0u);
 }
 
+// A station stopped before any unit came ends at once, saying so rather than with an empty
+// table.
+TEST_F(CliTest, AStationStoppedBeforeAnyUnitSaysNoneWasUpdated) {
+  const std::string file = WriteImage("image.dfu", "KV874C", 100);
+  for (const bool signal : {false, true}) {
+    SCOPED_TRACE(signal ? "stop signal" : "Ctrl-C");
+    InterruptFlag flag;
+    io_.interrupt = &flag;
+    if (signal) {
+      flag.RaiseStop();
+    } else {
+      flag.Raise();
+    }
+    out_.str("");
+    EXPECT_EQ(Run({"station", "--yes", file}), kExitSuccess) << err_.str();
+    EXPECT_THAT(out_.str(), HasSubstr("No device was updated\n"));
+    EXPECT_THAT(out_.str(), Not(HasSubstr("0 of 0")));
+    io_.interrupt = &interrupt_;
+  }
+}
+
 // A reader of the output that goes away in the middle of a unit's update stops nothing: the unit
 // is written whole, and recorded; a station starts no new unit once nobody sees what it prints.
 TEST_F(CliTest, AClosedOutputLetsTheUnitBeingWrittenFinish) {

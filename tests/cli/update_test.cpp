@@ -265,6 +265,28 @@ TEST_F(CliTest, UpdateDeviceOptionPicksOneOfTwoByPathOrPlace) {
   }
 }
 
+// Two devices that the image fits and none named: the tool does not guess. With --yes it refuses
+// and names them; on a terminal it asks which, and writes only that one.
+TEST_F(CliTest, SeveralFittingDevicesAreNeverAGuess) {
+  auto first = PlugDevice({.place = "6-1"});
+  auto second = PlugDevice({.place = "6-2"});
+  const std::string file = WriteImage("image.dfu", "KV874C", 100);
+  EXPECT_EQ(Run({"update", "--yes", file}), kExitUsage);
+  EXPECT_THAT(err_.str(),
+              HasSubstr("2 devices fit " + file + " (6-1, 6-2); name one with --device"));
+
+  io_.inIsTerminal = true;
+  Type("\n");
+  EXPECT_EQ(Run({"update", file}), kExitFailure);
+  EXPECT_THAT(err_.str(), HasSubstr("Write it to which one? [1-2, Enter for none]"));
+  EXPECT_EQ(first->ReportsReceived() + second->ReportsReceived(), 0u);
+
+  Type("2\n");
+  EXPECT_EQ(Run({"update", file}), kExitSuccess) << err_.str();
+  EXPECT_EQ(first->ReportsReceived(), 0u);
+  EXPECT_EQ(second->Model().Payload(), Payload(100));
+}
+
 TEST_F(CliTest, CtrlCStopsTheUpdateAndClosesTheLink) {
   for (bool terminal : {false, true}) {
     SCOPED_TRACE(terminal ? "terminal, answered yes" : "no terminal");
