@@ -26,7 +26,7 @@ std::optional<SimulatedModel> ParseSimulatedModel(std::string_view text);
 // The values ParseSimulatedModel takes, for help and error texts.
 std::string SimulatedModelChoices();
 
-// What a simulated device does wrong in the middle of an update, to show a failure among
+// What a simulated device does wrong early in an update, to show a failure among
 // several devices.
 enum class SimulatedFault {
   kNone,
