@@ -197,8 +197,13 @@ void MultiReporter::Ended(std::size_t index, const UpdateEnd& end, double second
 }
 
 std::string MultiReporter::Line(const Row& row, std::size_t width) const {
-  const std::string label = TerminalText(row.device.Label());
-  std::string line = FitToColumns(label, std::clamp<std::size_t>(Columns(label), 8, kLabelWidth));
+  // One name column for every row, as wide as the longest name within its bounds.
+  std::size_t labelWidth = 8;
+  for (const Row& other : rows_) {
+    labelWidth = std::max(labelWidth, Columns(TerminalText(other.device.Label())));
+  }
+  std::string line =
+      FitToColumns(TerminalText(row.device.Label()), std::min(labelWidth, kLabelWidth));
   if (width >= kProductColumnFrom) {
     line += "  " + FitToColumns(TerminalText(row.device.product), 14);
   }

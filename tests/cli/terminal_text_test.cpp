@@ -43,5 +43,28 @@ TEST(TerminalText, KeepsLineBreaksOnlyWhenAsked) {
   EXPECT_EQ(TerminalText("one\ntwo", Newlines::kEscape), "one\\x0Atwo");
 }
 
+// Names cut to a column's width count characters, not bytes, and say that they were cut.
+TEST(TerminalText, CutsToColumnsWithAnEllipsis) {
+  struct Case {
+    const char* given;
+    std::size_t width;
+    const char* cut;
+    const char* fitted;
+  };
+  const Case cases[] = {
+      {"1-2.3", 8, "1-2.3", "1-2.3   "},
+      {"1-2.3.4.5.6", 8, "1-2.3.4\xe2\x80\xa6", "1-2.3.4\xe2\x80\xa6"},
+      {"Bl\xc3\xbctenwei\xc3\x9f", 10, "Bl\xc3\xbctenwei\xc3\x9f", "Bl\xc3\xbctenwei\xc3\x9f"},
+      {"Bl\xc3\xbctenwei\xc3\x9f", 4, "Bl\xc3\xbc\xe2\x80\xa6", "Bl\xc3\xbc\xe2\x80\xa6"},
+      {"abc", 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.given) + " in " + std::to_string(c.width));
+    EXPECT_EQ(CutToColumns(c.given, c.width), c.cut);
+    EXPECT_EQ(FitToColumns(c.given, c.width), c.fitted);
+    EXPECT_EQ(Columns(FitToColumns(c.given, c.width)), c.width);
+  }
+}
+
 }  // namespace
 }  // namespace brelmox::cli
