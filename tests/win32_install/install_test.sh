@@ -9,6 +9,7 @@
 # brelmox.exe --version; uninstalls each and finds nothing of its own left, and the other
 # program's choice still there. Then packs the zip and finds the two programs in it.
 #   install_test.sh BUILD_DIR WINE_RUN PREFIX VERSION
+# shellcheck source=installer_common.sh
 source "$(dirname "$0")/installer_common.sh" "$@"
 
 # The programs as packed: address space randomisation (high entropy), movable image and no

@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034  # its variables are for the tests that source it
 # What the installer's tests share, sourced with their arguments (BUILD_DIR WINE_RUN PREFIX
 # VERSION): the installer made by CPack from the optimised build into a temporary folder
 # ($installer in $work), the Wine prefix's user and Start menus, and what the registry says.

@@ -5,6 +5,7 @@
 # /REPLACEOTHER removes it first; the uninstaller, of either mode, leaves the user's update logs
 # unless given /REMOVELOGS, and then removes only the logs the program writes.
 #   scopes_test.sh BUILD_DIR WINE_RUN PREFIX VERSION
+# shellcheck source=installer_common.sh
 source "$(dirname "$0")/installer_common.sh" "$@"
 
 # present HIVE FOLDER: the programs in FOLDER, the mode's Start-menu entry, HIVE's uninstall
