@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The installer's two modes meeting, silently under Wine: an install for all users made over
 # one for the current user (and the other way round) keeps it beside itself, or with
-# /REPLACEOTHER removes it first; the uninstaller, of either mode, leaves the user's update logs
-# unless given /REMOVELOGS, and then removes only the logs the program writes.
+# /REPLACEOTHER removes it first (and stops when it cannot); the uninstaller, of either mode,
+# leaves the user's update logs unless given /REMOVELOGS, and then removes only the logs the
+# program writes.
 #   scopes_test.sh BUILD_DIR WINE_RUN PREFIX VERSION
 # shellcheck source=installer_common.sh
 source "$(dirname "$0")/installer_common.sh" "$@"
@@ -42,6 +43,15 @@ absent HKCU "$user_folder"
 echo "for all users with /REPLACEOTHER: the current user's install removed"
 uninstall HKLM
 absent HKLM "$common_folder"
+# An entry whose install is gone (its folder deleted by hand) cannot be removed: the installer
+# stops, says so by its exit code and installs nothing.
+"$wine_run" "$prefix" reg add "HKLM\\$key" /v InstallLocation /d 'C:\gone' /f >/dev/null
+code=0
+install /CURRENTUSER /REPLACEOTHER || code=$?
+"$wine_run" "$prefix" reg delete "HKLM\\$key" /f >/dev/null
+[[ $code == 2 ]] || fail "an install that cannot be removed: exit code $code, expected 2"
+absent HKCU "$user_folder"
+echo "an install for all users that cannot be removed: stopped with exit code 2, nothing installed"
 
 echo "--- the user's update logs"
 logs=$prefix/drive_c/users/$user/AppData/Local/Brelmox\ Updater/logs
