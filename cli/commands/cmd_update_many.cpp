@@ -61,6 +61,7 @@ class ManyRun {
   AnswerPoller answers_;
   StopQuestion stopQuestion_;
   CheckedImage checked_;
+  std::vector<std::unique_ptr<TraceLog>> traces_;  // each device's, checked before the question
   std::atomic<bool> stop_{false};
   std::vector<std::string> reported_;  // paths already reported as left alone
 };
@@ -70,6 +71,7 @@ int ManyRun::Run() {
   checked_ = LoadImageOrThrow(options_.file);
   reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
   const std::vector<ListedDevice> devices = ChooseDevices();
+  traces_ = TraceLogsFor(options_.trace, options_.force, options_.file, devices);
   Confirm(devices);
   return UpdateAll(devices);
 }
@@ -182,8 +184,8 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
   const ImageSource image{.file = options_.file};
   std::vector<std::unique_ptr<DeviceWorker>> workers;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    workers.push_back(std::make_unique<DeviceWorker>(platform_, notices, rows[i], image,
-                                                     options_.trace, reporter_.For(i), stop_));
+    workers.push_back(std::make_unique<DeviceWorker>(
+        platform_, notices, rows[i], image, std::move(traces_[i]), reporter_.For(i), stop_));
   }
   for (auto& worker : workers) worker->Launch();
 
