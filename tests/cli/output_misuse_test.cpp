@@ -95,6 +95,11 @@ const std::vector<OutputOption>& Options() {
   return options;
 }
 
+// Test names for the parameters.
+void PrintTo(const OutputOption& option, std::ostream* out) {
+  *out << option.name;
+}
+
 // Where a case points the option.
 struct Target {
   std::string typed;    // the output path on the command line
@@ -157,14 +162,14 @@ const std::vector<MisuseCase>& Cases() {
        "a folder; "},
       {"ADevice",
        [](Target& target, const std::string&) {
-         if (target.typed == target.written) {
-           target.typed = target.written = DevicePath();
-           return true;
-         }
-         // A name made from the one typed: a link there leads to the device.
+         // Through a link of the test's own: a tool that renamed a file into place would
+         // replace the link, never the system's device.
          std::error_code error;
          fs::create_symlink(DevicePath(), brelmox::PathOfFileName(target.written), error);
-         return !error;
+         if (!error) return true;
+         if (target.typed != target.written) return false;
+         target.typed = target.written = DevicePath();
+         return true;
        },
        "a device; "},
       {"APathInAMissingFolder",
@@ -187,6 +192,10 @@ const std::vector<MisuseCase>& Cases() {
        "read-only; "},
   };
   return cases;
+}
+
+void PrintTo(const MisuseCase& misuse, std::ostream* out) {
+  *out << misuse.name;
 }
 
 // Every entry of the folder and what each file holds: the same after the run means that no
@@ -220,6 +229,8 @@ class OutputMisuse : public ::testing::TestWithParam<std::tuple<OutputOption, Mi
   void TearDown() override {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_, error)) {
+      // A link's target is not the test's to change.
+      if (fs::is_symlink(entry.symlink_status())) continue;
       fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, error);
     }
     fs::remove_all(dir_, error);
