@@ -15,6 +15,7 @@
 #include "cli/devices/device_listing.h"
 #include "cli/devices/notice_fan_out.h"
 #include "cli/files/image_check.h"
+#include "cli/files/output_path.h"
 #include "cli/run/confirmation.h"
 #include "cli/run/device_worker.h"
 #include "cli/run/multi_reporter.h"
@@ -69,6 +70,8 @@ class ManyRun {
 int ManyRun::Run() {
   RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
   checked_ = LoadImageOrThrow(options_.file);
+  // Each device's trace is named once the devices are known; their folder is known now.
+  if (options_.trace) RequireOutputFolder(*options_.trace);
   reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
   const std::vector<ListedDevice> devices = ChooseDevices();
   traces_ = TraceLogsFor(options_.trace, options_.force, options_.file, devices);

@@ -33,6 +33,16 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
+void RequireOutputFolder(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  if (FactsOfPath(folder).kind != PathKind::kFolder) {
+    throw CliError(kExitFailure, path + ": no such folder as " + folder);
+  }
+  if (const auto why = WhyFolderUnwritable(folder)) {
+    throw CliError(kExitFailure, path + ": cannot be made in its folder (" + *why + ")");
+  }
+}
+
 CheckedOutput::CheckedOutput(std::string path, OutputRule rule,
                              const std::vector<NamedInput>& inputs)
     : path_(std::move(path)), rule_(std::move(rule)) {
@@ -47,17 +57,11 @@ CheckedOutput::CheckedOutput(std::string path, OutputRule rule,
   if (std::optional<std::string> refusal = WhyRefused(facts)) {
     throw CliError(kExitFailure, path_ + ": " + *refusal);
   }
-  switch (facts.kind) {
-    case PathKind::kMissing:
-      if (const auto why = WhyFolderUnwritable(FolderOf(path_))) {
-        throw CliError(kExitFailure, path_ + ": cannot be made in its folder (" + *why + ")");
-      }
-      return;
-    case PathKind::kRegular:
-      break;
-    default:
-      return;  // WhyRefused refused every other kind
+  if (facts.kind == PathKind::kMissing) {
+    RequireOutputFolder(path_);
+    return;
   }
+  // A regular file, the only other kind WhyRefused lets through.
   if (rule_.mode == OutputFile::Mode::kReplace) {
     if (!rule_.force) {
       throw CliError(kExitFailure, path_ + ": already exists (add --force to overwrite it)");

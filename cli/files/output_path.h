@@ -33,6 +33,10 @@ struct NamedInput {
   std::string path;
 };
 
+// Throws CliError(kExitFailure) when the folder that a file at `path` would go in is missing or
+// takes no new file: what can be checked while the file's own name is not known yet.
+void RequireOutputFolder(const std::string& path);
+
 class CheckedOutput {
  public:
   // Throws CliError(kExitFailure) naming `path` and why it may not be written. Makes nothing.

@@ -104,6 +104,7 @@ void PrintTo(const OutputOption& option, std::ostream* out) {
 struct Target {
   std::string typed;    // the output path on the command line
   std::string written;  // the file the option would write
+  std::string named;    // the path the refusal names, when not `written`
   fs::path input;       // the file it reads
 };
 
@@ -178,6 +179,8 @@ const std::vector<MisuseCase>& Cases() {
          target.typed = (typed.parent_path() / "nowhere" / typed.filename()).string();
          const fs::path written = brelmox::PathOfFileName(target.written);
          target.written = (written.parent_path() / "nowhere" / written.filename()).string();
+         // Checked before any device, and so any name made from the one typed, is known.
+         target.named = target.typed;
          return true;
        },
        "no such folder as "},
@@ -281,7 +284,8 @@ TEST_P(OutputMisuse, RefusesBeforeWritingAnythingAndReturns) {
   }
   EXPECT_EQ(run.exitCode, 1) << run.output;
   const std::string reason = misuse.reason.empty() ? *option.refusesExisting : misuse.reason;
-  EXPECT_THAT(run.output, HasSubstr("brelmox: " + target.written + ": " + reason)) << run.output;
+  const std::string named = target.named.empty() ? target.written : target.named;
+  EXPECT_THAT(run.output, HasSubstr("brelmox: " + named + ": " + reason)) << run.output;
   if (reason == "the same file as ") {
     EXPECT_THAT(run.output, HasSubstr(reason + option.input));
   }
