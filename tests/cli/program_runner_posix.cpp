@@ -20,7 +20,7 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   if (pipe2(output, O_CLOEXEC) != 0) return outcome;
   const pid_t child = fork();
   if (child == 0) {
-    const int nothing = open("/dev/null", O_RDONLY);
+    const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
     dup2(nothing, STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
     dup2(output[1], STDERR_FILENO);
