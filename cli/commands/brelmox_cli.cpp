@@ -189,6 +189,7 @@ Subcommand AddUpdate(CLI::App& app) {
       "--trace", state->tracePath,
       "Record every report sent and received in FILE (JSON lines); with several devices one "
       "file per device, its place added to the name");
+  update->add_flag("--force", state->options.force, "Overwrite the --trace file if it exists");
   state->simulate.AddTo(*update);
   state->waitForOption->excludes("--all");
   return {update, [state] { return state->options.json; },

@@ -139,9 +139,9 @@ int StationRun::Run() {
                .sha256 = Sha256Hex(kept_.bytes)};
   reporter_.Image(options_.file, kept_.checked.image.name, kept_.checked.firmwareText);
   reporter_.Note("SHA-256 " + recorded_.sha256);
+  if (options_.record) record_.emplace(*options_.record, options_.file);
   Confirm();
   if (options_.record) {
-    record_.emplace(*options_.record);
     reporter_.Note("Recording every unit in " + TerminalText(*options_.record));
   }
   runId_ = NewRunId();
@@ -226,7 +226,7 @@ void StationRun::Start(const ListedDevice& device) {
   const ChosenDevice row = RowOf(device);
   Unit unit{.worker = nullptr, .row = 0, .number = ++started_, .device = device};
   unit.row = reporter_.Add(row, unit.number);
-  unit.worker = std::make_unique<DeviceWorker>(platform_, notices_, row, image_, std::nullopt,
+  unit.worker = std::make_unique<DeviceWorker>(platform_, notices_, row, image_, nullptr,
                                                reporter_.For(unit.row), stop_);
   unit.worker->Launch();
   units_.push_back(std::move(unit));

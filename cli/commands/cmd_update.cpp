@@ -42,7 +42,9 @@ class UpdateRun {
         reporter_(io.out, UpdateReporter::FormFor(options.json, io)),
         answers_(io.inFd),
         stopQuestion_(io, answers_),
-        trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr),
+        trace_(options.trace
+                   ? std::make_unique<TraceLog>(*options.trace, options.force, options.file)
+                   : nullptr),
         device_(platform, trace_.get()) {}
 
   int Run();

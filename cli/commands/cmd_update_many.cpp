@@ -15,6 +15,7 @@
 #include "cli/devices/device_listing.h"
 #include "cli/devices/notice_fan_out.h"
 #include "cli/files/image_check.h"
+#include "cli/files/output_path.h"
 #include "cli/run/confirmation.h"
 #include "cli/run/device_worker.h"
 #include "cli/run/multi_reporter.h"
@@ -61,6 +62,7 @@ class ManyRun {
   AnswerPoller answers_;
   StopQuestion stopQuestion_;
   CheckedImage checked_;
+  std::vector<std::unique_ptr<TraceLog>> traces_;  // each device's, checked before the question
   std::atomic<bool> stop_{false};
   std::vector<std::string> reported_;  // paths already reported as left alone
 };
@@ -68,8 +70,11 @@ class ManyRun {
 int ManyRun::Run() {
   RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
   checked_ = LoadImageOrThrow(options_.file);
+  // Each device's trace is named once the devices are known; their folder is known now.
+  if (options_.trace) RequireOutputFolder(*options_.trace);
   reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
   const std::vector<ListedDevice> devices = ChooseDevices();
+  traces_ = TraceLogsFor(options_.trace, options_.force, options_.file, devices);
   Confirm(devices);
   return UpdateAll(devices);
 }
@@ -182,8 +187,8 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
   const ImageSource image{.file = options_.file};
   std::vector<std::unique_ptr<DeviceWorker>> workers;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    workers.push_back(std::make_unique<DeviceWorker>(platform_, notices, rows[i], image,
-                                                     options_.trace, reporter_.For(i), stop_));
+    workers.push_back(std::make_unique<DeviceWorker>(
+        platform_, notices, rows[i], image, std::move(traces_[i]), reporter_.For(i), stop_));
   }
   for (auto& worker : workers) worker->Launch();
 

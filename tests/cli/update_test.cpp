@@ -172,7 +172,8 @@ TEST_F(CliTest, UpdateEndsWithTimeOutWhenTheDeviceStopsAnswering) {
     const std::string trace = (dir_ / "trace.jsonl").string();
     out_.str("");
     err_.str("");
-    EXPECT_EQ(Run({"update", "--yes", "--json", "--trace", trace, file}, &bus), kExitUpdateFailed);
+    EXPECT_EQ(Run({"update", "--yes", "--json", "--force", "--trace", trace, file}, &bus),
+              kExitUpdateFailed);
     EXPECT_THAT(err_.str(), HasSubstr("the update failed: Time out."));
 
     const std::vector<nlohmann::json> events = JsonLines();
