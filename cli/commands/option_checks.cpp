@@ -50,9 +50,13 @@ void RequireOneValueEach(const CLI::App& command) {
     const auto other = std::find_if(values.begin(), values.end(),
                                     [&](const std::string& v) { return v != values.front(); });
     if (other == values.end()) continue;
+    // A flag such as --wait may be given once bare and once with a value.
+    const auto shown = [](const std::string& value) {
+      return value.empty() ? std::string("none") : Quoted(value);
+    };
     throw CliError(kExitUsage, error_code::kRepeatedOption,
-                   option->get_name() + " is given twice, as " + Quoted(values.front()) + " and " +
-                       Quoted(*other) + "; give it once");
+                   option->get_name() + " is given twice with different values: " +
+                       shown(values.front()) + " and " + shown(*other) + "; give it once");
   }
 }
 

@@ -79,11 +79,16 @@ TEST_F(CliTest, EachRefusalNamesTheBadItemAndWhy) {
        "bad-value"},
       {{"station", "--count", "1", "--count", "2", image},
        kExitUsage,
-       "brelmox: --count is given twice, as \"1\" and \"2\"; give it once\n",
+       "brelmox: --count is given twice with different values: \"1\" and \"2\"; give it once\n",
        "repeated-option"},
       {{"list", "--simulate=KV874C", "--simulate=trigger"},
        kExitUsage,
-       "brelmox: --simulate is given twice, as \"KV874C\" and \"trigger\"; give it once\n",
+       "brelmox: --simulate is given twice with different values: \"KV874C\" and \"trigger\"; "
+       "give it once\n",
+       "repeated-option"},
+      {{"update", "--wait", "--wait=5", image},
+       kExitUsage,
+       "brelmox: --wait is given twice with different values: none and \"5\"; give it once\n",
        "repeated-option"},
       {{"update", "--all", "--device", "1-1.1", image},
        kExitUsage,
@@ -178,8 +183,10 @@ TEST_F(CliTest, FileRefusalsSayWhatTheFileIs) {
     EXPECT_EQ(Run({"info", file}), kExitImageRefused);
     EXPECT_EQ(err_.str(), "brelmox: " + file + ": " + c.says + "\n");
   }
+}
 
-  // Links that lead round in a circle are not a missing file.
+// Links that lead round in a circle are not a missing file.
+TEST_F(CliTest, ASymbolicLinkLoopIsToldAsOne) {
   const std::filesystem::path loop = dir_ / "loop.dfu";
   std::error_code error;
   std::filesystem::create_symlink(dir_ / "other.dfu", loop, error);
