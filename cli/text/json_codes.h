@@ -38,6 +38,9 @@ inline constexpr ErrorCode kNotAFile{"not-a-file"};
 inline constexpr ErrorCode kUnreadable{"unreadable"};
 inline constexpr ErrorCode kNoFirmware{"no-firmware"};
 inline constexpr ErrorCode kEmptyPayload{"empty-payload"};
+// The question before writing.
+inline constexpr ErrorCode kNoTerminal{"no-terminal"};
+inline constexpr ErrorCode kNotConfirmed{"not-confirmed"};
 }  // namespace error_code
 
 constexpr ErrorCode GenericErrorCode(ExitCode code) {

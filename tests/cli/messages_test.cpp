@@ -121,6 +121,11 @@ TEST_F(CliTest, EachRefusalNamesTheBadItemAndWhy) {
        "brelmox: unknown command \"frobnicate\"; first choose one of list, info, pack, doctor, "
        "update, station (see brelmox --help)\n",
        "unexpected-argument"},
+      {{"update", image},
+       kExitUsage,
+       "brelmox: no terminal to ask for confirmation; add --yes to write " + image +
+           " without asking\n",
+       "no-terminal"},
       {{"info", (dir_ / "missing.dfu").string()},
        kExitImageRefused,
        "brelmox: " + (dir_ / "missing.dfu").string() + ": no such file\n",
@@ -328,6 +333,21 @@ TEST_F(CliTest, JsonStatusAndEndLinesCarryTheirCodes) {
   ASSERT_EQ(summary["devices"].size(), 2u);
   EXPECT_EQ(summary["devices"][0]["code"], "time-out");
   EXPECT_EQ(summary["devices"][1]["code"], "updated");
+
+  // The error that ends a failed update carries the code of the status that ended it.
+  SimBus one;
+  auto failing = std::make_shared<SimUpdateDevice>();
+  devices_.push_back(failing);
+  failing->SetFaults(badAnswer);
+  one.Plug({}, failing);
+  out_.str("");
+  EXPECT_EQ(Run({"update", "--yes", "--json", image}, &one), kExitUpdateFailed);
+  const std::vector<nlohmann::json> lines = JsonLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2]["event"], "end");
+  EXPECT_EQ(lines[lines.size() - 2]["code"], "time-out");
+  EXPECT_EQ(lines.back()["event"], "error");
+  EXPECT_EQ(lines.back()["code"], "time-out");
 }
 
 }  // namespace
