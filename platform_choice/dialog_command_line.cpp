@@ -37,11 +37,11 @@ std::string SimulateRefusal(std::string_view value) {
   if (value.find(',') != std::string_view::npos) {
     return prefix + "one device only, not " + Quoted(value);
   }
-  if (const SimulatedDevicesRead read = ReadSimulatedDevices(value); !read.refusal.empty()) {
-    return prefix + read.refusal;
+  // A window's device is there from the start: it is never plugged in later.
+  if (value.find('@') != std::string_view::npos) {
+    return prefix + "the device is there from the start, without @SECONDS: not " + Quoted(value);
   }
-  // A device plugged in later ("@SECONDS"): a window's device is there from the start.
-  return prefix + "the device is there from the start, without @SECONDS: not " + Quoted(value);
+  return prefix + ReadSimulatedDevices(value).refusal;
 }
 
 }  // namespace
