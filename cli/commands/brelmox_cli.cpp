@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
@@ -91,11 +92,10 @@ std::unique_ptr<PlatformSession> OpenPlatform(const std::vector<SimulatedDevice>
   }
 }
 
-// One registered subcommand: what it runs once parsed, and whether its errors are also
-// reported as JSON. The options it parses into live in the closures.
+// One registered subcommand and what it runs once parsed; its errors are also reported as JSON
+// when it was given --json. The options it parses into live in the closures.
 struct Subcommand {
   CLI::App* command = nullptr;
-  std::function<bool()> json;
   std::function<int(CliIo&, const PlatformFactory&)> run;
 };
 
@@ -110,8 +110,7 @@ Subcommand AddList(CLI::App& app) {
                                      UpdaterIdsText() + ")");
   list->add_flag("--json", state->options.json, "One JSON object per device, one per line");
   state->simulate.AddTo(*list);
-  return {list, [state] { return state->options.json; },
-          [state](CliIo& io, const PlatformFactory& platforms) {
+  return {list, [state](CliIo& io, const PlatformFactory& platforms) {
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(state->simulate.Requested(), platforms);
             return RunList(state->options, io, session->Platform());
@@ -123,8 +122,7 @@ Subcommand AddInfo(CLI::App& app) {
   CLI::App* info = app.add_subcommand("info", "Check an image file and show what it holds");
   info->add_option("FILE", options->file, "The image file")->required()->type_name("");
   info->add_flag("--json", options->json, "One JSON object");
-  return {info, [options] { return options->json; },
-          [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); }};
+  return {info, [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); }};
 }
 
 Subcommand AddPack(CLI::App& app) {
@@ -145,8 +143,7 @@ Subcommand AddPack(CLI::App& app) {
       ->type_name("");
   pack->add_option("OUT", options->out, "The image file to write")->required()->type_name("");
   pack->add_flag("--force", options->force, "Overwrite OUT if it exists");
-  return {pack, [] { return false; },
-          [options](CliIo& io, const PlatformFactory&) { return RunPack(*options, io); }};
+  return {pack, [options](CliIo& io, const PlatformFactory&) { return RunPack(*options, io); }};
 }
 
 Subcommand AddDoctor(CLI::App& app) {
@@ -154,8 +151,7 @@ Subcommand AddDoctor(CLI::App& app) {
   CLI::App* doctor = app.add_subcommand(
       "doctor", "Tell why no device can be updated: none present, no permission, unknown model");
   simulate->AddTo(*doctor);
-  return {doctor, [] { return false; },
-          [simulate](CliIo& io, const PlatformFactory& platforms) {
+  return {doctor, [simulate](CliIo& io, const PlatformFactory& platforms) {
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(simulate->Requested(), platforms);
             return RunDoctor(io, session->Platform());
@@ -213,12 +209,11 @@ Subcommand AddUpdate(CLI::App& app) {
   state->traceOption = update
                            ->add_option("--trace", state->tracePath,
                                         "Record every report sent and received in FILE (JSON "
-                                        "lines); with several devices one "
-                                        "file per device, its place added to the name")
+                                        "lines); with several devices one file per device, its "
+                                        "place added to the name")
                            ->type_name("FILE");
   state->simulate.AddTo(*update);
-  return {update, [state] { return state->options.json; },
-          [state](CliIo& io, const PlatformFactory& platforms) {
+  return {update, [state](CliIo& io, const PlatformFactory& platforms) {
             UpdateOptions& options = state->options;
             RefuseConflicts(options, state->waitForOption->count() > 0);
             // --simulate is checked before --wait, so a bad model is the error shown first.
@@ -263,8 +258,7 @@ Subcommand AddStation(CLI::App& app) {
           ->check(WholeNumberIn(1, 1000000))
           ->type_name("N");
   state->simulate.AddTo(*station);
-  return {station, [state] { return state->options.json; },
-          [state](CliIo& io, const PlatformFactory& platforms) {
+  return {station, [state](CliIo& io, const PlatformFactory& platforms) {
             StationOptions& options = state->options;
             const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
             if (state->recordOption->count() > 0) options.record = state->recordPath;
@@ -293,11 +287,8 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
                                     AddDoctor(app), AddUpdate(app), AddStation(app)};
   for (const Subcommand& subcommand : subcommands) subcommand.command->group("Commands");
 
-  const auto chosen = [&subcommands] {
-    return std::find_if(std::begin(subcommands), std::end(subcommands),
-                        [](const Subcommand& s) { return s.command->parsed(); });
-  };
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::optional<CliError> parseRefusal;
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
@@ -309,21 +300,20 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
       io.err << TerminalText(err.str(), Newlines::kKeep) << std::flush;
       return kExitSuccess;
     }
-    // --json counts as soon as the parser has seen it, before any value is checked.
-    const auto* command = chosen();
-    const CLI::Option* json = command == std::end(subcommands)
-                                  ? nullptr
-                                  : command->command->get_option_no_throw("--json");
-    const CliError refusal = ParseRefusal(app, error);
-    ReportError(refusal, json != nullptr && json->count() > 0, io);
-    return refusal.code();
+    parseRefusal = ParseRefusal(app, error);
   }
 
   // require_subcommand(1) lets no parse through without one.
-  const Subcommand* command = chosen();
-  const bool json = command->json();
+  const Subcommand* command = std::find_if(std::begin(subcommands), std::end(subcommands),
+                                           [](const Subcommand& s) { return s.command->parsed(); });
+  const bool named = command != std::end(subcommands);
+  // --json counts as soon as the parser has seen it, even in arguments it then refused.
+  const CLI::Option* jsonOption = named ? command->command->get_option_no_throw("--json") : nullptr;
+  const bool json = jsonOption != nullptr && jsonOption->count() > 0;
   try {
-    RefuseEmptySimulate(args);
+    // "--trace=" takes the next argument as its value: said first, it explains what follows.
+    if (named) RefuseEmptyValues(*command->command, args);
+    if (parseRefusal) throw *parseRefusal;
     RequireOneValueEach(*command->command);
     return command->run(io, platforms);
   } catch (const CliError& error) {

@@ -60,14 +60,22 @@ void RequireOneValueEach(const CLI::App& command) {
   }
 }
 
-void RefuseEmptySimulate(const std::vector<std::string>& args) {
+void RefuseEmptyValues(const CLI::App& command, const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--") return;  // only files follow
-    if (arg == "--simulate=") {
-      throw CliError(kExitUsage, error_code::kBadValue,
-                     "--simulate: \"--simulate=\" names no model; give --simulate alone for a " +
-                         std::string(kDefaultSimulatedModel) + " flash unit, or --simulate=MODEL");
-    }
+    if (!arg.starts_with("--") || !arg.ends_with('=')) continue;
+    const std::string name = arg.substr(0, arg.size() - 1);
+    const CLI::Option* option = command.get_option_no_throw(name);
+    if (option == nullptr) continue;  // the parser has refused what it does not know
+    // A flag whose value may be left out means something else without one: say what.
+    const std::string alone =
+        option->get_expected_max() != 0
+            ? std::string()
+            : "; give " + name + " alone for " +
+                  (name == "--simulate" ? "a " + std::string(kDefaultSimulatedModel) + " flash unit"
+                                        : std::string("no limit"));
+    throw CliError(kExitUsage, error_code::kBadValue,
+                   name + ": " + Quoted(arg) + " gives no value after the '='" + alone);
   }
 }
 

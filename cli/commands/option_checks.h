@@ -19,8 +19,9 @@ CLI::Validator OneOf(const std::vector<std::string>& choices);
 // different values; --device, each of which names one more device, is the exception.
 void RequireOneValueEach(const CLI::App& command);
 
-// Throws CliError(kExitUsage) for a "--simulate=" that names nothing (the parser would take it
-// as the bare --simulate); `args` are the program's arguments.
-void RefuseEmptySimulate(const std::vector<std::string>& args);
+// Throws CliError(kExitUsage) for an option of `command` given as "--name=" with nothing after
+// the '=' (the parser would take "--simulate=" as the bare --simulate, "--trace=" as no file);
+// `args` are the program's arguments.
+void RefuseEmptyValues(const CLI::App& command, const std::vector<std::string>& args);
 
 }  // namespace brelmox::cli

@@ -58,8 +58,17 @@ TEST_F(CliTest, EachRefusalNamesTheBadItemAndWhy) {
        "bad-value"},
       {{"list", "--simulate="},
        kExitUsage,
-       "brelmox: --simulate: \"--simulate=\" names no model; give --simulate alone for a KV874C "
-       "flash unit, or --simulate=MODEL\n",
+       "brelmox: --simulate: \"--simulate=\" gives no value after the '='; give --simulate alone "
+       "for a KV874C flash unit\n",
+       "bad-value"},
+      {{"update", "--wait=", image},
+       kExitUsage,
+       "brelmox: --wait: \"--wait=\" gives no value after the '='; give --wait alone for no "
+       "limit\n",
+       "bad-value"},
+      {{"update", "--trace=", image},
+       kExitUsage,
+       "brelmox: --trace: \"--trace=\" gives no value after the '='\n",
        "bad-value"},
       {{"station", "--count", "abc", image},
        kExitUsage,
