@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/commands/commands.h"
+#include "cli/files/input_file.h"
 #include "cli/files/output_path.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/hex_text.h"
@@ -26,12 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> ReadPayload(const std::string& path) {
+  if (const Unreadable why = WhyUnreadable(path); why.code.has_value()) {
+    throw CliError(kExitFailure, *why.code, path + ": " + why.text);
+  }
   const fs::path file = PathOfFileName(path);
   std::error_code error;
-  if (!fs::is_regular_file(file, error)) {
-    throw CliError(kExitFailure,
-                   path + ": " + (fs::exists(file, error) ? "not a file" : "no such file"));
-  }
   // An image carries at most 1724 pages; anything far beyond that is a wrong file.
   constexpr std::uintmax_t kLargestPayload = 64u << 20;
   if (fs::file_size(file, error) > kLargestPayload) {
@@ -42,6 +42,11 @@ std::vector<std::uint8_t> ReadPayload(const std::string& path) {
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
   if (in.bad()) throw CliError(kExitFailure, path + ": read error");
+  if (bytes.empty()) {
+    // An image of no page loads, and an update of it would write nothing and still succeed.
+    throw CliError(kExitUsage, error_code::kEmptyPayload,
+                   path + ": the payload is empty: an image of it would hold no firmware");
+  }
   return bytes;
 }
 

@@ -85,7 +85,8 @@ int UpdateRun::Run() {
   reporter_.Image(options_.file, imageName_, checked.firmwareText);
 
   if (const auto refused = device_.Open({.file = options_.file})) {
-    throw CliError(kExitImageRefused, RefusalText(options_.file, *refused));
+    throw CliError(kExitImageRefused, RefusalErrorCode(refused->reason),
+                   RefusalText(options_.file, *refused));
   }
   WaitForDevice();
   Confirm();
@@ -156,7 +157,8 @@ void UpdateRun::Confirm() {
 void UpdateRun::Start() {
   if (const DeviceUpdate::StartOutcome start = device_.Start(); !start.began) {
     if (start.refusal) {
-      throw CliError(kExitImageRefused, RefusalText(options_.file, *start.refusal));
+      throw CliError(kExitImageRefused, RefusalErrorCode(start.refusal->reason),
+                     RefusalText(options_.file, *start.refusal));
     }
     throw CliError(kExitNoDevice,
                    "the update did not begin: the device went away or no longer fits the image");
@@ -198,7 +200,7 @@ void UpdateRun::StopUpdate() {
 
 void UpdateRun::Fail(const UpdateEnd& end) {
   reporter_.Finished(false, end.status, end.code);
-  throw CliError(end.code, end.message);
+  throw CliError(end.code, ErrorCode{EndCode(end.status, end.code)}, end.message);
 }
 
 std::string UpdateRun::DeviceName(const SessionSnapshot& snapshot) const {

@@ -17,7 +17,8 @@ bool IsYes(std::string answer) {
 
 void RequireAnswerableQuestion(bool yes, const std::string& what, const CliIo& io) {
   if (!yes && !io.inIsTerminal) {
-    throw CliError(kExitUsage, "no terminal to ask for confirmation; add --yes to " + what);
+    throw CliError(kExitUsage, error_code::kNoTerminal,
+                   "no terminal to ask for confirmation; add --yes to " + what);
   }
 }
 
@@ -33,7 +34,9 @@ void AskConfirmation(const std::string& question, CliIo& io, AnswerPoller& answe
   while (!(answer = answers.Poll(std::chrono::milliseconds(50)))) {
     ThrowIfInterruptedBeforeWriting(io);
   }
-  if (!IsYes(*answer)) throw CliError(kExitFailure, "not confirmed; nothing was written");
+  if (!IsYes(*answer)) {
+    throw CliError(kExitFailure, error_code::kNotConfirmed, "not confirmed; nothing was written");
+  }
 }
 
 StopQuestion::Step StopQuestion::TakeInterrupt() {
