@@ -37,13 +37,11 @@ std::string SimulateRefusal(std::string_view value) {
   if (value.find(',') != std::string_view::npos) {
     return prefix + "one device only, not " + Quoted(value);
   }
-  const std::size_t colon = value.find(':');
-  const std::string_view model = value.substr(0, colon);
-  if (!ParseSimulatedModel(model)) {
-    return prefix + "unknown model " + Quoted(model) + "; choose one of " + SimulatedModelChoices();
+  // A window's device is there from the start: it is never plugged in later.
+  if (value.find('@') != std::string_view::npos) {
+    return prefix + "the device is there from the start, without @SECONDS: not " + Quoted(value);
   }
-  return prefix + "unknown fault " + Quoted(value.substr(colon + 1)) + "; choose one of " +
-         SimulatedFaultChoices();
+  return prefix + ReadSimulatedDevices(value).refusal;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 
 #include "image/device_table.h"
 #include "image/model_table.h"
@@ -70,34 +71,76 @@ std::optional<std::chrono::milliseconds> ParseArrival(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_view text) {
-  std::vector<SimulatedDevice> devices;
-  for (;;) {
+namespace {
+
+std::string Quoted(std::string_view text) {
+  return '"' + std::string(text) + '"';
+}
+
+// One device of a --simulate value, or why it names none.
+SimulatedDevicesRead ReadOneDevice(std::string_view part) {
+  SimulatedDevice device;
+  if (part.empty()) return {{}, "no model named; choose one of " + SimulatedModelChoices()};
+  if (const std::size_t at = part.find('@'); at != std::string_view::npos) {
+    const std::string_view seconds = part.substr(at + 1);
+    const std::optional<std::chrono::milliseconds> arrival = ParseArrival(seconds);
+    if (!arrival) {
+      return {{},
+              "the time " + Quoted(seconds) +
+                  " is not a number of seconds from 0 to 1000000, to the millisecond at most"};
+    }
+    device.arrival = *arrival;
+    part = part.substr(0, at);
+  }
+  const std::size_t colon = part.find(':');
+  const std::string_view modelName = part.substr(0, colon);
+  const std::optional<SimulatedModel> model = ParseSimulatedModel(modelName);
+  if (!model) {
+    return {{},
+            "unknown model " + Quoted(modelName) + "; choose one of " + SimulatedModelChoices()};
+  }
+  device.model = *model;
+  if (colon != std::string_view::npos) {
+    const std::string_view faultName = part.substr(colon + 1);
+    const std::string wanted = UpperCased(faultName);
+    const auto* found =
+        std::find_if(std::begin(kFaultNames), std::end(kFaultNames),
+                     [&](const FaultName& f) { return UpperCased(f.name) == wanted; });
+    if (found == std::end(kFaultNames)) {
+      return {{},
+              "unknown fault " + Quoted(faultName) + "; choose one of " + SimulatedFaultChoices()};
+    }
+    device.fault = found->fault;
+  }
+  return {{device}, {}};
+}
+
+}  // namespace
+
+SimulatedDevicesRead ReadSimulatedDevices(std::string_view text) {
+  const bool several = text.find(',') != std::string_view::npos;
+  SimulatedDevicesRead read;
+  for (std::size_t number = 1;; ++number) {
     const std::size_t comma = text.find(',');
-    std::string_view part = text.substr(0, comma);
-    std::chrono::milliseconds arrival{0};
-    if (const std::size_t at = part.find('@'); at != std::string_view::npos) {
-      const std::optional<std::chrono::milliseconds> parsed = ParseArrival(part.substr(at + 1));
-      if (!parsed) return std::nullopt;
-      arrival = *parsed;
-      part = part.substr(0, at);
+    const std::string_view part = text.substr(0, comma);
+    SimulatedDevicesRead one = ReadOneDevice(part);
+    if (!one.refusal.empty()) {
+      // With several devices the bad one is named, not the whole list.
+      if (several) {
+        one.refusal = "device " + std::to_string(number) + ", " + Quoted(part) + ": " + one.refusal;
+      }
+      return one;
     }
-    const std::size_t colon = part.find(':');
-    const std::optional<SimulatedModel> model = ParseSimulatedModel(part.substr(0, colon));
-    if (!model) return std::nullopt;
-    SimulatedDevice device{*model, SimulatedFault::kNone, arrival};
-    if (colon != std::string_view::npos) {
-      const std::string wanted = UpperCased(part.substr(colon + 1));
-      const auto* found =
-          std::find_if(std::begin(kFaultNames), std::end(kFaultNames),
-                       [&](const FaultName& f) { return UpperCased(f.name) == wanted; });
-      if (found == std::end(kFaultNames)) return std::nullopt;
-      device.fault = found->fault;
-    }
-    devices.push_back(device);
-    if (comma == std::string_view::npos) return devices;
+    read.devices.push_back(one.devices.front());
+    if (comma == std::string_view::npos) return read;
     text.remove_prefix(comma + 1);
   }
+}
+
+std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_view text) {
+  SimulatedDevicesRead read = ReadSimulatedDevices(text);
+  if (!read.refusal.empty()) return std::nullopt;
+  return std::move(read.devices);
 }
 
 std::optional<SimulatedDevice> ParseSimulatedDevice(std::string_view text) {

@@ -52,7 +52,15 @@ std::optional<SimulatedDevice> ParseSimulatedDevice(std::string_view text);
 
 // A `--simulate` value naming one or several devices: "MODEL[:FAULT][@SECONDS]", several joined
 // by commas, FAULT one of "stall", "unplug", "bad-crc", SECONDS when it is plugged in (a number,
-// at most a million). Nullopt when any part names nothing.
+// at most a million, to the millisecond).
+struct SimulatedDevicesRead {
+  std::vector<SimulatedDevice> devices;  // when nothing is refused
+  // Why the value names no devices: the one bad device (by its number and text when there are
+  // several) and what is wrong with it, with the choices; empty when it names them all.
+  std::string refusal;
+};
+SimulatedDevicesRead ReadSimulatedDevices(std::string_view text);
+// The devices, or nullopt when any part names nothing.
 std::optional<std::vector<SimulatedDevice>> ParseSimulatedDevices(std::string_view text);
 // The values of FAULT, for help and error texts.
 std::string SimulatedFaultChoices();

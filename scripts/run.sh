@@ -10,4 +10,6 @@ cmake --build --preset release -j "$(nproc)"
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" && -x build/release/ui/qt/brelmox-updater ]]; then
   exec build/release/ui/qt/brelmox-updater "$@"
 fi
+echo "No display: the command-line tool updates a simulated KV874C flash unit with the sample" \
+  "image (no real device is touched)."
 exec build/release/cli/brelmox update --simulate --yes build/release/res/sample-kv874c.dfu

@@ -6,10 +6,14 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
 #include "cli/commands/commands.h"
+#include "cli/commands/help_formatter.h"
+#include "cli/commands/option_checks.h"
+#include "cli/commands/parse_errors.h"
 #include "cli/devices/device_listing.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/json_lines.h"
@@ -28,27 +32,25 @@ struct SimulateOption {
   CLI::Option* option = nullptr;
 
   void AddTo(CLI::App& command) {
-    option = command.add_flag("--simulate{" + std::string(kDefaultSimulatedModel) + "}", model,
-                              std::string(kSimulateHelp) + " (" + SimulatedModelChoices() +
-                                  "); several devices joined by commas, each with :FAULT to "
-                                  "fail mid-way (" +
-                                  SimulatedFaultChoices() +
-                                  ") and @SECONDS to be plugged in that long after the start");
+    option = command
+                 .add_flag("--simulate{" + std::string(kDefaultSimulatedModel) + "}", model,
+                           std::string(kSimulateHelp) + " (" + SimulatedModelChoices() +
+                               "); several devices joined by commas, each with :FAULT to "
+                               "fail mid-way (" +
+                               SimulatedFaultChoices() +
+                               ") and @SECONDS to be plugged in that long after the start "
+                               "(0 to 1000000)")
+                 ->type_name("MODEL[:FAULT][@SECONDS],...");
   }
 
   // The devices to simulate; none without --simulate.
   std::vector<SimulatedDevice> Requested() const {
     if (option == nullptr || option->count() == 0) return {};
-    std::optional<std::vector<SimulatedDevice>> parsed = ParseSimulatedDevices(model);
-    if (!parsed) {
-      throw CliError(kExitUsage, "--simulate: \"" + model + "\" names no device; choose from " +
-                                     SimulatedModelChoices() +
-                                     ", several joined by commas, each "
-                                     "with :FAULT (" +
-                                     SimulatedFaultChoices() +
-                                     ") and @SECONDS (a number) if you like");
+    SimulatedDevicesRead read = ReadSimulatedDevices(model);
+    if (!read.refusal.empty()) {
+      throw CliError(kExitUsage, error_code::kBadValue, "--simulate: " + read.refusal);
     }
-    return *parsed;
+    return std::move(read.devices);
   }
 };
 
@@ -63,7 +65,8 @@ std::optional<double> ParseWaitSeconds(const std::string& text) {
     used = 0;
   }
   if (used != text.size() || !(seconds >= 0 && seconds <= 1e6)) {
-    throw CliError(kExitUsage, "--wait: \"" + text + "\" is not a number of seconds");
+    throw CliError(kExitUsage, error_code::kBadValue,
+                   "--wait: \"" + text + "\" is not a number of seconds from 0 to 1000000");
   }
   return seconds;
 }
@@ -74,6 +77,7 @@ void ReportError(const CliError& error, bool json, CliIo& io) {
   if (json) {
     PrintJsonLine(io.out, {{"event", "error"},
                            {"message", error.what()},
+                           {"code", error.jsonCode().text},
                            {"exitCode", static_cast<int>(error.code())}});
   }
 }
@@ -88,11 +92,10 @@ std::unique_ptr<PlatformSession> OpenPlatform(const std::vector<SimulatedDevice>
   }
 }
 
-// One registered subcommand: what it runs once parsed, and whether its errors are also
-// reported as JSON. The options it parses into live in the closures.
+// One registered subcommand and what it runs once parsed; its errors are also reported as JSON
+// when it was given --json. The options it parses into live in the closures.
 struct Subcommand {
   CLI::App* command = nullptr;
-  std::function<bool()> json;
   std::function<int(CliIo&, const PlatformFactory&)> run;
 };
 
@@ -107,8 +110,7 @@ Subcommand AddList(CLI::App& app) {
                                      UpdaterIdsText() + ")");
   list->add_flag("--json", state->options.json, "One JSON object per device, one per line");
   state->simulate.AddTo(*list);
-  return {list, [state] { return state->options.json; },
-          [state](CliIo& io, const PlatformFactory& platforms) {
+  return {list, [state](CliIo& io, const PlatformFactory& platforms) {
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(state->simulate.Requested(), platforms);
             return RunList(state->options, io, session->Platform());
@@ -118,25 +120,30 @@ Subcommand AddList(CLI::App& app) {
 Subcommand AddInfo(CLI::App& app) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand("info", "Check an image file and show what it holds");
-  info->add_option("FILE", options->file, "The image file")->required();
+  info->add_option("FILE", options->file, "The image file")->required()->type_name("");
   info->add_flag("--json", options->json, "One JSON object");
-  return {info, [options] { return options->json; },
-          [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); }};
+  return {info, [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); }};
 }
 
 Subcommand AddPack(CLI::App& app) {
   auto options = std::make_shared<PackOptions>();
   CLI::App* pack = app.add_subcommand("pack", "Make an image file from a firmware payload");
-  pack->add_option("--model", options->model, "Model name in the header (e.g. KV874C)")->required();
-  pack->add_option("--version", options->version, "Version text in the header")->required();
-  pack->add_option("--format", options->format, "Header layout: 0.2, 0.3 or wide")
-      ->check(CLI::IsMember({"0.2", "0.3", "wide"}))
+  pack->add_option("--model", options->model, "Model name in the header (e.g. KV874C)")
+      ->required()
+      ->type_name("NAME");
+  pack->add_option("--version", options->version, "Version text in the header")
+      ->required()
+      ->type_name("VERSION");
+  pack->add_option("--format", options->format, "Header layout")
+      ->check(OneOf({"0.2", "0.3", "wide"}))
+      ->type_name("0.2|0.3|wide")
       ->capture_default_str();
-  pack->add_option("PAYLOAD", options->payload, "The firmware payload")->required();
-  pack->add_option("OUT", options->out, "The image file to write")->required();
+  pack->add_option("PAYLOAD", options->payload, "The file of the firmware payload")
+      ->required()
+      ->type_name("");
+  pack->add_option("OUT", options->out, "The image file to write")->required()->type_name("");
   pack->add_flag("--force", options->force, "Overwrite OUT if it exists");
-  return {pack, [] { return false; },
-          [options](CliIo& io, const PlatformFactory&) { return RunPack(*options, io); }};
+  return {pack, [options](CliIo& io, const PlatformFactory&) { return RunPack(*options, io); }};
 }
 
 Subcommand AddDoctor(CLI::App& app) {
@@ -144,12 +151,21 @@ Subcommand AddDoctor(CLI::App& app) {
   CLI::App* doctor = app.add_subcommand(
       "doctor", "Tell why no device can be updated: none present, no permission, unknown model");
   simulate->AddTo(*doctor);
-  return {doctor, [] { return false; },
-          [simulate](CliIo& io, const PlatformFactory& platforms) {
+  return {doctor, [simulate](CliIo& io, const PlatformFactory& platforms) {
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(simulate->Requested(), platforms);
             return RunDoctor(io, session->Platform());
           }};
+}
+
+// Options that ask for opposite things: the run could only guess which was meant.
+void RefuseConflicts(const UpdateOptions& options, bool waitFor) {
+  const char* other = !options.devices.empty() ? "--device" : waitFor ? "--wait-for" : nullptr;
+  if (options.all && other != nullptr) {
+    throw CliError(kExitUsage, error_code::kConflictingOptions,
+                   std::string("--all takes every device that the image fits, and ") + other +
+                       " names which to take; give one of them");
+  }
 }
 
 Subcommand AddUpdate(CLI::App& app) {
@@ -165,13 +181,14 @@ Subcommand AddUpdate(CLI::App& app) {
   };
   auto state = std::make_shared<State>();
   CLI::App* update = app.add_subcommand("update", "Write an image file into the device");
-  update->add_option("FILE", state->options.file, "The image file")->required();
+  update->add_option("FILE", state->options.file, "The image file")->required()->type_name("");
   update
       ->add_option("--device", state->options.devices,
                    "The device at this interface path or place on the bus (see `list`); give "
                    "it several times to update several devices together")
       ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("PATH|PLACE");
   update->add_flag("--all", state->options.all,
                    "Update every present device that the image fits, all at the same time");
   state->waitForOption =
@@ -179,21 +196,27 @@ Subcommand AddUpdate(CLI::App& app) {
           ->add_option("--wait-for", state->waitFor,
                        "Wait until N devices that the image fits are present, then update them "
                        "together")
-          ->check(CLI::Range(1, 1000));
+          ->check(WholeNumberIn(1, 1000))
+          ->type_name("N");
   state->waitOption =
-      update->add_flag("--wait{}", state->waitText,
-                       "Wait for the device to appear: without limit, or --wait=SECONDS at most");
+      update
+          ->add_flag("--wait{}", state->waitText,
+                     "Wait for the device to appear: without limit, or SECONDS at most "
+                     "(0 to 1000000)")
+          ->type_name("SECONDS");
   update->add_flag("--yes,-y", state->options.yes, "Do not ask for confirmation");
   update->add_flag("--json", state->options.json, "One JSON object per event, one per line");
-  state->traceOption = update->add_option(
-      "--trace", state->tracePath,
-      "Record every report sent and received in FILE (JSON lines); with several devices one "
-      "file per device, its place added to the name");
+  state->traceOption = update
+                           ->add_option("--trace", state->tracePath,
+                                        "Record every report sent and received in FILE (JSON "
+                                        "lines); with several devices one file per device, its "
+                                        "place added to the name")
+                           ->type_name("FILE");
+  update->add_flag("--force", state->options.force, "Overwrite the --trace file if it exists");
   state->simulate.AddTo(*update);
-  state->waitForOption->excludes("--all");
-  return {update, [state] { return state->options.json; },
-          [state](CliIo& io, const PlatformFactory& platforms) {
+  return {update, [state](CliIo& io, const PlatformFactory& platforms) {
             UpdateOptions& options = state->options;
+            RefuseConflicts(options, state->waitForOption->count() > 0);
             // --simulate is checked before --wait, so a bad model is the error shown first.
             const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
             if (state->traceOption->count() > 0) options.trace = state->tracePath;
@@ -222,18 +245,21 @@ Subcommand AddStation(CLI::App& app) {
       "Update every unit that the image fits as soon as it is plugged in, once per plug-in, "
       "several at a time, until Ctrl-C or --count");
   station->add_option("IMAGE", state->options.file, "The image file, read and checked once")
-      ->required();
+      ->required()
+      ->type_name("");
   station->add_flag("--yes,-y", state->options.yes, "Do not ask for confirmation");
   station->add_flag("--json", state->options.json, "One JSON object per event, one per line");
-  state->recordOption = station->add_option(
-      "--record", state->recordPath,
-      "Append one JSON line per finished unit to FILE, written to the disk as the unit ends");
+  state->recordOption = station
+                            ->add_option("--record", state->recordPath,
+                                         "Append one JSON line per finished unit to FILE, written "
+                                         "to the disk as the unit ends")
+                            ->type_name("FILE");
   state->countOption =
       station->add_option("--count", state->count, "End after N units have finished")
-          ->check(CLI::Range(1, 1000000));
+          ->check(WholeNumberIn(1, 1000000))
+          ->type_name("N");
   state->simulate.AddTo(*station);
-  return {station, [state] { return state->options.json; },
-          [state](CliIo& io, const PlatformFactory& platforms) {
+  return {station, [state](CliIo& io, const PlatformFactory& platforms) {
             StationOptions& options = state->options;
             const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
             if (state->recordOption->count() > 0) options.record = state->recordPath;
@@ -254,28 +280,43 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   app.set_version_flag("--version", "brelmox " BRELMOX_VERSION);
   app.require_subcommand(1);
   app.footer(kExitCodeHelp);
+  app.formatter(std::make_shared<HelpFormatter>());
+  // An option given twice is refused by RequireOneValueEach, in the tool's words, unless both
+  // times say the same; the subcommands' options take this from the app.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   const Subcommand subcommands[] = {AddList(app),   AddInfo(app),   AddPack(app),
                                     AddDoctor(app), AddUpdate(app), AddStation(app)};
+  for (const Subcommand& subcommand : subcommands) subcommand.command->group("Commands");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
+  std::optional<CliError> parseRefusal;
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    // The parser's messages repeat the arguments as given.
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = app.exit(error, out, err);
-    io.out << TerminalText(out.str(), Newlines::kKeep) << std::flush;
-    io.err << TerminalText(err.str(), Newlines::kKeep) << std::flush;
-    return code == 0 ? kExitSuccess : kExitUsage;
+    if (error.get_exit_code() == 0) {  // --help, --version
+      std::ostringstream out;
+      std::ostringstream err;
+      app.exit(error, out, err);
+      io.out << TerminalText(out.str(), Newlines::kKeep) << std::flush;
+      io.err << TerminalText(err.str(), Newlines::kKeep) << std::flush;
+      return kExitSuccess;
+    }
+    parseRefusal = ParseRefusal(app, error);
   }
 
-  const auto chosen = std::find_if(std::begin(subcommands), std::end(subcommands),
-                                   [](const Subcommand& s) { return s.command->parsed(); });
   // require_subcommand(1) lets no parse through without one.
-  const bool json = chosen->json();
+  const Subcommand* command = std::find_if(std::begin(subcommands), std::end(subcommands),
+                                           [](const Subcommand& s) { return s.command->parsed(); });
+  const bool named = command != std::end(subcommands);
+  // --json counts as soon as the parser has seen it, even in arguments it then refused.
+  const CLI::Option* jsonOption = named ? command->command->get_option_no_throw("--json") : nullptr;
+  const bool json = jsonOption != nullptr && jsonOption->count() > 0;
   try {
-    return chosen->run(io, platforms);
+    // "--trace=" takes the next argument as its value: said first, it explains what follows.
+    if (named) RefuseEmptyValues(*command->command, args);
+    if (parseRefusal) throw *parseRefusal;
+    RequireOneValueEach(*command->command);
+    return command->run(io, platforms);
   } catch (const CliError& error) {
     ReportError(error, json, io);
     return error.code();

@@ -43,11 +43,14 @@ std::string NameRuleHint(const FirmwareImage& image) {
 }  // namespace
 
 int RunInfo(const InfoOptions& options, CliIo& io) {
-  const CheckedImage checked = LoadImageOrThrow(options.file);
+  const CheckedImage checked = LoadImageOrThrow(options.file, ImageUse::kShow);
   const FirmwareImage& image = checked.image;
   const FileCrcs crcs = ReadFileCrcs(options.file);
   const std::uint32_t pages = image.totalPackets / image.packetsPerPage;
-  const std::vector<Fit> fits = FittingDevices(image);
+  // An image with nothing to write fits no device, whatever its header names.
+  const bool holdsFirmware = HoldsFirmware(image);
+  const std::vector<Fit> fits = holdsFirmware ? FittingDevices(image) : std::vector<Fit>();
+  const bool byName = holdsFirmware && image.modelCode == 0;
 
   if (options.json) {
     nlohmann::json fitList = nlohmann::json::array();
@@ -68,8 +71,9 @@ int RunInfo(const InfoOptions& options, CliIo& io) {
                           {"packets", image.totalPackets},
                           {"storedCrc", Hex(crcs.stored, 8)},
                           {"computedCrc", Hex(crcs.computed, 8)},
-                          {"fits", fitList}};
-    if (image.modelCode == 0) object["fitsByName"] = NameRuleHint(image);
+                          {"fits", fitList},
+                          {"holdsFirmware", holdsFirmware}};
+    if (byName) object["fitsByName"] = NameRuleHint(image);
     PrintJsonLine(io.out, object);
     return kExitSuccess;
   }
@@ -87,14 +91,14 @@ int RunInfo(const InfoOptions& options, CliIo& io) {
          << "  stored CRC     " << Hex(crcs.stored, 8) << '\n'
          << "  computed CRC   " << Hex(crcs.computed, 8) << '\n'
          << "  fits           ";
-  if (fits.empty() && image.modelCode != 0) io.out << "no known device";
+  if (!holdsFirmware) io.out << "no device: " << kNoFirmwareText;
+  if (holdsFirmware && fits.empty() && image.modelCode != 0) io.out << "no known device";
   for (std::size_t i = 0; i < fits.size(); ++i) {
     io.out << (i > 0 ? "\n                 " : "") << fits[i].device->name << " (\""
            << fits[i].device->product << "\", protocol mode " << static_cast<char>(fits[i].mode)
            << ")";
   }
-  if (image.modelCode == 0)
-    io.out << (fits.empty() ? "" : "\n                 ") << NameRuleHint(image);
+  if (byName) io.out << (fits.empty() ? "" : "\n                 ") << NameRuleHint(image);
   io.out << '\n' << std::flush;
   return kExitSuccess;
 }

@@ -5,11 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <vector>
 
 #include "cli/commands/commands.h"
+#include "cli/files/input_file.h"
+#include "cli/files/output_path.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/hex_text.h"
 #include "cli/text/terminal_text.h"
@@ -24,12 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> ReadPayload(const std::string& path) {
+  if (const Unreadable why = WhyUnreadable(path); why.code.has_value()) {
+    throw CliError(kExitFailure, *why.code, path + ": " + why.text);
+  }
   const fs::path file = PathOfFileName(path);
   std::error_code error;
-  if (!fs::is_regular_file(file, error)) {
-    throw CliError(kExitFailure,
-                   path + ": " + (fs::exists(file, error) ? "not a file" : "no such file"));
-  }
   // An image carries at most 1724 pages; anything far beyond that is a wrong file.
   constexpr std::uintmax_t kLargestPayload = 64u << 20;
   if (fs::file_size(file, error) > kLargestPayload) {
@@ -40,36 +42,36 @@ std::vector<std::uint8_t> ReadPayload(const std::string& path) {
   std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
   if (in.bad()) throw CliError(kExitFailure, path + ": read error");
+  if (bytes.empty()) {
+    // An image of no page loads, and an update of it would write nothing and still succeed.
+    throw CliError(kExitUsage, error_code::kEmptyPayload,
+                   path + ": the payload is empty: an image of it would hold no firmware");
+  }
   return bytes;
 }
 
 // Writes next to OUT first and renames it into place, so that a failed write never leaves a
 // half-written image under the name, and `--force` replaces the old file only when the new
-// one is whole.
-void WriteImage(const std::string& out, const std::vector<std::uint8_t>& bytes, bool force) {
-  const fs::path target = PathOfFileName(out);
-  std::error_code error;
-  if (!force && fs::exists(fs::symlink_status(target, error))) {
-    throw CliError(kExitFailure, out + ": already exists (add --force to overwrite it)");
-  }
-  const fs::path temporary = PathOfFileName(out + ".partial");
+// one is whole. The file next to it is a new one, never one that was there.
+void WriteImage(const CheckedOutput& out, const std::vector<std::uint8_t>& bytes) {
+  const std::string partial = out.Path() + ".partial";
+  std::optional<std::string> failure;
   {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      throw CliError(kExitFailure, out + ": cannot be written (" + std::strerror(errno) + ")");
+    OutputFile file;
+    if (const auto why = file.Open(partial, OutputFile::Mode::kReplace, false)) {
+      throw CliError(kExitFailure, partial + ": cannot be made (" + *why + ")");
     }
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file) {
-      fs::remove(temporary, error);
-      throw CliError(kExitFailure, out + ": write error");
-    }
+    failure = file.Write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (!failure) failure = file.Sync();
   }
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    throw CliError(kExitFailure, out + ": cannot be written (" + error.message() + ")");
+  std::error_code error;
+  if (!failure) {
+    fs::rename(PathOfFileName(partial), PathOfFileName(out.Path()), error);
+    if (error) failure = error.message();
+  }
+  if (failure) {
+    fs::remove(PathOfFileName(partial), error);
+    throw CliError(kExitFailure, out.Path() + ": cannot be written (" + *failure + ")");
   }
 }
 
@@ -77,6 +79,8 @@ void WriteImage(const std::string& out, const std::vector<std::uint8_t>& bytes, 
 
 int RunPack(const PackOptions& options, CliIo& io) {
   const std::vector<std::uint8_t> payload = ReadPayload(options.payload);
+  const CheckedOutput out(options.out, {.what = "the image", .force = options.force},
+                          {{"the payload", options.payload}});
   // "wide" is any tag other than the two short ones; the file then carries an empty tag.
   const std::string tag = options.format == "wide" ? "" : options.format;
   std::vector<std::uint8_t> file;
@@ -86,7 +90,7 @@ int RunPack(const PackOptions& options, CliIo& io) {
   } catch (const std::invalid_argument& error) {
     throw CliError(kExitUsage, "cannot pack " + options.out + ": " + error.what());
   }
-  WriteImage(options.out, file, options.force);
+  WriteImage(out, file);
   io.out << "Wrote " << TerminalText(options.out) << ": " << file.size() << " bytes, model \""
          << TerminalText(options.model) << "\", version \"" << TerminalText(options.version)
          << "\", stored CRC " << Hex(ReadLe32(file.data()), 8) << '\n'

@@ -121,9 +121,9 @@ int StationRun::Run() {
                .sha256 = Sha256Hex(kept_.bytes)};
   reporter_.Image(options_.file, kept_.checked.image.name, kept_.checked.firmwareText);
   reporter_.Note("SHA-256 " + recorded_.sha256);
+  if (options_.record) record_.emplace(*options_.record, options_.file);
   Confirm();
   if (options_.record) {
-    record_.emplace(*options_.record);
     reporter_.Note("Recording every unit in " + TerminalText(*options_.record));
   }
   runId_ = NewRunId();
@@ -200,7 +200,7 @@ void StationRun::Poll() {
         reporter_.BlockBroken();
       }
     } else if (MayStart()) {
-      pool_->Start(device, ++started_, std::nullopt);
+      pool_->Start(device, ++started_, nullptr);
     }
   }
 }

@@ -41,7 +41,9 @@ class UpdateRun {
         platform_(platform),
         reporter_(io, options.json),
         stop_(io),
-        trace_(options.trace ? std::make_unique<TraceLog>(*options.trace) : nullptr) {}
+        trace_(options.trace
+                   ? std::make_unique<TraceLog>(*options.trace, options.force, options.file)
+                   : nullptr) {}
 
   int Run();
 
@@ -85,7 +87,8 @@ int UpdateRun::Run() {
   device_.emplace(chosen_ ? *chosen_ : platform_, trace_.get());
 
   if (const auto refused = device_->Open({.file = options_.file})) {
-    throw CliError(kExitImageRefused, RefusalText(options_.file, *refused));
+    throw CliError(kExitImageRefused, RefusalErrorCode(refused->reason),
+                   RefusalText(options_.file, *refused));
   }
   WaitForDevice();
   Confirm();
@@ -118,7 +121,10 @@ void UpdateRun::ChooseDevice(const FirmwareImage& image) {
   for (std::size_t i = 0; i < fitting.size(); ++i) {
     if (answer == std::to_string(i + 1)) picked = i + 1;
   }
-  if (picked == 0) throw CliError(kExitFailure, "no device chosen; nothing was written");
+  if (picked == 0) {
+    throw CliError(kExitFailure, error_code::kNotConfirmed,
+                   "no device chosen; nothing was written");
+  }
   chosen_.emplace(platform_, fitting[picked - 1].path);
 }
 
@@ -184,7 +190,8 @@ void UpdateRun::Confirm() {
 void UpdateRun::Start() {
   if (const DeviceUpdate::StartOutcome start = device_->Start(); !start.began) {
     if (start.refusal) {
-      throw CliError(kExitImageRefused, RefusalText(options_.file, *start.refusal));
+      throw CliError(kExitImageRefused, RefusalErrorCode(start.refusal->reason),
+                     RefusalText(options_.file, *start.refusal));
     }
     throw CliError(kExitNoDevice,
                    "the update did not begin: the device went away or no longer fits the image");
@@ -228,7 +235,7 @@ void UpdateRun::StopUpdate() {
 
 void UpdateRun::Fail(const UpdateEnd& end) {
   reporter_.Finished(false, end.status, end.code);
-  throw CliError(end.code, end.message);
+  throw CliError(end.code, ErrorCode{EndCode(end.status, end.code)}, end.message);
 }
 
 std::string UpdateRun::DeviceName(const SessionSnapshot& snapshot) const {

@@ -15,6 +15,7 @@
 #include "cli/devices/device_listing.h"
 #include "cli/devices/notice_fan_out.h"
 #include "cli/files/image_check.h"
+#include "cli/files/output_path.h"
 #include "cli/run/multi_reporter.h"
 #include "cli/run/run_stop.h"
 #include "cli/run/unit_pool.h"
@@ -53,14 +54,18 @@ class ManyRun {
   MultiReporter reporter_;
   RunStop stop_;
   CheckedImage checked_;
-  std::vector<std::string> reported_;  // paths already reported as left alone
+  std::vector<std::unique_ptr<TraceLog>> traces_;  // each device's, checked before the question
+  std::vector<std::string> reported_;              // paths already reported as left alone
 };
 
 int ManyRun::Run() {
   RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
   checked_ = LoadImageOrThrow(options_.file);
+  // Each device's trace is named once the devices are known; their folder is known now.
+  if (options_.trace) RequireOutputFolder(*options_.trace);
   reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
   const std::vector<ListedDevice> devices = ChooseDevices();
+  traces_ = TraceLogsFor(options_.trace, options_.force, options_.file, devices);
   Confirm(devices);
   return UpdateAll(devices);
 }
@@ -164,12 +169,12 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
   NoticeFanOut notices(platform_);
   const ImageSource image{.file = options_.file};
   UnitPool pool(platform_, notices, reporter_, image, stop_);
-  for (const ListedDevice& device : devices) {
+  for (std::size_t i = 0; i < devices.size(); ++i) {
     if (options_.trace) {
-      const ChosenDevice row = RowOf(device);
+      const ChosenDevice row = RowOf(devices[i]);
       reporter_.Note("Tracing " + row.Label() + " into " + TracePathFor(*options_.trace, row));
     }
-    pool.Start(device, std::nullopt, options_.trace);
+    pool.Start(devices[i], std::nullopt, std::move(traces_[i]));
   }
   while (!pool.Empty()) {
     std::this_thread::sleep_for(kLoopPeriod);

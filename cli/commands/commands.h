@@ -45,6 +45,7 @@ struct UpdateOptions {
   bool yes = false;
   bool json = false;
   std::optional<std::string> trace;  // --trace FILE
+  bool force = false;                // --force: the trace may replace an existing file
 };
 int RunUpdate(const UpdateOptions& options, CliIo& io, HidPlatform& platform);
 

@@ -3,10 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
+#include "cli/files/input_file.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/hex_text.h"
 #include "image/file_name.h"
@@ -18,8 +18,6 @@ namespace brelmox::cli {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 std::string TextField(const FirmwareImage& image, std::size_t offset, std::size_t size) {
   return std::string(FieldText(image.header.data(), offset, size));
 }
@@ -27,14 +25,8 @@ std::string TextField(const FirmwareImage& image, std::size_t offset, std::size_
 }  // namespace
 
 void RequireReadableFile(const std::string& file) {
-  std::error_code error;
-  const fs::path path = PathOfFileName(file);
-  const fs::file_status status = fs::status(path, error);
-  if (!fs::exists(status)) throw CliError(kExitImageRefused, file + ": no such file");
-  if (!fs::is_regular_file(status)) throw CliError(kExitImageRefused, file + ": not a file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    throw CliError(kExitImageRefused, file + ": cannot be read (" + std::strerror(errno) + ")");
+  if (const Unreadable why = WhyUnreadable(file); why.code.has_value()) {
+    throw CliError(kExitImageRefused, *why.code, file + ": " + why.text);
   }
 }
 
@@ -54,7 +46,8 @@ std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusa
   std::string why;
   switch (refusal.reason) {
     case ImageRefusal::kBadLength:
-      why = "its length, " + std::to_string(refusal.fileLength) + " bytes, is not a multiple of 4";
+      why = "its length, " + std::to_string(refusal.fileLength) +
+            (refusal.fileLength == 1 ? " byte" : " bytes") + ", is not a multiple of 4";
       break;
     case ImageRefusal::kBadCrc:
       why = "its stored CRC " + Hex(refusal.storedCrc, 8) +
@@ -62,7 +55,9 @@ std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusa
             ": the file is damaged or was changed";
       break;
     case ImageRefusal::kShorterThanHeader:
-      why = "it is shorter than the header its format tag selects";
+      // An empty file has no format tag to select a header.
+      why = refusal.fileLength == 0 ? "the file is empty"
+                                    : "it is shorter than the header its format tag selects";
       break;
     case ImageRefusal::kTooManyPages:
       why = "it holds more than " + std::to_string(kMaxTransferPages) +
@@ -82,27 +77,38 @@ std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusa
 namespace {
 
 // The checked image, or the refusal as an error.
-void RequireLoaded(const std::string& file, const LoadVerdict& verdict, CheckedImage& checked) {
+void RequireLoaded(const std::string& file, const LoadVerdict& verdict, ImageUse use,
+                   CheckedImage& checked) {
   switch (verdict.kind) {
     case LoadVerdict::Kind::kRefused:
-      throw CliError(kExitImageRefused, RefusalText(file, RefusalFactsOf(file, verdict)));
+      throw CliError(kExitImageRefused, RefusalErrorCode(verdict.reason),
+                     RefusalText(file, RefusalFactsOf(file, verdict)));
     case LoadVerdict::Kind::kUnopened:
       // The loader ends silently on a file it cannot open; say so rather than go on without it.
       throw CliError(kExitImageRefused, file + ": cannot be read");
     case LoadVerdict::Kind::kLoaded:
       break;
   }
+  if (use == ImageUse::kWrite && !HoldsFirmware(checked.image)) {
+    throw CliError(
+        kExitImageRefused, error_code::kNoFirmware,
+        file + ": " + kNoFirmwareText + " (its payload is empty: it has no page to write)");
+  }
   checked.firmwareText = verdict.firmwareText;
 }
 
 }  // namespace
 
-CheckedImage LoadImageOrThrow(const std::string& file) {
+bool HoldsFirmware(const FirmwareImage& image) {
+  return image.totalPackets > 0;
+}
+
+CheckedImage LoadImageOrThrow(const std::string& file, ImageUse use) {
   RequireReadableFile(file);
   CheckedImage checked;
   ProtocolMode mode = ProtocolMode::kV;
   const DeviceIdentity noDevice;
-  RequireLoaded(file, SelectImageFile(checked.image, file, {.mode = mode, .device = noDevice}),
+  RequireLoaded(file, SelectImageFile(checked.image, file, {.mode = mode, .device = noDevice}), use,
                 checked);
   return checked;
 }
@@ -120,7 +126,7 @@ KeptImage LoadKeptImageOrThrow(const std::string& file) {
   kept.checked.image.path = file;
   RequireLoaded(file,
                 LoadImageBytes(kept.checked.image, kept.bytes, {.mode = mode, .device = noDevice}),
-                kept.checked);
+                ImageUse::kWrite, kept.checked);
   return kept;
 }
 

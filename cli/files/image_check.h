@@ -17,11 +17,21 @@ struct CheckedImage {
   std::string firmwareText;  // what the dialog shows for it
 };
 
-// Throws CliError(kExitImageRefused) when the file cannot be opened or the loader refuses it.
-CheckedImage LoadImageOrThrow(const std::string& file);
+// What the image is loaded for: to be written into devices, or only to be shown.
+enum class ImageUse { kWrite, kShow };
+
+// The text for an image that loads but holds no page: writing it would change nothing in the
+// device and still end "Updated successfully.".
+inline constexpr const char* kNoFirmwareText = "The image holds no firmware.";
+bool HoldsFirmware(const FirmwareImage& image);
+
+// Throws CliError(kExitImageRefused) when the file cannot be opened, the loader refuses it, or
+// (to be written) it holds no firmware.
+CheckedImage LoadImageOrThrow(const std::string& file, ImageUse use = ImageUse::kWrite);
 
 // The file read once and checked from the bytes read, which are kept: what is written is what
-// was checked, whatever happens to the file afterwards.
+// was checked, whatever happens to the file afterwards. Refused as LoadImageOrThrow refuses an
+// image to be written.
 struct KeptImage {
   CheckedImage checked;
   std::vector<std::uint8_t> bytes;

@@ -43,6 +43,19 @@ std::string RecordLine(const UnitRecord& unit, const RecordedImage& image) {
   return WithoutRawControls(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
+bool IsStationRecord(std::istream& text) {
+  bool any = false;
+  for (std::string line; std::getline(text, line);) {
+    const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+    if (!value.is_object()) return false;
+    for (const char* field : {"run", "unit", "result", "outcome"}) {
+      if (!value.contains(field)) return false;
+    }
+    any = true;
+  }
+  return any && !text.bad();
+}
+
 std::string UtcText(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
   const auto milliseconds = floor<std::chrono::milliseconds>(when);

@@ -3,6 +3,7 @@
 // What the station's record says of one finished unit: one JSON object on one line.
 
 #include <chrono>
+#include <istream>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,10 @@ struct UnitRecord {
 
 // The record's line for the unit, without its line break.
 std::string RecordLine(const UnitRecord& unit, const RecordedImage& image);
+
+// Whether the text is a record that the next lines may be appended to: every line a JSON object
+// with the fields every record line has (run, unit, result, outcome).
+bool IsStationRecord(std::istream& text);
 
 // "2024-05-01T09:30:12.345Z".
 std::string UtcText(std::chrono::system_clock::time_point when);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/run/device_worker.h"
 
+#include "cli/devices/device_choice.h"
 #include "cli/files/image_check.h"
 
 namespace brelmox::cli {
@@ -29,15 +30,27 @@ std::string TracePathFor(const std::string& trace, const ChosenDevice& device) {
   return trace.substr(0, dot) + "-" + tag + trace.substr(dot);
 }
 
+std::vector<std::unique_ptr<TraceLog>> TraceLogsFor(const std::optional<std::string>& trace,
+                                                    bool force, const std::string& image,
+                                                    const std::vector<ListedDevice>& devices) {
+  std::vector<std::unique_ptr<TraceLog>> logs;
+  for (const ListedDevice& device : devices) {
+    logs.push_back(
+        trace ? std::make_unique<TraceLog>(TracePathFor(*trace, RowOf(device)), force, image)
+              : nullptr);
+  }
+  return logs;
+}
+
 DeviceWorker::DeviceWorker(HidPlatform& platform, NoticeFanOut& notices, const ChosenDevice& device,
-                           const ImageSource& image, const std::optional<std::string>& trace,
+                           const ImageSource& image, std::unique_ptr<TraceLog> trace,
                            UpdateEvents& events, const std::atomic<bool>& stop)
     : device_(device),
       image_(image),
       events_(events),
       stop_(stop),
       platform_(platform, device.path, &notices),
-      trace_(trace ? std::make_unique<TraceLog>(TracePathFor(*trace, device)) : nullptr) {}
+      trace_(std::move(trace)) {}
 
 DeviceWorker::~DeviceWorker() {
   if (thread_.joinable()) thread_.join();

@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "cli/devices/device_listing.h"
 #include "cli/devices/notice_fan_out.h"
 #include "cli/devices/path_filter_platform.h"
 #include "cli/files/trace_log.h"
@@ -26,13 +28,18 @@ namespace brelmox::cli {
 // into the file name.
 std::string TracePathFor(const std::string& trace, const ChosenDevice& device);
 
+// Each device's trace, checked before any device is opened (TraceLog); none without `trace`.
+std::vector<std::unique_ptr<TraceLog>> TraceLogsFor(const std::optional<std::string>& trace,
+                                                    bool force, const std::string& image,
+                                                    const std::vector<ListedDevice>& devices);
+
 class DeviceWorker {
  public:
-  // Everything passed by reference must outlive the worker; `trace` names the run's trace file
-  // (the device's own is made from it).
+  // Everything passed by reference must outlive the worker; `trace` is the device's own trace
+  // (TraceLogsFor), or none.
   DeviceWorker(HidPlatform& platform, NoticeFanOut& notices, const ChosenDevice& device,
-               const ImageSource& image, const std::optional<std::string>& trace,
-               UpdateEvents& events, const std::atomic<bool>& stop);
+               const ImageSource& image, std::unique_ptr<TraceLog> trace, UpdateEvents& events,
+               const std::atomic<bool>& stop);
   ~DeviceWorker();
   DeviceWorker(const DeviceWorker&) = delete;
   DeviceWorker& operator=(const DeviceWorker&) = delete;

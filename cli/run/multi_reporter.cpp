@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/text/cli_error.h"
+#include "cli/text/json_codes.h"
 #include "cli/text/json_lines.h"
 #include "cli/text/terminal_text.h"
 #include "session/status_texts.h"
@@ -86,7 +87,8 @@ class MultiReporter::Sink final : public UpdateEvents {
     reporter_.rows_[index_].state = text;
     reporter_.changed_ = true;
     if (reporter_.form_ == Form::kJson) {
-      reporter_.PrintJson(index_, {{"event", "status"}, {"text", text}});
+      reporter_.PrintJson(index_,
+                          {{"event", "status"}, {"text", text}, {"code", StatusCode(text)}});
     } else if (reporter_.form_ == Form::kPlain) {
       reporter_.Print(index_, text);
     }
@@ -189,6 +191,7 @@ void MultiReporter::Ended(std::size_t index, const UpdateEnd& end, double second
     PrintJson(index, {{"event", "end"},
                       {"result", end.success() ? "success" : "failure"},
                       {"status", end.status},
+                      {"code", EndCode(end.status, end.code)},
                       {"seconds", std::round(seconds * 10) / 10},
                       {"exitCode", static_cast<int>(end.code)}});
   } else if (form_ == Form::kPlain && !end.success()) {
@@ -304,6 +307,7 @@ void MultiReporter::Summary(int exitCode) {
                          {"place", TextOrNull(row.device.place)},
                          {"result", row.end && row.end->success() ? "success" : "failure"},
                          {"status", row.end ? row.end->status : ""},
+                         {"code", row.end ? EndCode(row.end->status, row.end->code) : "unknown"},
                          {"seconds", std::round(row.seconds * 10) / 10}});
     }
     PrintJsonLine(out_, {{"event", "summary"},

@@ -17,7 +17,8 @@ bool IsYes(std::string answer) {
 
 void RequireAnswerableQuestion(bool yes, const std::string& what, const CliIo& io) {
   if (!yes && !io.inIsTerminal) {
-    throw CliError(kExitUsage, "no terminal to ask for confirmation; add --yes to " + what);
+    throw CliError(kExitUsage, error_code::kNoTerminal,
+                   "no terminal to ask for confirmation; add --yes to " + what);
   }
 }
 
@@ -35,7 +36,9 @@ std::string RunStop::Ask(const std::string& question) {
 }
 
 void RunStop::Confirm(const std::string& question) {
-  if (!IsYes(Ask(question))) throw CliError(kExitFailure, "not confirmed; nothing was written");
+  if (!IsYes(Ask(question))) {
+    throw CliError(kExitFailure, error_code::kNotConfirmed, "not confirmed; nothing was written");
+  }
 }
 
 RunStop::Step RunStop::Poll(const Note& note) {

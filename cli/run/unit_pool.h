@@ -38,9 +38,9 @@ class UnitPool {
   UnitPool(const UnitPool&) = delete;
   UnitPool& operator=(const UnitPool&) = delete;
 
-  // Adds the device's line and starts writing it; `trace` names the run's trace file.
+  // Adds the device's line and starts writing it, with its own trace (may be null).
   void Start(const ListedDevice& device, std::optional<int> number,
-             const std::optional<std::string>& trace);
+             std::unique_ptr<TraceLog> trace);
   // One turn of the run's loop: each unit that ended gets its line's end and is handed to
   // `ended`, then the stop is looked at and the table redrawn.
   void Turn(const Ended& ended);

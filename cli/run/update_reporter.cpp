@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "cli/text/json_codes.h"
 #include "cli/text/json_lines.h"
 #include "cli/text/terminal_text.h"
 
@@ -77,7 +78,7 @@ void UpdateReporter::Disconnected() {
 
 void UpdateReporter::Status(const std::string& text) {
   if (form_ == Form::kJson) {
-    PrintJsonLine(out_, {{"event", "status"}, {"text", text}});
+    PrintJsonLine(out_, {{"event", "status"}, {"text", text}, {"code", StatusCode(text)}});
     return;
   }
   EndProgressLine();
@@ -136,6 +137,7 @@ void UpdateReporter::Finished(bool success, const std::string& status, int exitC
     PrintJsonLine(out_, {{"event", "end"},
                          {"result", success ? "success" : "failure"},
                          {"status", status},
+                         {"code", EndCode(status, static_cast<ExitCode>(exitCode))},
                          {"exitCode", exitCode}});
     return;
   }

@@ -6,9 +6,9 @@ namespace brelmox::cli {
 
 enum ExitCode : int {
   kExitSuccess = 0,
-  kExitFailure = 1,       // anything the codes below do not name (a file that cannot be written)
+  kExitFailure = 1,       // anything the codes below do not name (an output that cannot be written)
   kExitUsage = 2,         // the command line could not be understood
-  kExitImageRefused = 3,  // the image file was refused (length, CRC, header, unreadable)
+  kExitImageRefused = 3,  // the image file was refused (missing, unreadable, length, CRC, header)
   kExitNoDevice = 4,  // no device, a device that cannot be opened, or one the image does not fit
   kExitUpdateFailed = 5,   // the update began but did not end with "Updated successfully."
   kExitInterrupted = 130,  // stopped by Ctrl-C
@@ -18,9 +18,9 @@ enum ExitCode : int {
 inline constexpr const char* kExitCodeHelp =
     "Exit codes:\n"
     "  0    success\n"
-    "  1    other error (a file that cannot be read or written)\n"
+    "  1    other error (a payload or output that cannot be read or written)\n"
     "  2    usage error\n"
-    "  3    image refused\n"
+    "  3    image file refused or unreadable (missing, damaged, no firmware)\n"
     "  4    no device, device not openable, or the image does not fit the device\n"
     "  5    update failed (the status text that ended it is printed)\n"
     "  130  interrupted\n";

@@ -74,7 +74,7 @@ TEST_F(CliTest, ListTextAndEmptyBus) {
         "--simulate=KV874C@0.0005", "--simulate=KV874C@2:stall"}) {
     err_.str("");
     EXPECT_EQ(Run({"list", bad}), kExitUsage) << bad;
-    EXPECT_THAT(err_.str(), HasSubstr("names no device"));
+    EXPECT_THAT(err_.str(), ::testing::StartsWith("brelmox: --simulate: "));
   }
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <windows.h>
 
+#include <thread>
+
 #include "tests/cli/program_runner.h"
 
 namespace {
@@ -43,12 +45,21 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   CloseHandle(writeEnd);
   CloseHandle(nothing);
   if (started) {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-      outcome.output.append(buffer, got);
+    // Read on a thread of its own: the pipe ends when the program does, killed or not.
+    std::thread reader([&] {
+      char buffer[4096];
+      DWORD got = 0;
+      while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        outcome.output.append(buffer, got);
+      }
+    });
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kProgramGivenUpAfter);
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+      outcome.hung = true;
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    reader.join();
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) outcome.exitCode = static_cast<int>(code);
     CloseHandle(process.hThread);
@@ -56,4 +67,12 @@ ProgramOutcome RunProgram(const std::string& program, const std::vector<std::str
   }
   CloseHandle(readEnd);
   return outcome;
+}
+
+bool MakeFifo(const std::string&) {
+  return false;
+}
+
+std::string DevicePath() {
+  return "NUL";
 }

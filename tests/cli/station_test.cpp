@@ -368,23 +368,38 @@ TEST_F(StationTest, EightUnitsThroughAHub) {
   ExpectRunFields(record);
 }
 
-// A record that cannot be opened stops the run before any unit; one that fails later (a full
-// disk) stops new units from starting, lets the running ones finish, says why and ends with an
-// error.
-TEST_F(StationTest, ARecordThatCannotBeOpenedStopsTheRunAtOnce) {
+// A record that cannot be written stops the run before any unit; one that fails later (its
+// folder gone before the first line) stops new units from starting, lets the running ones
+// finish, says why and ends with an error.
+TEST_F(StationTest, ARecordThatCannotBeWrittenStopsTheRunAtOnce) {
   auto untouched = Plug("7-1");
   Launch({"--record", dir_.string()});
   EXPECT_EQ(Finish(), kExitFailure);
-  EXPECT_THAT(err_.str(), HasSubstr(dir_.string() + ": cannot write the record"));
+  EXPECT_THAT(err_.str(), HasSubstr(dir_.string() + ": a folder; the record is written only"));
   EXPECT_EQ(untouched->ReportsReceived(), 0u);
 }
 
 TEST_F(StationTest, ARecordThatFailsLaterLetsTheRunningUnitsFinish) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  auto quick = Plug("7-2");
-  auto slow = Plug("7-3", {}, SimUpdateDevice::Timing::kFullSpeed);
-  record_ = "/dev/full";
+  const std::filesystem::path folder = dir_ / "records";
+  std::filesystem::create_directory(folder);
+  record_ = (folder / "record.jsonl").string();
   Launch({"--record", record_});
+  ASSERT_FALSE(lines_
+                   .WaitFor([](const nlohmann::json& line) {
+                     return line.value("text", "").starts_with("Recording every unit");
+                   })
+                   .is_null());
+  std::filesystem::remove(folder);
+  // The first unit waits for its answers until the second has ended and failed to be recorded.
+  SimUpdateDeviceFaults hold;
+  hold.holdAnswers = true;
+  auto slow = Plug("7-3", hold);
+  ASSERT_FALSE(lines_
+                   .WaitFor([](const nlohmann::json& line) {
+                     return line.value("event", "") == "connect" && line.value("unit", 0) == 1;
+                   })
+                   .is_null());
+  auto quick = Plug("7-2");
   ASSERT_FALSE(lines_
                    .WaitFor([](const nlohmann::json& line) {
                      return line.value("event", "") == "note" &&
@@ -392,9 +407,11 @@ TEST_F(StationTest, ARecordThatFailsLaterLetsTheRunningUnitsFinish) {
                    })
                    .is_null());
   auto late = Plug("7-4");
+  slow->SetFaults({});
+  slow->ReleaseHeldAnswers();
   EXPECT_EQ(Finish(), kExitFailure);
-  EXPECT_THAT(err_.str(), HasSubstr("/dev/full: the record cannot be written ("));
-  EXPECT_THAT(err_.str(), HasSubstr("not in the record: 7-2 (unit 1), 7-3 (unit 2)"));
+  EXPECT_THAT(err_.str(), HasSubstr(record_ + ": the record cannot be written ("));
+  EXPECT_THAT(err_.str(), HasSubstr("not in the record: 7-2 (unit 2), 7-3 (unit 1)"));
   EXPECT_EQ(quick->Model().Payload(), Payload(kPayload));
   EXPECT_EQ(slow->Model().Payload(), Payload(kPayload));
   EXPECT_EQ(late->ReportsReceived(), 0u);

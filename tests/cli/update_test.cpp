@@ -25,7 +25,6 @@ TEST_F(CliTest, UpdateWritesTheImageWholeAndEndsOnSuccess) {
   };
   const std::vector<Case> cases = {
       {"flash unit, two pages", "KV874C", u"Qarvelt", u"KV874C DFU", 1028, true},
-      {"flash unit, empty payload", "KV874C", u"Qarvelt", u"KV874C DFU", 0, true},
       {"trigger, KV731C image", "KV731C", u"Radio Co", u"USE CUSTOM HID", 3000, false},
   };
   for (const Case& c : cases) {
@@ -73,6 +72,7 @@ TEST_F(CliTest, UpdateJsonEventsAndTrace) {
   EXPECT_EQ(events.back(), (nlohmann::json{{"event", "end"},
                                            {"result", "success"},
                                            {"status", "Updated successfully."},
+                                           {"code", "updated"},
                                            {"exitCode", 0}}));
 
   // Every report both ways, in order, with what it was.
@@ -181,7 +181,8 @@ TEST_F(CliTest, UpdateEndsWithTimeOutWhenTheDeviceStopsAnswering) {
     const std::string trace = (dir_ / "trace.jsonl").string();
     out_.str("");
     err_.str("");
-    EXPECT_EQ(Run({"update", "--yes", "--json", "--trace", trace, file}, &bus), kExitUpdateFailed);
+    EXPECT_EQ(Run({"update", "--yes", "--json", "--force", "--trace", trace, file}, &bus),
+              kExitUpdateFailed);
     EXPECT_THAT(err_.str(), HasSubstr("the update failed: Time out. (" + c.why + ";"));
 
     const std::vector<nlohmann::json> events = JsonLines();

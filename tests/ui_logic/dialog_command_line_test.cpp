@@ -124,6 +124,13 @@ TEST(DialogCommandLine, RefusalNamesTheWordAndExitsWithTwo) {
                 SimulatedFaultChoices());
   EXPECT_EQ(Read({"--simulate=KV874C,trigger"}).refusal,
             "brelmox-updater: --simulate: one device only, not \"KV874C,trigger\"");
+  // A window's device is there from the start: a time is refused as such, not as a model.
+  EXPECT_EQ(Read({"--simulate=KV874C@1"}).refusal,
+            "brelmox-updater: --simulate: the device is there from the start, without @SECONDS: "
+            "not \"KV874C@1\"");
+  EXPECT_EQ(Read({"--simulate=KV874C@soon"}).refusal,
+            "brelmox-updater: --simulate: the device is there from the start, without @SECONDS: "
+            "not \"KV874C@soon\"");
   EXPECT_EQ(Read({"a.dfu", "b.dfu", "c.dfu"}).refusal,
             "brelmox-updater: one firmware file at most, not \"a.dfu\" and \"b.dfu\"; try --help");
   testing::internal::CaptureStderr();

@@ -25,11 +25,12 @@ export async function loadPuppeteer() {
 // Generous: a guard against a hang, not a limit on speed.
 export const patience = { timeout: 120000, polling: 20 };
 
-export async function startBrowser(pageDir) {
+// `more` are Chromium switches of the test's own.
+export async function startBrowser(pageDir, more = []) {
   const puppeteer = await loadPuppeteer();
   const { origin, server } = await servePage(pageDir);
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
+    '--disable-component-update', '--disable-sync', ...more];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
   const requests = [];

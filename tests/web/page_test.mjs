@@ -2,8 +2,8 @@
 // The page in headless Chromium against the simulated device under it: a whole update (its
 // timers asleep while idle, its status line and device text live regions updated in place), a
 // refused file, a file handed over by the system, a model that does not fit, a silent device, a
-// reload in the middle of an update, a browser without WebHID, and no hidden control ever laid
-// out.
+// reload in the middle of an update, and no hidden control ever laid out (a page kept from USB
+// devices altogether: blocked_test.mjs).
 //
 // node page_test.mjs <page folder> <sample image> <screenshot folder>
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -227,17 +227,6 @@ const cases = {
     assert.equal(await page.$eval('#progress', (p) => p.value), 0);
     assert.equal(await text(page, 'firmware-path'), '');
     assert.ok(await page.$eval('#start', (b) => b.disabled));
-    await page.close();
-  },
-
-  async 'a browser without WebHID gets one clear sentence and no stray control'() {
-    const page = await open('', (p) => p.evaluateOnNewDocument(() => {
-      delete Navigator.prototype.hid;
-    }));
-    const sentence = await page.$eval('#unsupported', (e) => (e.hidden ? '' : e.textContent));
-    assert.match(sentence, /Chrome, Edge or Opera/);
-    assert.ok(await page.$eval('#connect', (b) => b.disabled));
-    assert.deepEqual(await laidOutHidden(page), []);
     await page.close();
   },
 };

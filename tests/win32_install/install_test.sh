@@ -9,21 +9,8 @@
 # brelmox.exe --version; uninstalls each and finds nothing of its own left, and the other
 # program's choice still there. Then packs the zip and finds the two programs in it.
 #   install_test.sh BUILD_DIR WINE_RUN PREFIX VERSION
-set -euo pipefail
-build=$1 wine_run=$2 prefix=$3 version=$4
-if ! command -v makensis >/dev/null; then
-  echo "SKIPPED: makensis is not installed (scripts/deps.sh installs nsis)" >&2
-  exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "$*"; exit 1; }
-
-cpack --config "$build/CPackConfig.cmake" -G NSIS -B "$work" >"$work/cpack.log" ||
-  { cat "$work/cpack.log"; exit 1; }
-installer=$work/brelmox-updater-$version-win64.exe
-[[ -f $installer ]] || { ls "$work"; fail "no installer $installer"; }
-echo "installer: $(stat -c %s "$installer") bytes"
+# shellcheck source=installer_common.sh
+source "$(dirname "$0")/installer_common.sh" "$@"
 
 # The programs as packed: address space randomisation (high entropy), movable image and no
 # execution from data pages; the C++ runtime, winpthread and the stack protector linked in.
@@ -36,23 +23,6 @@ for program in brelmox brelmox-updater; do
     fail "$program.exe needs a DLL that is not installed"
 done
 
-key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Brelmox Updater'
-# The folder the hive's uninstall entry names; empty when the hive has no entry.
-entry_location() {
-  "$wine_run" "$prefix" reg query "$1\\$key" /v InstallLocation 2>/dev/null | tr -d '\r' |
-    sed -n 's/.*InstallLocation[[:space:]]*REG_SZ[[:space:]]*//p'
-}
-unix_path() { local path=${1#C:\\}; echo "$prefix/drive_c/${path//\\//}"; }
-# reg_value HIVE KEY NAME: the type and data of a value (NAME "": the key's default value);
-# nothing when the key or the value is missing or the default value unset. reg prints
-# "    NAME    TYPE    DATA".
-reg_value() {
-  local which=(/v "$3")
-  [[ -z $3 ]] && which=(/ve)
-  "$wine_run" "$prefix" reg query "$1\\$2" "${which[@]}" 2>/dev/null | tr -d '\r' |
-    sed -n '/(value not set)$/d; s/^    .*    \(REG_[A-Z_]*\)    \(.*\)$/\1 \2/p'
-}
-reg_key_exists() { "$wine_run" "$prefix" reg query "$1\\$2" >/dev/null 2>&1; }
 extension='Software\Classes\.dfu'
 progid=BrelmoxUpdater.FirmwareImage
 progid_key="Software\\Classes\\$progid"
@@ -84,12 +54,6 @@ open_with_gone() {
   ! reg_key_exists "$hive" "$progid_key" || fail "$progid left in $hive"
   ! reg_key_exists "$hive" "$application_key" || fail "the program's entry left in $hive"
 }
-
-# The prefix is made on first use; the user's folders are known from then on.
-"$wine_run" "$prefix" reg query 'HKCU\Software' >/dev/null
-user=$(cd "$prefix/drive_c/users" && ls | grep -vx Public | head -n 1)
-user_menu=$prefix/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
-common_menu=$prefix/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
 
 # install_case HIVE FOLDER OTHERS SWITCHES...: installs with /S SWITCHES..., expects the programs
 # in FOLDER (a Windows path), the entries in HIVE's place, then uninstalls and expects nothing
@@ -136,10 +100,7 @@ install_case() {
   reported=$("$wine_run" "$prefix" "$target/bin/brelmox.exe" --version | tr -d '\r')
   [[ $reported == *"$version"* ]] || fail "brelmox.exe --version: $reported, expected $version"
 
-  # The uninstaller copies itself away and runs from there; its end is seen by what it removes,
-  # the uninstall entry last.
-  "$wine_run" "$prefix" "$target/Uninstall.exe" /S
-  while [[ -n $(entry_location "$hive") ]]; do sleep 0.2; done
+  uninstall "$hive"
   [[ ! -e $target ]] || fail "left after uninstalling: $(cd "$target" && find .)"
   [[ ! -e "$menu/Brelmox Updater" ]] || fail "the Start-menu folder is left"
   open_with_gone "$hive"
@@ -154,8 +115,8 @@ install_case() {
 }
 
 # Wine runs every program with administrator rights, so the default there is all users.
-install_case HKCU "C:\\users\\$user\\AppData\\Local\\Programs\\Brelmox Updater" others /CURRENTUSER
-install_case HKLM "C:\\Program Files\\Brelmox Updater" others /ALLUSERS
+install_case HKCU "$user_folder" others /CURRENTUSER
+install_case HKLM "$common_folder" others /ALLUSERS
 install_case HKCU "C:\\brelmox-install-test-$$" none /CURRENTUSER "/D=C:\\brelmox-install-test-$$"
 install_case HKLM "C:\\brelmox-install-test-$$" none "/D=C:\\brelmox-install-test-$$"
 

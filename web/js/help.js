@@ -19,6 +19,44 @@ export function systemOf(nav) {
   return 'other';
 }
 
+// Why the page cannot reach USB devices at all, known as it loads: one sentence, or null when
+// nothing stands in the way. A page outside a secure context has no WebHID in any browser, and
+// a policy matters only where WebHID is there. A page inside another page is sent to its own
+// address first: what else stands in the way is told there.
+export function blockedAtLoad(win) {
+  const nav = win.navigator;
+  const framed = win.top !== win;
+  const inFrame = 'This page is shown inside another page, which does not let it reach USB ' +
+    `devices. Open it by its own address, ${win.location.href}, in a tab of its own.`;
+  if (!win.isSecureContext) {
+    return framed ? inFrame : `This page was opened by an address that is not secure ` +
+      `(${win.location.origin}): browsers let a web page reach USB devices only from an ` +
+      'https:// address or from this computer. Open it by its https:// address.';
+  }
+  if (!('hid' in nav)) {
+    const agent = nav.userAgentData;
+    if (agent?.mobile) {
+      return 'Browsers on phones and tablets cannot reach USB devices from a web page: open ' +
+        'this page in Chrome, Edge or Opera on a computer.';
+    }
+    if (agent?.brands?.some((b) => b.brand === 'Chromium')) {
+      return 'This browser has WebHID, which lets a web page reach USB devices, turned off (by ' +
+        'a start-up switch, a flag or the computer\'s administrator). Turn it on again, or ' +
+        'open this page in another Chrome, Edge or Opera.';
+    }
+    return 'This browser cannot reach USB devices from a web page (Firefox and Safari have no ' +
+      'WebHID): open this page in Chrome, Edge or Opera on a computer.';
+  }
+  // Only a policy that knows the feature can forbid it.
+  const policy = win.document.permissionsPolicy || win.document.featurePolicy;
+  if (policy?.features().includes('hid') && !policy.allowsFeature('hid')) {
+    return framed ? inFrame : 'The site that serves this page forbids it to reach USB devices ' +
+      '(its Permissions-Policy leaves out hid), so the page cannot update a device from here. ' +
+      'Tell the site\'s owner.';
+  }
+  return null;
+}
+
 const openFailed = {
   windows: [
     { text: 'The device was found but could not be opened: another program is using it. ' +

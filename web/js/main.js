@@ -4,16 +4,13 @@
 // the core's; the page adds only what a browser needs said (no WebHID here, a refusal of the
 // browser's or the system's, in help.js).
 import { loadCore } from './core.js';
+import { blockedAtLoad } from './help.js';
 import { HidLink } from './hid_link.js';
 import { keepOffline } from './offline.js';
 import { SimLink } from './sim_link.js';
 import { runTimers } from './timers.js';
 
 const $ = (id) => document.getElementById(id);
-
-const unsupportedText =
-  'This browser cannot reach USB devices from a web page: open this page in Chrome, Edge or ' +
-  'Opera on a computer, from https:// or from this computer (http://127.0.0.1).';
 
 // Offers the support log as a download; it leaves the computer only if the owner sends it.
 function saveLog(text) {
@@ -40,9 +37,10 @@ function tell(help) {
 async function main() {
   const simulate = new URLSearchParams(location.search).get('simulate');
   const simulated = simulate !== null;
-  const hidAvailable = 'hid' in navigator && window.isSecureContext;
-  if (!simulated && !hidAvailable) {
-    $('unsupported').textContent = unsupportedText;
+  const blocked = blockedAtLoad(window);
+  const hidAvailable = !blocked;
+  if (!simulated && blocked) {
+    $('unsupported').textContent = blocked;
     $('unsupported').hidden = false;
   }
 

@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The stable codes that the JSON lines carry beside their texts, for scripts: a code never
+// changes when the words shown to people do. The manual page lists them with the exit codes.
+
+#include <string_view>
+
+#include "cli/text/exit_codes.h"
+#include "image/firmware_image.h"
+#include "protocol/transfer_events.h"
+#include "session/status_texts.h"
+
+namespace brelmox::cli {
+
+// The code of an error line.
+struct ErrorCode {
+  std::string_view text;
+};
+
+namespace error_code {
+// Generic codes, one per exit code, for an error that names none of its own.
+inline constexpr ErrorCode kFailure{"failure"};
+inline constexpr ErrorCode kUsage{"usage"};
+inline constexpr ErrorCode kImageRefused{"image-refused"};
+inline constexpr ErrorCode kNoDevice{"no-device"};
+inline constexpr ErrorCode kUpdateFailed{"update-failed"};
+inline constexpr ErrorCode kInterrupted{"interrupted"};
+// The command line.
+inline constexpr ErrorCode kBadValue{"bad-value"};
+inline constexpr ErrorCode kMissingArgument{"missing-argument"};
+inline constexpr ErrorCode kUnexpectedArgument{"unexpected-argument"};
+inline constexpr ErrorCode kRepeatedOption{"repeated-option"};
+inline constexpr ErrorCode kConflictingOptions{"conflicting-options"};
+// An input file.
+inline constexpr ErrorCode kNoSuchFile{"no-such-file"};
+inline constexpr ErrorCode kSymlinkLoop{"symlink-loop"};
+inline constexpr ErrorCode kNotAFile{"not-a-file"};
+inline constexpr ErrorCode kUnreadable{"unreadable"};
+inline constexpr ErrorCode kNoFirmware{"no-firmware"};
+inline constexpr ErrorCode kEmptyPayload{"empty-payload"};
+// The question before writing.
+inline constexpr ErrorCode kNoTerminal{"no-terminal"};
+inline constexpr ErrorCode kNotConfirmed{"not-confirmed"};
+}  // namespace error_code
+
+constexpr ErrorCode GenericErrorCode(ExitCode code) {
+  switch (code) {
+    case kExitSuccess:
+    case kExitFailure:
+      return error_code::kFailure;
+    case kExitUsage:
+      return error_code::kUsage;
+    case kExitImageRefused:
+      return error_code::kImageRefused;
+    case kExitNoDevice:
+      return error_code::kNoDevice;
+    case kExitUpdateFailed:
+      return error_code::kUpdateFailed;
+    case kExitInterrupted:
+      return error_code::kInterrupted;
+  }
+  return error_code::kFailure;
+}
+
+// The code of an image the loader refused.
+constexpr ErrorCode RefusalErrorCode(ImageRefusal reason) {
+  switch (reason) {
+    case ImageRefusal::kBadLength:
+      return {"bad-length"};
+    case ImageRefusal::kBadCrc:
+      return {"bad-crc"};
+    case ImageRefusal::kShorterThanHeader:
+      return {"shorter-than-header"};
+    case ImageRefusal::kTooManyPages:
+      return {"too-many-pages"};
+    case ImageRefusal::kTooLarge:
+      return {"too-large"};
+    case ImageRefusal::kReadError:
+    case ImageRefusal::kOutOfMemory:
+      return error_code::kImageRefused;
+  }
+  return error_code::kImageRefused;
+}
+
+// The code of a status line's text, from the transfer's status it shows; "unknown" for a text
+// that is none of them.
+constexpr std::string_view StatusCode(std::string_view text) {
+  constexpr struct {
+    TransferStatus status;
+    std::string_view code;
+  } kCodes[] = {{TransferStatus::kUpdating, "updating"},
+                {TransferStatus::kResetSent, "reset-sent"},
+                {TransferStatus::kSucceeded, "updated"},
+                {TransferStatus::kErrorAnswer, "error-answer"},
+                {TransferStatus::kTimedOut, "time-out"}};
+  for (const auto& row : kCodes) {
+    if (text == status_text::For(row.status)) return row.code;
+  }
+  return "unknown";
+}
+
+// The code of the status text that ended a device's update: the transfer's status it shows,
+// or else the generic code of the exit code it ended with.
+constexpr std::string_view EndCode(std::string_view status, ExitCode code) {
+  const std::string_view transfer = StatusCode(status);
+  return transfer != "unknown" ? transfer : GenericErrorCode(code).text;
+}
+
+}  // namespace brelmox::cli
