@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "cli/text/json_codes.h"
 #include "cli/text/json_lines.h"
 
 namespace brelmox::cli {
@@ -30,6 +31,7 @@ std::string RecordLine(const UnitRecord& unit, const RecordedImage& image) {
                                        {"seconds", std::round(unit.seconds * 10) / 10},
                                        {"result", unit.outcome.success() ? "success" : "failure"},
                                        {"outcome", unit.outcome.status},
+                                       {"code", EndCode(unit.outcome.status, unit.outcome.code)},
                                        {"exitCode", static_cast<int>(unit.outcome.code)},
                                        {"place", OrNull(unit.place)},
                                        {"path", unit.path},

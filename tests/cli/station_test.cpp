@@ -167,6 +167,11 @@ class StationTest : public CliTest {
     EXPECT_EQ(line["place"], place);
     EXPECT_EQ(line["outcome"], outcome);
     EXPECT_EQ(line["result"], outcome == "Updated successfully." ? "success" : "failure");
+    // A script reads the outcome by its code, which stays when the words change.
+    const std::map<std::string, std::string> codes = {{"Updated successfully.", "updated"},
+                                                      {"Time out.", "time-out"},
+                                                      {"interrupted", "interrupted"}};
+    EXPECT_EQ(line["code"], codes.at(outcome));
   }
 
   void SetUp() override {
