@@ -9,6 +9,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/commands/catalog_commands.h"
 #include "cli/commands/commands.h"
 #include "cli/devices/device_listing.h"
 #include "cli/text/cli_error.h"
@@ -243,6 +244,62 @@ Subcommand AddStation(CLI::App& app) {
           }};
 }
 
+Subcommand AddCatalog(CLI::App& app) {
+  struct State {
+    CatalogOptions options;
+    CatalogMakeOptions make;
+    SimulateOption simulate;
+    std::string url;
+    std::string trustKey;
+    std::string fetch;
+    std::uint64_t serial = 0;
+    CLI::App* makeCommand = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* catalog = app.add_subcommand(
+      "catalog",
+      "List the firmware the maker offers, from the maker's signed list, and the "
+      "present devices each image fits");
+  CLI::Option* url =
+      catalog->add_option("--catalog", state->url, "Read the list of firmware at URL (https)");
+  CLI::Option* trustKey = catalog->add_option(
+      "--trust-key", state->trustKey,
+      "Believe a list signed with the public key in FILE instead of the maker's (to test one's "
+      "own list)");
+  CLI::Option* fetch = catalog->add_option(
+      "--fetch", state->fetch, "Download the newest image for MODEL, prove it and keep it");
+  catalog
+      ->add_option("--timeout", state->options.timeoutSeconds,
+                   "Give up on a server that has not answered, or sends less than 1 KiB a "
+                   "second, for this many seconds")
+      ->check(CLI::Range(1, 600))
+      ->capture_default_str();
+  catalog->add_flag("--json", state->options.json, "One JSON object per line");
+  state->simulate.AddTo(*catalog);
+  state->makeCommand = catalog->add_subcommand(
+      "make", "Make and sign the list of the images in FOLDER (the maker's tool; Linux)");
+  state->makeCommand->add_option("FOLDER", state->make.folder, "The folder of images")->required();
+  state->makeCommand->add_option("--key", state->make.key, "The maker's private key (PEM)")
+      ->required();
+  CLI::Option* serial = state->makeCommand->add_option(
+      "--serial", state->serial, "The list's number (default: one above the folder's list)");
+  catalog->require_subcommand(0, 1);
+  return {catalog, [state] { return state->options.json; },
+          [state, url, trustKey, fetch, serial](CliIo& io, const PlatformFactory& platforms) {
+            if (state->makeCommand->parsed()) {
+              if (serial->count() > 0) state->make.serial = state->serial;
+              return RunCatalogMake(state->make, io);
+            }
+            CatalogOptions& options = state->options;
+            if (url->count() > 0) options.url = state->url;
+            if (trustKey->count() > 0) options.trustKey = state->trustKey;
+            if (fetch->count() > 0) options.fetch = state->fetch;
+            const std::unique_ptr<PlatformSession> session =
+                OpenPlatform(state->simulate.Requested(), platforms);
+            return RunCatalog(options, io, session->Platform());
+          }};
+}
+
 }  // namespace
 
 int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFactory& platforms) {
@@ -254,8 +311,8 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   app.set_version_flag("--version", "brelmox " BRELMOX_VERSION);
   app.require_subcommand(1);
   app.footer(kExitCodeHelp);
-  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),   AddPack(app),
-                                    AddDoctor(app), AddUpdate(app), AddStation(app)};
+  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),    AddPack(app),   AddDoctor(app),
+                                    AddUpdate(app), AddStation(app), AddCatalog(app)};
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
