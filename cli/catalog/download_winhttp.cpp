@@ -3,8 +3,13 @@
 // After windows.h.
 #include <winhttp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "cli/catalog/download.h"
 
@@ -13,6 +18,7 @@ namespace brelmox::cli {
 namespace {
 
 using Kind = DownloadError::Kind;
+using Clock = std::chrono::steady_clock;
 
 struct HandleCloser {
   void operator()(void* handle) const { WinHttpCloseHandle(handle); }
@@ -26,6 +32,36 @@ std::wstring Wide(const std::string& text) {
   wide.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
   return wide;
 }
+
+// What the transfer, on its own thread, and the caller, who waits for it, share. A synchronous
+// WinHTTP call is not bounded by the system's time-outs in every case (a server that accepts
+// and never answers), so the caller gives up on a transfer that makes no progress for the
+// time-out, or on Ctrl-C, and leaves it to end by itself.
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Clock::time_point lastProgress = Clock::now();
+  std::size_t spanBytes = 0;
+  bool answered = false;
+  bool done = false;
+  std::exception_ptr error;
+  std::vector<std::uint8_t> bytes;
+
+  void Progress(std::size_t count, std::chrono::seconds timeout) {
+    {
+      std::lock_guard lock(mutex);
+      // Progress that counts keeps up kMinBytesPerSecond over the time-out's span.
+      spanBytes += count;
+      if (!answered ||
+          spanBytes >= static_cast<std::size_t>(kMinBytesPerSecond * timeout.count())) {
+        lastProgress = Clock::now();
+        spanBytes = 0;
+      }
+      answered = true;
+    }
+    changed.notify_all();
+  }
+};
 
 [[noreturn]] void Fail(const std::string& url, int seconds, bool answered) {
   const DWORD error = GetLastError();
@@ -42,10 +78,7 @@ std::wstring Wide(const std::string& text) {
                       "nobody answers at " + url + " (error " + std::to_string(error) + ")");
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits& limits,
-                                   InterruptFlag* interrupt) {
+void Transfer(const std::string& url, const DownloadLimits& limits, Shared& shared) {
   const std::wstring wideUrl = Wide(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -79,6 +112,7 @@ std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits&
       !WinHttpReceiveResponse(request.get(), nullptr)) {
     Fail(url, seconds, false);
   }
+  shared.Progress(0, limits.timeout);
   DWORD status = 0;
   DWORD statusSize = sizeof status;
   WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -88,35 +122,65 @@ std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits&
                                            std::to_string(status) + ")");
   }
 
-  std::vector<std::uint8_t> bytes;
-  // The rate is judged over each time-out's span, as libcurl does on Linux.
-  auto spanStart = std::chrono::steady_clock::now();
-  std::size_t spanBytes = 0;
+  std::vector<std::uint8_t>& bytes = shared.bytes;
   while (true) {
-    if (interrupt != nullptr && interrupt->Take() > 0) {
-      throw DownloadError(Kind::kInterrupted, "interrupted");
-    }
+    // What has arrived; a read of more than that could wait for all of it.
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.get(), &available)) Fail(url, seconds, true);
+    if (available == 0) break;
     std::uint8_t chunk[16384];
     DWORD got = 0;
-    if (!WinHttpReadData(request.get(), chunk, sizeof chunk, &got)) Fail(url, seconds, true);
+    if (!WinHttpReadData(request.get(), chunk, std::min<DWORD>(available, sizeof chunk), &got)) {
+      Fail(url, seconds, true);
+    }
     if (got == 0) break;
     if (got > limits.maxBytes - bytes.size()) {
       throw DownloadError(Kind::kTooLarge,
                           url + " is larger than " + std::to_string(limits.maxBytes) + " bytes");
     }
     bytes.insert(bytes.end(), chunk, chunk + got);
-    spanBytes += got;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - spanStart >= limits.timeout) {
-      if (spanBytes < static_cast<std::size_t>(kMinBytesPerSecond) * seconds) {
-        SetLastError(ERROR_WINHTTP_TIMEOUT);
-        Fail(url, seconds, true);
+    shared.Progress(got, limits.timeout);
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits& limits,
+                                   InterruptFlag* interrupt) {
+  auto shared = std::make_shared<Shared>();
+  std::thread([url, limits, shared] {
+    try {
+      Transfer(url, limits, *shared);
+    } catch (...) {
+      shared->error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->done = true;
+    }
+    shared->changed.notify_all();
+  }).detach();
+
+  std::unique_lock lock(shared->mutex);
+  while (!shared->done) {
+    shared->changed.wait_for(lock, std::chrono::milliseconds(100));
+    if (shared->done) break;
+    if (interrupt != nullptr && interrupt->Take() > 0) {
+      throw DownloadError(Kind::kInterrupted, "interrupted");
+    }
+    if (Clock::now() - shared->lastProgress >= limits.timeout) {
+      const int seconds = static_cast<int>(limits.timeout.count());
+      if (shared->answered) {
+        throw DownloadError(Kind::kTooSlow, "the server at " + url +
+                                                " sent less than 1 KiB a second for " +
+                                                std::to_string(seconds) + " s: gave up");
       }
-      spanStart = now;
-      spanBytes = 0;
+      throw DownloadError(Kind::kNoAnswer, "the server at " + url + " did not answer within " +
+                                               std::to_string(seconds) + " s");
     }
   }
-  return bytes;
+  if (shared->error) std::rethrow_exception(shared->error);
+  return std::move(shared->bytes);
 }
 
 }  // namespace brelmox::cli
