@@ -6,7 +6,9 @@
 //  - two digit runs by their numbers ("10" after "9"; leading zeros do not count, so "1.01"
 //    ties "1.1");
 //  - two other runs by their bytes, letters compared without case ("V" ties "v");
-//  - a digit run after any other run ("1.0.2" after "1.0.b");
+//  - where one text has digits and the other something else, the digits are the newer ("2"
+//    after "V2"); the characters between numbers are runs of their own, so "1.0.b" (".b" after
+//    ".") comes after "1.0.2";
 //  - a text that ends where the other goes on comes first ("1.0" before "1.0.1" and before
 //    "1.0rc").
 // Texts that tie (equal up to case and leading zeros) are left as the catalog lists them: the
