@@ -463,8 +463,10 @@ def test_catalog_make():
 tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_nothing,
          test_older_catalog_refused, test_image_that_differs_from_its_entry,
          test_server_gone_quiet, test_bad_addresses_and_keys, test_catalog_make]
-if not wine:
-    # Ctrl-C reaches a Windows console program, not one under Wine started from here.
+if wine:
+    print("SKIPPED (this part): Ctrl-C during a download; a signal sent from here does not reach "
+          "a console program under Wine as Ctrl-C")
+else:
     tests.append(test_interrupted_download_keeps_nothing)
 try:
     for test in tests:
