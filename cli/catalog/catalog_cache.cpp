@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "cli/catalog/catalog_format.h"
+#include "cli/catalog/catalog_trust.h"
 #include "cli/catalog/whole_file.h"
 #include "cli/record/sha256.h"
 #include "cli/text/cli_error.h"
@@ -28,8 +30,10 @@ fs::path CatalogCache::CatalogPath(const std::string& url, const char* suffix) c
 
 std::optional<KeptCatalog> CatalogCache::Catalog(const std::string& url) const {
   const fs::path path = CatalogPath(url, ".json");
-  std::optional<std::vector<std::uint8_t>> catalog = ReadWholeFile(path);
-  std::optional<std::vector<std::uint8_t>> signature = ReadWholeFile(CatalogPath(url, ".json.sig"));
+  // No larger than a download may be: the kept copy is outside data as much as the server's.
+  std::optional<std::vector<std::uint8_t>> catalog = ReadWholeFile(path, kMaxCatalogBytes);
+  std::optional<std::vector<std::uint8_t>> signature =
+      ReadWholeFile(CatalogPath(url, ".json.sig"), kMaxSignatureBytes);
   std::error_code error;
   const fs::file_time_type written = fs::last_write_time(path, error);
   if (!catalog || !signature || error) return std::nullopt;
@@ -62,7 +66,7 @@ fs::path CatalogCache::ImagePath(const std::string& sha256) const {
 }
 
 std::optional<std::vector<std::uint8_t>> CatalogCache::Image(const std::string& sha256) const {
-  return ReadWholeFile(ImagePath(sha256));
+  return ReadWholeFile(ImagePath(sha256), LargestImage());
 }
 
 void CatalogCache::KeepImage(const std::string& sha256,

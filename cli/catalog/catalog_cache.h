@@ -14,6 +14,9 @@
 
 namespace brelmox::cli {
 
+// A signature is 64 bytes; a little room for a server's stray line break.
+inline constexpr std::size_t kMaxSignatureBytes = 1024;
+
 // The user's cache folder for the updater: $XDG_CACHE_HOME/brelmox, else ~/.cache/brelmox
 // (cache_folder_posix.cpp); %LOCALAPPDATA%\Brelmox Updater\cache on Windows
 // (cache_folder_windows.cpp). Throws CliError when the system names none.

@@ -9,9 +9,6 @@ namespace brelmox::cli {
 
 namespace {
 
-// A signature is 64 bytes; a little room for a server's stray line break.
-constexpr std::size_t kMaxSignatureBytes = 1024;
-
 bool ServerUnavailable(DownloadError::Kind kind) {
   return kind == DownloadError::Kind::kNoAnswer || kind == DownloadError::Kind::kTooSlow ||
          kind == DownloadError::Kind::kStatus;
