@@ -348,6 +348,15 @@ def test_server_gone_quiet():
         code, _, err = catalog_run(case, folder)
         check(code == 1 and message in err and "no list of firmware from there is kept" in err,
               f"{folder}: exit {code}: {err}")
+    # Nobody at the address at all: a port that was just free.
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        closed = probe.getsockname()[1]
+    code, _, err = run(case, ["catalog", "--catalog", f"http://127.0.0.1:{closed}/catalog.json",
+                              *trust])
+    check(code == 1 and "nobody answers at" in err and "no list of firmware from there is kept"
+          in err, f"closed port: exit {code}: {err}")
     check(cached(case) == [], f"quiet: the cache holds {cached(case)}")
     # A kept copy: used, with its age.
     switch["mode"] = "good"
