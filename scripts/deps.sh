@@ -10,6 +10,8 @@ packages=(
   libudev-dev qt6-base-dev libcli11-dev nlohmann-json3-dev
   # The SHA-256 in the station's record (libcrypto; the command-line tool only).
   libssl-dev
+  # The maker's catalog: its download (libcurl; the command-line tool only).
+  libcurl4-openssl-dev
   fonts-urw-base35 xvfb xauth
   # The helpers the bash completion is written against, for its test.
   bash-completion

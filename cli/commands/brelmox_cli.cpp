@@ -10,6 +10,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/commands/catalog_commands.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/help_formatter.h"
 #include "cli/commands/option_checks.h"
@@ -269,6 +270,72 @@ Subcommand AddStation(CLI::App& app) {
           }};
 }
 
+Subcommand AddCatalog(CLI::App& app) {
+  struct State {
+    CatalogOptions options;
+    CatalogMakeOptions make;
+    SimulateOption simulate;
+    std::string url;
+    std::string trustKey;
+    std::string fetch;
+    std::uint64_t serial = 0;
+    CLI::App* makeCommand = nullptr;
+  };
+  auto state = std::make_shared<State>();
+  CLI::App* catalog = app.add_subcommand(
+      "catalog",
+      "List the firmware the maker offers, from the maker's signed list, and the "
+      "present devices each image fits");
+  CLI::Option* url =
+      catalog->add_option("--catalog", state->url, "Read the list of firmware at URL (https)")
+          ->type_name("URL");
+  CLI::Option* trustKey = catalog
+                              ->add_option("--trust-key", state->trustKey,
+                                           "Believe a list signed with the public key in FILE "
+                                           "instead of the maker's (to test one's "
+                                           "own list)")
+                              ->type_name("FILE");
+  CLI::Option* fetch = catalog
+                           ->add_option("--fetch", state->fetch,
+                                        "Download the newest image for MODEL, prove it and keep it")
+                           ->type_name("MODEL");
+  catalog
+      ->add_option("--timeout", state->options.timeoutSeconds,
+                   "Give up on a server that has not answered, or sends less than 1 KiB a "
+                   "second, for this many seconds (1 to 600, 20 by default)")
+      ->check(WholeNumberIn(1, 600))
+      ->type_name("SECONDS");
+  catalog->add_flag("--json", state->options.json, "One JSON object per line");
+  state->simulate.AddTo(*catalog);
+  state->makeCommand = catalog->add_subcommand(
+      "make", "Make and sign the list of the images in FOLDER (the maker's tool; Linux)");
+  state->makeCommand->add_option("FOLDER", state->make.folder, "The folder of images")
+      ->required()
+      ->type_name("");
+  state->makeCommand->add_option("--key", state->make.key, "The maker's private key (PEM)")
+      ->required()
+      ->type_name("FILE");
+  CLI::Option* serial = state->makeCommand
+                            ->add_option("--serial", state->serial,
+                                         "The list's number (default: one above the folder's list)")
+                            ->type_name("N");
+  catalog->require_subcommand(0, 1);
+  return {catalog,
+          [state, url, trustKey, fetch, serial](CliIo& io, const PlatformFactory& platforms) {
+            if (state->makeCommand->parsed()) {
+              if (serial->count() > 0) state->make.serial = state->serial;
+              return RunCatalogMake(state->make, io);
+            }
+            CatalogOptions& options = state->options;
+            if (url->count() > 0) options.url = state->url;
+            if (trustKey->count() > 0) options.trustKey = state->trustKey;
+            if (fetch->count() > 0) options.fetch = state->fetch;
+            const std::unique_ptr<PlatformSession> session =
+                OpenPlatform(state->simulate.Requested(), platforms);
+            return RunCatalog(options, io, session->Platform());
+          }};
+}
+
 }  // namespace
 
 int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFactory& platforms) {
@@ -284,8 +351,8 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   // An option given twice is refused by RequireOneValueEach, in the tool's words, unless both
   // times say the same; the subcommands' options take this from the app.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),   AddPack(app),
-                                    AddDoctor(app), AddUpdate(app), AddStation(app)};
+  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),    AddPack(app),   AddDoctor(app),
+                                    AddUpdate(app), AddStation(app), AddCatalog(app)};
   for (const Subcommand& subcommand : subcommands) subcommand.command->group("Commands");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -41,6 +41,9 @@ expect() {
 expect update brelmox up
 expect --all brelmox update --a
 expect station brelmox st
+expect catalog brelmox cat
+expect --trust-key brelmox catalog --tr
+expect make brelmox catalog ma
 expect --record brelmox station --rec
 expect --count brelmox station --co
 expect --simulate=KV874C brelmox station --simulate=KV8
