@@ -128,7 +128,7 @@ TEST_F(CliTest, EachRefusalNamesTheBadItemAndWhy) {
       {{"frobnicate"},
        kExitUsage,
        "brelmox: unknown command \"frobnicate\"; first choose one of list, info, pack, doctor, "
-       "update, station (see brelmox --help)\n",
+       "update, station, catalog (see brelmox --help)\n",
        "unexpected-argument"},
       {{"update", image},
        kExitUsage,
