@@ -24,7 +24,7 @@ UpdateEnd StoppedEnd() {
 }
 
 DeviceUpdate::DeviceUpdate(HidPlatform& platform, ReportObserver* trace)
-    : link_(platform, inbox_), session_(link_, inbox_, {.observer = trace, .supportLog = nullptr}) {}
+    : link_(platform, inbox_), session_(link_, {&inbox_}, {.observer = trace, .supportLog = nullptr}) {}
 
 std::optional<ImageRefusalFacts> DeviceUpdate::Open(const ImageSource& image) {
   session_.Init();

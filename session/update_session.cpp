@@ -34,24 +34,17 @@ TransferImage TransferImageOf(const FirmwareImage& image) {
   return view;
 }
 
-namespace {
-
-std::optional<SupportLog> SupportLogFor(const SessionOptions& options, SessionEvents& events) {
-  if (options.supportLog == nullptr) return std::nullopt;
-  return std::optional<SupportLog>(std::in_place, *options.supportLog, SupportLogClock{},
-                                   SupportLogNext{options.observer, &events, &events});
+UpdateSession::UpdateSession(UpdateLink& link, const SessionObservers& observers,
+                             SessionOptions options)
+    : link_(link), transfer_(MakeTransferContext()) {
+  if (options.supportLog != nullptr) {
+    supportLog_.emplace(*options.supportLog);
+    events_.Add(static_cast<SessionEvents*>(&*supportLog_));
+    events_.Add(static_cast<ReportObserver*>(&*supportLog_));
+  }
+  for (SessionEvents* observer : observers) events_.Add(observer);
+  events_.Add(options.observer);
 }
-
-}  // namespace
-
-UpdateSession::UpdateSession(UpdateLink& link, SessionEvents& events, SessionOptions options)
-    : link_(link),
-      events_(events),
-      supportLog_(SupportLogFor(options, events)),
-      observer_(supportLog_ ? &*supportLog_ : options.observer),
-      transferEvents_(supportLog_ ? static_cast<TransferEvents&>(*supportLog_) : events),
-      presence_(supportLog_ ? supportLog_->Presence() : events),
-      transfer_(MakeTransferContext()) {}
 
 UpdateSession::~UpdateSession() {
   End();
@@ -169,12 +162,7 @@ bool UpdateSession::OfferImageLength(const std::string& name, std::uint64_t leng
 }
 
 void UpdateSession::OnDeviceChange(const DeviceNotice& notice) {
-  const bool wasConnected = link_.Connected();
   link_.OnDeviceChange(notice);
-  if (wasConnected && !link_.Connected()) {
-    MutexLock lock(mutex_);
-    transfer_.MarkDeviceGone();
-  }
 }
 
 void UpdateSession::UpdateButtons() {
@@ -188,7 +176,7 @@ void UpdateSession::UpdateButtons() {
       image_.compatible = MatchImage(image_, device, mode_);
       buttons.matched = true;
       buttons.firmwareText = image_.firmwareText;
-      buttons.start = image_.compatible;
+      buttons.start = image_.compatible && !HoldsNoFirmware();
     }
     buttons.about = true;
     buttons.browse = true;
@@ -269,6 +257,15 @@ void UpdateSession::Report(const LoadVerdict& verdict) {
       refusals_.push_back(RefusalFactsOf(image_.path, verdict));
       return;
     case LoadVerdict::Kind::kLoaded:
+      if (HoldsNoFirmware()) {
+        image_.compatible = false;
+        LoadVerdict refused = verdict;
+        refused.kind = LoadVerdict::Kind::kRefused;
+        refused.reason = ImageRefusal::kNoFirmware;
+        refusals_.push_back(RefusalFactsOf(image_.path, refused));
+        refresh_.Set();  // Start goes off at the next refresh
+        return;
+      }
       events_.OnImageLoaded(ImageFactsOf(image_, verdict, Identity()));
       refresh_.Set();
       return;
@@ -305,9 +302,9 @@ TransferContext UpdateSession::MakeTransferContext() {
   c.connected = [this] { return link_.Connected(); };
   c.agencyMode = [this]() REQUIRES(mutex_) { return device_.product == kAgencyProduct; };
   c.write = [this](const std::uint8_t* report, std::uint8_t length) {
-    if (observer_ != nullptr) {
-      observer_->OnReport(ReportObserver::Direction::kOut, {report, length},
-                          std::chrono::steady_clock::now());
+    if (events_.SeesReports()) {
+      events_.OnReport(ReportObserver::Direction::kOut, {report, length},
+                       std::chrono::steady_clock::now());
     }
     link_.Write(report, length);
   };
@@ -330,8 +327,8 @@ void UpdateSession::OnLinkClosing() {
 void UpdateSession::OnLinkReport(std::span<const std::uint8_t, kReportSize> report) {
   MutexLock lock(mutex_);
   if (!linkEventsAccepted_) return;
-  if (observer_ != nullptr) {
-    observer_->OnReport(ReportObserver::Direction::kIn, report, std::chrono::steady_clock::now());
+  if (events_.SeesReports()) {
+    events_.OnReport(ReportObserver::Direction::kIn, report, std::chrono::steady_clock::now());
   }
   transfer_.OnReply(report);
 }
@@ -342,16 +339,63 @@ void UpdateSession::OnLinkWriteComplete() {
   transfer_.OnWriteComplete();
 }
 
-// Any thread: the request is one atomic flag.
-void UpdateSession::OnButtonsChanged() {
+// Any thread: the request is one atomic flag. What may start decides the buttons: the next
+// device tick refreshes them.
+void UpdateSession::OnStartableChanged() {
   refresh_.Set();
-  transferEvents_.OnButtonsChanged();
+  events_.OnStartableChanged();
+}
+
+// A link that is still connected tells "gone" only for its device's removal, right before it
+// closes; while there is no device every poll tells it again.
+void UpdateSession::OnDeviceGone() {
+  if (link_.Connected()) {
+    MutexLock lock(mutex_);
+    transfer_.MarkDeviceGone();
+  }
+  events_.OnDeviceGone();
 }
 
 void UpdateSession::OnTransferStatus(TransferStatus status) {
-  transferEvents_.OnTransferStatus(status);
+  events_.OnTransferStatus(status);
   if (status == TransferStatus::kSucceeded) events_.OnUpdateEnded(TransferOutcome::kSucceeded);
   if (status == TransferStatus::kTimedOut) events_.OnUpdateEnded(TransferOutcome::kTimedOut);
+}
+
+void UpdateSession::Observers::OnTransferStatus(TransferStatus status) {
+  for (SessionEvents* e : events_) e->OnTransferStatus(status);
+}
+void UpdateSession::Observers::OnTransferProgress(std::uint16_t packetsSent,
+                                                  std::uint16_t totalPackets) {
+  for (SessionEvents* e : events_) e->OnTransferProgress(packetsSent, totalPackets);
+}
+void UpdateSession::Observers::OnProgressFull() {
+  for (SessionEvents* e : events_) e->OnProgressFull();
+}
+void UpdateSession::Observers::OnStartableChanged() {
+  for (SessionEvents* e : events_) e->OnStartableChanged();
+}
+void UpdateSession::Observers::OnDeviceConnected(const LinkIdentity& device) {
+  for (SessionEvents* e : events_) e->OnDeviceConnected(device);
+}
+void UpdateSession::Observers::OnDeviceGone() {
+  for (SessionEvents* e : events_) e->OnDeviceGone();
+}
+void UpdateSession::Observers::OnImageLoaded(const ImageFacts& image) {
+  for (SessionEvents* e : events_) e->OnImageLoaded(image);
+}
+void UpdateSession::Observers::OnImageRefused(const ImageRefusalFacts& refusal) {
+  for (SessionEvents* e : events_) e->OnImageRefused(refusal);
+}
+void UpdateSession::Observers::OnButtons(const ButtonStates& buttons) {
+  for (SessionEvents* e : events_) e->OnButtons(buttons);
+}
+void UpdateSession::Observers::OnUpdateEnded(TransferOutcome outcome) {
+  for (SessionEvents* e : events_) e->OnUpdateEnded(outcome);
+}
+void UpdateSession::Observers::OnReport(Direction direction, std::span<const std::uint8_t> report,
+                                        std::chrono::steady_clock::time_point when) {
+  for (ReportObserver* r : reports_) r->OnReport(direction, report, when);
 }
 
 }  // namespace brelmox

@@ -44,12 +44,16 @@
 
 namespace brelmox {
 
-// What a session may be given besides its link and its events. Optional; not owned; each must
-// outlive the session.
+// Who hears the session's events, in this order. Not owned; each must outlive the session.
+using SessionObservers = std::vector<SessionEvents*>;
+
+// What a session may be given besides its link and its observers. Optional; not owned; each
+// must outlive the session.
 struct SessionOptions {
   // Sees every report that crosses the link. Costs nothing when null.
   ReportObserver* observer = nullptr;
-  // Where the session keeps a log of each update Start begins (session/support_log.h).
+  // Where the session keeps a log of each update Start begins (session/support_log.h). The log
+  // hears the session's events and reports before every other observer.
   SupportLogStore* supportLog = nullptr;
 };
 
@@ -108,8 +112,8 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // The progress bar's range where a front end has no bar of its own to take it from.
   static constexpr int kDefaultProgressRange = 100;
 
-  // `link` and `events` are not owned and must outlive the session.
-  UpdateSession(UpdateLink& link, SessionEvents& events, SessionOptions options = {});
+  // `link` is not owned and must outlive the session; null observers are passed over.
+  UpdateSession(UpdateLink& link, const SessionObservers& observers, SessionOptions options = {});
   // Ends the session (End) if the front end has not.
   ~UpdateSession();
 
@@ -172,6 +176,11 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // A verdict into events: a loaded image now, a refusal once the lock is released.
   void Report(const LoadVerdict& verdict) REQUIRES(mutex_);
   void ReportRefusals();
+  // The record holds an image the loader read as 0 pages: nothing can be sent from it. (Before
+  // any load there is no payload at all, and Start follows the model match alone.)
+  bool HoldsNoFirmware() const REQUIRES(mutex_) {
+    return image_.payload && image_.payload->empty();
+  }
   DeviceIdentity Identity() const;
   TransferContext MakeTransferContext();
 
@@ -180,26 +189,48 @@ class UpdateSession final : LinkEvents, TransferEvents {
   void OnLinkClosing() override;
   void OnLinkReport(std::span<const std::uint8_t, kReportSize> report) override;
   void OnLinkWriteComplete() override;
-  // PresenceEvents and TransferEvents reach the front end.
-  void OnDeviceConnected(const LinkIdentity& device) override {
-    presence_.OnDeviceConnected(device);
-  }
-  void OnDeviceGone() override { presence_.OnDeviceGone(); }
-  void OnButtonsChanged() override;
+  // PresenceEvents and TransferEvents reach the observers.
+  void OnDeviceConnected(const LinkIdentity& device) override { events_.OnDeviceConnected(device); }
+  void OnDeviceGone() override;
+  void OnStartableChanged() override;
   void OnTransferStatus(TransferStatus status) override;
   void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override {
-    transferEvents_.OnTransferProgress(packetsSent, totalPackets);
+    events_.OnTransferProgress(packetsSent, totalPackets);
   }
-  void OnProgressFull() override { transferEvents_.OnProgressFull(); }
+  void OnProgressFull() override { events_.OnProgressFull(); }
+
+  // Every event to every observer, in their order; every report to every report observer.
+  class Observers final : public SessionEvents, public ReportObserver {
+   public:
+    void Add(SessionEvents* events) {
+      if (events != nullptr) events_.push_back(events);
+    }
+    void Add(ReportObserver* reports) {
+      if (reports != nullptr) reports_.push_back(reports);
+    }
+    bool SeesReports() const { return !reports_.empty(); }
+
+    void OnTransferStatus(TransferStatus status) override;
+    void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override;
+    void OnProgressFull() override;
+    void OnStartableChanged() override;
+    void OnDeviceConnected(const LinkIdentity& device) override;
+    void OnDeviceGone() override;
+    void OnImageLoaded(const ImageFacts& image) override;
+    void OnImageRefused(const ImageRefusalFacts& refusal) override;
+    void OnButtons(const ButtonStates& buttons) override;
+    void OnUpdateEnded(TransferOutcome outcome) override;
+    void OnReport(Direction direction, std::span<const std::uint8_t> report,
+                  std::chrono::steady_clock::time_point when) override;
+
+   private:
+    std::vector<SessionEvents*> events_;
+    std::vector<ReportObserver*> reports_;
+  };
 
   UpdateLink& link_;
-  SessionEvents& events_;
-  // The support log, when there is one, hears the reports and the transfer and presence events
-  // first and hands them on to the caller's observer and the front end.
-  std::optional<SupportLog> supportLog_;
-  ReportObserver* const observer_;
-  TransferEvents& transferEvents_;
-  PresenceEvents& presence_;
+  std::optional<SupportLog> supportLog_;  // the first observer, when there is a store
+  Observers events_;
 
   // Serialises the transfer's entry points and guards everything below it that they share.
   // Never held across the link's close nor while a refusal is reported.

@@ -84,7 +84,7 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
   auto probe = std::make_shared<PageTurnProbe>(device);
   bus.Plug(SimDeviceInfo{}, probe);
   ThreadedLink link(bus, notices);
-  UpdateSession session(link, events);
+  UpdateSession session(link, {&events});
   session.Init();
   session.OnTimer(UpdateSession::kDeviceTimer);
   session.SelectImageFile(image.path);

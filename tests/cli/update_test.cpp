@@ -13,6 +13,7 @@ namespace brelmox::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(CliTest, UpdateWritesTheImageWholeAndEndsOnSuccess) {
   struct Case {
@@ -25,7 +26,6 @@ TEST_F(CliTest, UpdateWritesTheImageWholeAndEndsOnSuccess) {
   };
   const std::vector<Case> cases = {
       {"flash unit, two pages", "KV874C", u"Qarvelt", u"KV874C DFU", 1028, true},
-      {"flash unit, empty payload", "KV874C", u"Qarvelt", u"KV874C DFU", 0, true},
       {"trigger, KV731C image", "KV731C", u"Radio Co", u"USE CUSTOM HID", 3000, false},
   };
   for (const Case& c : cases) {
@@ -45,6 +45,20 @@ TEST_F(CliTest, UpdateWritesTheImageWholeAndEndsOnSuccess) {
     EXPECT_EQ(model.Errors(), std::vector<std::string>{});
     EXPECT_EQ(bus.OpenHandleCount(), 0u);  // the link is closed at the end
   }
+}
+
+// An image with a header and no pages: the session refuses it, nothing is written, and nothing
+// says the device was updated.
+TEST_F(CliTest, UpdateRefusesAnImageWithNoPages) {
+  SimBus bus;
+  auto device = std::make_shared<SimUpdateDevice>();
+  devices_.push_back(device);
+  bus.Plug({.manufacturer = u"Qarvelt", .product = u"KV874C DFU"}, device);
+  const std::string file = WriteImage("empty.dfu", "KV874C", 0);
+  EXPECT_EQ(Run({"update", "--yes", file}, &bus), kExitImageRefused);
+  EXPECT_THAT(err_.str(), HasSubstr("The image holds no firmware."));
+  EXPECT_THAT(out_.str(), Not(HasSubstr("Updated successfully.")));
+  EXPECT_EQ(device->ReportsReceived(), 0u);
 }
 
 TEST_F(CliTest, UpdateJsonEventsAndTrace) {

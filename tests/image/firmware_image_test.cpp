@@ -22,7 +22,7 @@
 #include "session/session_events.h"
 #include "tests/image/fifo.h"
 #include "tests/support/recording_window.h"
-#include "ui/event_view.h"
+#include "session/window_words.h"
 
 namespace brelmox {
 namespace {
@@ -71,7 +71,7 @@ class ImageLoad : public ::testing::Test {
 
   fs::path dir_;
   RecordingWindow window_;
-  EventView view_{window_};
+  WindowWords view_{window_};
   RefreshRequest refresh_;
   ProtocolMode mode_ = ProtocolMode::kV;
   DeviceIdentity device_;

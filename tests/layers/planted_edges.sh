@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 cp -r "$source"/protocol "$source"/image "$source"/hid "$source"/session "$work"/
 python3 "$check" "$work" >/dev/null || { echo "FAIL: the clean copy of the core did not pass"; exit 1; }
 
-echo '#include "ui/window_port.h"' >>"$work"/hid/update_link.h       # below the session, a front end
+echo '#include "ui/control_ids.h"' >>"$work"/hid/update_link.h       # below the session, a front end
 echo '#include "session/update_session.h"' >>"$work"/image/model_table.h  # upwards
 mkdir -p "$work"/extra && echo '#include "hid/update_link.h"' >"$work"/extra/a.cpp  # a new folder
 if output=$(python3 "$check" "$work"); then

@@ -24,7 +24,7 @@ struct LoggedShell {
     MainDialogOptions options;
     options.sleep = [](std::chrono::milliseconds) {};
     options.supportLog = &store;
-    options.transferEvents = &events;  // the caller's own receiver still hears everything
+    options.events = &events;  // the caller's own receiver still hears everything
     shell = std::make_unique<DialogShell>(
         bus, screen, host, [] {}, std::move(options));
     deviceId = bus.Plug({}, device);

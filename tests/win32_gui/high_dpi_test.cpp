@@ -23,7 +23,7 @@
 #include "tests/win32_gui/win32_harness.h"
 #include "session/status_texts.h"
 #include "ui/win32/picture_scaling.h"
-#include "ui/window_port.h"
+#include "ui/control_ids.h"
 
 namespace brelmox {
 namespace {

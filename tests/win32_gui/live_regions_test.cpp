@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/spoken_change.h"
+#include "ui/control_ids.h"
 #include "ui/win32/live_regions.h"
 
 namespace brelmox::win32 {

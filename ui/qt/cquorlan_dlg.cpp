@@ -58,7 +58,7 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
       browseDirectory_(options.browseDirectory),
       runTimers_(options.runTimers),
       shell_(
-          platform, screen_, host_,
+          platform, *this, host_,
           [this] {
             QMetaObject::invokeMethod(
                 this, [this] { shell_.ApplyQueued(); }, Qt::QueuedConnection);
@@ -190,22 +190,22 @@ void CQuorlanDlg::Host::FocusControl(int controlId) {
   if (QWidget* widget = ControlById(&dialog_, controlId)) widget->setFocus(Qt::OtherFocusReason);
 }
 
-void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
-  if (QWidget* widget = ControlById(&dialog_, controlId)) brelmox::SetControlText(widget, text);
+void CQuorlanDlg::SetText(WindowItem item, std::string_view text, bool news) {
+  if (QWidget* widget = ControlById(this, ControlOf(item))) SetControlText(widget, text, news);
 }
 
-void CQuorlanDlg::Screen::EnableControl(int controlId, bool enabled) {
-  if (QWidget* widget = ControlById(&dialog_, controlId)) widget->setEnabled(enabled);
+void CQuorlanDlg::Enable(WindowItem item, bool enabled) {
+  if (QWidget* widget = ControlById(this, ControlOf(item))) widget->setEnabled(enabled);
 }
 
-void CQuorlanDlg::Screen::SetProgress(int position) {
-  static_cast<QProgressBar*>(ControlById(&dialog_, control::kProgressBar))->setValue(position);
+void CQuorlanDlg::SetProgress(int position) {
+  static_cast<QProgressBar*>(ControlById(this, control::kProgressBar))->setValue(position);
 }
 
-void CQuorlanDlg::Screen::ShowMessage(std::string_view text) {
+void CQuorlanDlg::ShowMessage(std::string_view text) {
   QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                   QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::Ok, &dialog_);
+                  QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The core in WebAssembly, with its entry points as methods. `page` is what the core calls:
-// the page's elements by id (setText, enable, setProgress, showMessage) and the link (look,
-// close, send).
+// the page's elements by id (setText with whether the change is news for readers, enable,
+// setProgress, showMessage) and the link (look, close, send).
 import createCore from '../brelmox_core.js';
 
 export async function loadCore(page) {

@@ -50,9 +50,12 @@ async function main() {
   const page = {
     // A text set again unchanged is left alone: the device tick repeats "disconnect" while no
     // device is there, and a rewrite would lay out the page and speak the live region again.
-    setText: (id, text) => {
+    // The status line is drawn with every percentage and hidden from readers; its news (as the
+    // core decides it) is told by a live region of its own, written anew each time.
+    setText: (id, text, news) => {
       const element = $(id);
       if (element.textContent !== text) element.textContent = text;
+      if (news && id === 'status') $('status-spoken').textContent = text;
     },
     enable: (id, enabled) => {
       const element = $(id);
