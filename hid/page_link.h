@@ -43,6 +43,9 @@ class PageLink final : public UpdateLink {
   // UpdateLink.
   void Attach(LinkEvents& events) override { events_ = &events; }
   void PollDevice() override;
+  // Only to start a look: the browser tells of the open device's removal, and a look held by
+  // the page is answered when the browser tells of a change.
+  bool NeedsPolling() const override { return !connected_ && !looking_; }
   // The page has no device notices: the browser tells of its device's removal (DeviceRemoved).
   void OnDeviceChange(const DeviceNotice& /*notice*/) override {}
   void OnClose() override { End(); }

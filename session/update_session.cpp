@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "session/update_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "image/device_table.h"
@@ -36,7 +37,7 @@ TransferImage TransferImageOf(const FirmwareImage& image) {
 
 UpdateSession::UpdateSession(UpdateLink& link, const SessionObservers& observers,
                              SessionOptions options)
-    : link_(link), transfer_(MakeTransferContext()) {
+    : link_(link), timers_(options.timers), transfer_(MakeTransferContext()) {
   if (options.supportLog != nullptr) {
     supportLog_.emplace(*options.supportLog);
     events_.Add(static_cast<SessionEvents*>(&*supportLog_));
@@ -58,11 +59,65 @@ void UpdateSession::Init() {
   image_.payload.reset();
   image_.header.fill(0);
   transfer_.ClearActive();
+  lock.Unlock();
+  Schedule();
+}
+
+unsigned UpdateSession::OnWake() {
+  using Clock = std::chrono::steady_clock;
+  asked_.reset();  // the port's one shot has fired
+  unsigned ticked = 0;
+  waking_ = true;
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    const Clock::time_point now = Clock::now();
+    if (!due_[i] || now < *due_[i]) continue;
+    const Clock::duration period = kTimers[i].period;
+    due_[i] = now - *due_[i] >= period ? now + period : *due_[i] + period;
+    Tick(kTimers[i].id);
+    ticked |= 1u << kTimers[i].id;
+  }
+  waking_ = false;
+  if (supportLog_) supportLog_->WriteIfEnded();
+  Schedule();
+  return ticked;
 }
 
 void UpdateSession::OnTimer(int timerId) {
+  waking_ = true;
   Tick(timerId);
+  waking_ = false;
   if (supportLog_) supportLog_->WriteIfEnded();
+  Schedule();
+}
+
+bool UpdateSession::TimerScheduled(int timerId) const {
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    if (kTimers[i].id == timerId) return due_[i].has_value();
+  }
+  return false;
+}
+
+void UpdateSession::Schedule() {
+  using Clock = std::chrono::steady_clock;
+  if (waking_) return;
+  const Clock::time_point now = Clock::now();
+  std::optional<Clock::time_point> earliest;
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    if (!TimerHasWork(kTimers[i].id)) {
+      due_[i].reset();
+      continue;
+    }
+    if (!due_[i]) due_[i] = now + kTimers[i].period;
+    if (!earliest || *due_[i] < *earliest) earliest = due_[i];
+  }
+  if (timers_ == nullptr || earliest == asked_) return;
+  asked_ = earliest;
+  if (!earliest) {
+    timers_->Sleep();
+    return;
+  }
+  const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*earliest - now);
+  timers_->WakeAfter(std::max(delay, std::chrono::milliseconds(0)));
 }
 
 void UpdateSession::Tick(int timerId) {
@@ -103,6 +158,7 @@ void UpdateSession::OnStartClicked() {
   }
   ReportRefusals();
   if (supportLog_) DescribeLoggedUpdate();
+  Schedule();
 }
 
 void UpdateSession::DescribeLoggedUpdate() {
@@ -129,6 +185,7 @@ bool UpdateSession::SelectImageFile(const std::string& path) {
     Report(Load());
   }
   ReportRefusals();
+  Schedule();
   return true;
 }
 
@@ -142,6 +199,7 @@ bool UpdateSession::SelectImageBytes(const std::string& name, std::span<const st
     Report(Load());
   }
   ReportRefusals();
+  Schedule();
   return true;
 }
 
@@ -158,11 +216,13 @@ bool UpdateSession::OfferImageLength(const std::string& name, std::uint64_t leng
     Report(*refused);
   }
   ReportRefusals();
+  Schedule();
   return false;
 }
 
 void UpdateSession::OnDeviceChange(const DeviceNotice& notice) {
   link_.OnDeviceChange(notice);
+  Schedule();
 }
 
 void UpdateSession::UpdateButtons() {
@@ -184,6 +244,8 @@ void UpdateSession::UpdateButtons() {
   // Start keeps the state it had when the link is not connected.
   if (buttons.updating || buttons.matched) startEnabled_ = buttons.start;
   events_.OnButtons(buttons);
+  lock.Unlock();
+  Schedule();
 }
 
 void UpdateSession::OnClose() {
@@ -198,6 +260,9 @@ void UpdateSession::End() {
   link_.End();
   // The link is closed: nothing more comes into the log.
   if (supportLog_) supportLog_->WriteUnfinished();
+  due_ = {};
+  if (timers_ != nullptr && asked_) timers_->Sleep();
+  asked_.reset();
 }
 
 SessionSnapshot UpdateSession::Snapshot() const {
@@ -236,8 +301,10 @@ bool UpdateSession::TimerHasWork(int timerId) const {
       return s.progressDirty || s.updating;
     case kWatchdogTimer:
       return s.watchdogArmed;
+    case kDeviceTimer:
+      return link_.NeedsPolling() || refresh_.IsSet();
     default:
-      return timerId == kDeviceTimer;
+      return false;
   }
 }
 
@@ -354,6 +421,10 @@ void UpdateSession::OnDeviceGone() {
     transfer_.MarkDeviceGone();
   }
   events_.OnDeviceGone();
+}
+
+void UpdateSession::LinkChanged() {
+  Schedule();
 }
 
 void UpdateSession::OnTransferStatus(TransferStatus status) {

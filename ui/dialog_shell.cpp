@@ -4,18 +4,6 @@
 #include <utility>
 
 namespace brelmox {
-namespace {
-
-constexpr auto& kTimers = UpdateSession::kTimers;
-
-// A timer's place in the table above and in the shell's record of running timers.
-std::size_t Slot(int timerId) {
-  return static_cast<std::size_t>(timerId - 1);
-}
-static_assert(kTimers[0].id == 1 && kTimers[1].id == 2 && kTimers[2].id == 3);
-
-}  // namespace
-
 DialogShell::DialogShell(HidPlatform& platform, MainWindow& screen, DialogHost& host,
                          std::function<void()> wake, MainDialogOptions options)
     : host_(host),
@@ -26,7 +14,7 @@ DialogShell::DialogShell(HidPlatform& platform, MainWindow& screen, DialogHost& 
       words_(posted_),
       link_(platform, posted_, std::move(options.sleep)),
       session_(link_, {&words_, options.events},
-               {.observer = options.observer, .supportLog = options.supportLog}) {}
+               {.observer = options.observer, .supportLog = options.supportLog, .timers = &host}) {}
 
 void DialogShell::Open() {
   host_.GrowWindow(kMainWindowExtraHeight);
@@ -34,19 +22,17 @@ void DialogShell::Open() {
   words_.ShowInitialWindow();
   session_.Init();
   words_.SetProgressRange(host_.ProgressRange());
-  StartTimersWithWork();
   host_.SetWindowTitle(kMainWindowTitle);
+}
+
+void DialogShell::OnWake() {
+  posted_.ApplyQueued();
+  session_.OnWake();
 }
 
 void DialogShell::OnTimer(int timerId) {
   posted_.ApplyQueued();
   session_.OnTimer(timerId);
-  // An idle progress or watchdog timer sleeps until Start gives it work again: nothing else
-  // arms the watchdog, and progress becomes pending only while a transfer runs or as it ends,
-  // which this timer, still running then, sees at its next tick.
-  if (timerId != UpdateSession::kDeviceTimer && !session_.TimerHasWork(timerId)) {
-    StopTimer(timerId);
-  }
 }
 
 void DialogShell::OnStartClicked() {
@@ -54,7 +40,6 @@ void DialogShell::OnStartClicked() {
   // its lock, and the notice enters the session again.
   posted_.ApplyQueued();
   session_.OnStartClicked();
-  StartTimersWithWork();
 }
 
 void DialogShell::OnBrowseClicked() {
@@ -81,7 +66,6 @@ void DialogShell::OnCloseBox() {
 }
 
 void DialogShell::End() {
-  for (const TimerSpec& timer : kTimers) StopTimer(timer.id);
   session_.End();
 }
 
@@ -97,28 +81,6 @@ void DialogShell::FocusKeeper::Enable(WindowItem item, bool enabled) {
     if (host_.FocusedControl() == control::kInstructions) host_.FocusControl(controlId);
     parked_ = false;
   }
-}
-
-bool DialogShell::TimerRunning(int timerId) const {
-  return timerId >= 1 && Slot(timerId) < running_.size() && running_[Slot(timerId)];
-}
-
-void DialogShell::StartTimersWithWork() {
-  for (const TimerSpec& timer : kTimers) {
-    if (session_.TimerHasWork(timer.id)) StartTimer(timer.id);
-  }
-}
-
-void DialogShell::StartTimer(int timerId) {
-  if (TimerRunning(timerId)) return;
-  host_.StartTimer(timerId, kTimers[Slot(timerId)].period);
-  running_[Slot(timerId)] = true;
-}
-
-void DialogShell::StopTimer(int timerId) {
-  if (!TimerRunning(timerId)) return;
-  host_.StopTimer(timerId);
-  running_[Slot(timerId)] = false;
 }
 
 }  // namespace brelmox

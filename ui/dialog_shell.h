@@ -9,9 +9,11 @@
 // the DialogHost calls. The rules of threads and locks are the session's
 // (session/update_session.h).
 //
-// Timers. The device timer runs from Open to End. The progress and watchdog timers run only
-// while they have work: from a Start that begins a transfer until the tick that finds nothing
-// left to do (no progress pending and no transfer updating; the watchdog disarmed).
+// Timers. The session schedules its timers (session/update_session.h) and asks the host for one
+// wake-up at a time; the host answers with its toolkit's one-shot timer and the shell's OnWake.
+// The device timer is due every 100 ms from Open to End; the progress and watchdog timers only
+// while they have work, from a Start that begins a transfer until the tick that finds nothing
+// left to do.
 //
 // Focus. A control is never disabled while it holds the keyboard focus: a disabled control
 // takes no key, so the window would take none either. Before that, the focus moves to the
@@ -79,14 +81,10 @@ inline constexpr FileDialogRequest kBrowseRequest{
     {{{" Firmware Files", "*.dfu"}, {"Binary Files", "*.bin"}, {"All Files", "*.*"}}},
 };
 
-// What a toolkit does for the shell, on the window thread.
-class DialogHost {
+// What a toolkit does for the shell, on the window thread; as the session's timer port, its
+// one-shot timer calls DialogShell::OnWake.
+class DialogHost : public TimerPort {
  public:
-  virtual ~DialogHost() = default;
-  // Starts a repeating timer whose ticks the toolkit hands to DialogShell::OnTimer; stops it.
-  // The shell starts only stopped timers and stops only running ones.
-  virtual void StartTimer(int timerId, std::chrono::milliseconds period) = 0;
-  virtual void StopTimer(int timerId) = 0;
   virtual void SetWindowTitle(std::string_view title) = 0;
   // The window grows by this many pixels downwards.
   virtual void GrowWindow(int extraHeight) = 0;
@@ -123,7 +121,8 @@ class DialogShell {
   // title.
   void Open();
 
-  // Input the toolkit forwards.
+  // Input the toolkit forwards: its one-shot timer, and one tick of a timer by hand (tests).
+  void OnWake();
   void OnTimer(int timerId);
   void OnStartClicked();
   void OnBrowseClicked();
@@ -140,7 +139,7 @@ class DialogShell {
   void OnAboutClicked();
   // The close box, before the window ends.
   void OnCloseBox();
-  // However the window ends (close box, Escape, Enter): the timers stop and the link closes.
+  // However the window ends (close box, Escape, Enter): the link closes and the timers sleep.
   // Idempotent.
   void End();
   // The toolkit's answer to the wake-up; also safe to call at any time on the window thread.
@@ -151,15 +150,10 @@ class DialogShell {
   // Where device notices arrive, from any thread; they reach the session on the window thread.
   DeviceNoticeReceiver& Notices() { return posted_; }
   SessionSnapshot Snapshot() const { return session_.Snapshot(); }
-  // Whether the shell has the toolkit running this timer now.
-  bool TimerRunning(int timerId) const;
+  // Whether the session has this timer scheduled now.
+  bool TimerRunning(int timerId) const { return session_.TimerScheduled(timerId); }
 
  private:
-  // Timers 1 and 2 run only while they have work (UpdateSession::TimerHasWork), timer 3 always.
-  void StartTimersWithWork();
-  void StartTimer(int timerId);
-  void StopTimer(int timerId);
-
   // The screen as the session's words reach it: every call passes through, and the focus is
   // moved off a control before it is disabled and back once the update's buttons return.
   class FocusKeeper final : public MainWindow {
@@ -179,7 +173,6 @@ class DialogShell {
   };
 
   DialogHost& host_;
-  std::array<bool, 3> running_{};  // by timer number less one
   FocusKeeper focusKeeper_;
   PostedWindow posted_;
   WindowWords words_;

@@ -24,6 +24,8 @@ EM_JS(void, page_enable, (const char* id, int enabled), { Module.page.enable(UTF
 EM_JS(void, page_set_progress, (int position), { Module.page.setProgress(position); });
 EM_JS(void, page_show_message, (const char* text), { Module.page.showMessage(UTF8ToString(text)); });
 EM_JS(void, page_look, (int afterMs), { Module.page.look(afterMs); });
+EM_JS(void, page_wake_after, (int ms), { Module.page.wakeAfter(ms); });
+EM_JS(void, page_sleep, (), { Module.page.sleep(); });
 EM_JS(void, page_log_kept, (), { Module.page.logKept(); });
 EM_JS(void, page_close, (), { Module.page.close(); });
 EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
@@ -86,8 +88,18 @@ class PageHidLink final : public PagePort {
   }
 };
 
+// The page's one-shot timer: setTimeout, cleared and set again for each wake-up.
+class PageTimer final : public TimerPort {
+ public:
+  void WakeAfter(std::chrono::milliseconds delay) override {
+    page_wake_after(static_cast<int>(delay.count()));
+  }
+  void Sleep() override { page_sleep(); }
+};
+
 PageElements window;
 PageHidLink link;
+PageTimer timer;
 // Made by web_init, which knows the browser and the system.
 std::optional<PageLogStore> logs;
 std::optional<WebUpdater> updater;
@@ -112,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE int web_init(const char* simulate, const char* system) {
     simulated.emplace(*device);
   }
   logs.emplace("brelmox-updater-web " BRELMOX_VERSION, system, [] { page_log_kept(); });
-  updater.emplace(window, link, &*logs);
+  updater.emplace(window, link, &timer, &*logs);
   updater->Init();
   return 1;
 }
@@ -122,24 +134,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_support_log() {
   return logs ? logs->Last().c_str() : "";
 }
 
-EMSCRIPTEN_KEEPALIVE void web_timer(int timerId) {
-  updater->session.OnTimer(timerId);
-}
-EMSCRIPTEN_KEEPALIVE int web_timer_has_work(int timerId) {
-  return updater->session.TimerHasWork(timerId);
+// The page's one-shot timer has fired.
+EMSCRIPTEN_KEEPALIVE void web_wake() {
+  updater->session.OnWake();
 }
 
-// The session's timers (id and period in ms, in the order they start) and the progress bar's
-// range, as the core has them.
-EMSCRIPTEN_KEEPALIVE int web_timer_count() {
-  return static_cast<int>(UpdateSession::kTimers.size());
-}
-EMSCRIPTEN_KEEPALIVE int web_timer_id(int index) {
-  return UpdateSession::kTimers.at(index).id;
-}
-EMSCRIPTEN_KEEPALIVE int web_timer_period(int index) {
-  return static_cast<int>(UpdateSession::kTimers.at(index).period.count());
-}
+// The progress bar's range, as the core has it.
 EMSCRIPTEN_KEEPALIVE int web_progress_range() {
   return UpdateSession::kDefaultProgressRange;
 }
@@ -150,9 +150,11 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t web_device_opened(const char* manufacturer,
 }
 EMSCRIPTEN_KEEPALIVE void web_device_absent() {
   updater->link.DeviceAbsent();
+  updater->session.LinkChanged();
 }
 EMSCRIPTEN_KEEPALIVE void web_device_removed() {
   updater->link.DeviceRemoved();
+  updater->session.LinkChanged();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_input_report(std::uint32_t session, const std::uint8_t* data) {

@@ -4,7 +4,7 @@
 // (hid/page_link.h), the window's words and the session, made and joined here; the page's entry
 // points (web/core_exports.cpp) call the session and the link directly. The browser's events
 // drive it: WebHID's input reports are the reader, the settling of each sendReport is the end of
-// a write, and the page's timers call the session's OnTimer with its periods.
+// a write, and the page's one-shot timer (setTimeout) calls the session's OnWake when it asks.
 
 #include <chrono>
 #include <cstdint>
@@ -45,10 +45,14 @@ class PageLogStore final : public SupportLogStore {
 };
 
 struct WebUpdater {
-  // `window` and `port` are the page's; `logs` (optional) keeps a support log of each update
-  // Start begins. None is owned; each must outlive this object.
-  WebUpdater(MainWindow& window, PagePort& port, SupportLogStore* logs = nullptr)
-      : words(window), link(port), session(link, {&words}, {.supportLog = logs}) {}
+  // `window`, `port` and `timers` are the page's (`timers` null: the owner ticks by hand);
+  // `logs` (optional) keeps a support log of each update Start begins. None is owned; each must
+  // outlive this object.
+  WebUpdater(MainWindow& window, PagePort& port, TimerPort* timers = nullptr,
+             SupportLogStore* logs = nullptr)
+      : words(window),
+        link(port),
+        session(link, {&words}, {.supportLog = logs, .timers = timers}) {}
 
   // The page's initialisation, as the window's.
   void Init() {

@@ -43,8 +43,8 @@ struct LoggedShell {
   }
 
   struct Host final : DialogHost {
-    void StartTimer(int, std::chrono::milliseconds) override {}
-    void StopTimer(int) override {}
+    void WakeAfter(std::chrono::milliseconds) override {}
+    void Sleep() override {}
     void SetWindowTitle(std::string_view) override {}
     void GrowWindow(int) override {}
     void AdjustControl(const LayoutStep&) override {}

@@ -68,9 +68,8 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
   InstallReaderRoles();
   setObjectName(QStringLiteral("CQuorlanDlg"));
   setWindowIcon(AppIcon());
-  for (int timerId = 1; timerId <= static_cast<int>(timers_.size()); ++timerId) {
-    connect(&timers_[timerId - 1], &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
-  }
+  wake_.setSingleShot(true);
+  connect(&wake_, &QTimer::timeout, this, [this] { shell_.OnWake(); });
   CreateControls();
   shell_.Open();
   NameControlsForScreenReaders();
@@ -127,12 +126,12 @@ void CQuorlanDlg::NameControlsForScreenReaders() {
   NameForScreenReaders(ControlById(this, control::kStatusLine), QStringLiteral("Status"));
 }
 
-void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {
-  if (dialog_.runTimers_) dialog_.timers_[timerId - 1].start(period);
+void CQuorlanDlg::Host::WakeAfter(std::chrono::milliseconds delay) {
+  if (dialog_.runTimers_) dialog_.wake_.start(delay);
 }
 
-void CQuorlanDlg::Host::StopTimer(int timerId) {
-  dialog_.timers_[timerId - 1].stop();
+void CQuorlanDlg::Host::Sleep() {
+  dialog_.wake_.stop();
 }
 
 void CQuorlanDlg::Host::SetWindowTitle(std::string_view title) {

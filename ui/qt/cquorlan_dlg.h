@@ -11,7 +11,6 @@
 
 #include <QDialog>
 #include <QTimer>
-#include <array>
 #include <optional>
 #include <string>
 
@@ -46,8 +45,6 @@ class CQuorlanDlg : public QDialog, private MainWindow {
   // One tick of timer 1, 2 or 3.
   void OnTimer(int timerId) { shell_.OnTimer(timerId); }
   SessionSnapshot Snapshot() const { return shell_.Snapshot(); }
-  // Whether the shell has asked for this timer to run.
-  bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 
  public slots:
   // Ends the window however it is asked to (Escape, Enter, close box): the link is closed
@@ -78,8 +75,8 @@ class CQuorlanDlg : public QDialog, private MainWindow {
   class Host final : public DialogHost {
    public:
     explicit Host(CQuorlanDlg& dialog) : dialog_(dialog) {}
-    void StartTimer(int timerId, std::chrono::milliseconds period) override;
-    void StopTimer(int timerId) override;
+    void WakeAfter(std::chrono::milliseconds delay) override;
+    void Sleep() override;
     void SetWindowTitle(std::string_view title) override;
     void GrowWindow(int extraHeight) override;
     void AdjustControl(const LayoutStep& step) override;
@@ -96,8 +93,8 @@ class CQuorlanDlg : public QDialog, private MainWindow {
   const QString browseDirectory_;
   const bool runTimers_;
   Host host_{*this};
-  std::array<QTimer, 3> timers_;  // by timer number less one
-  DialogShell shell_;             // last: it goes before the rest, and it may call into the above
+  QTimer wake_;        // the session's one-shot timer
+  DialogShell shell_;  // last: it goes before the rest, and it may call into the above
 };
 
 }  // namespace brelmox

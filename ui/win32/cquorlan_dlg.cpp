@@ -22,6 +22,9 @@ namespace {
 constexpr UINT kPostedCallsMessage = WM_APP + 1;
 // The message that chooses the program's FILE once the window is up.
 constexpr UINT kOpenFileMessage = WM_APP + 2;
+// The session's one-shot timer, apart from the numbers of its timers (1 to 3), whose WM_TIMER
+// a test may send by hand.
+constexpr UINT_PTR kWakeTimer = 100;
 
 // The open-file dialog's filter list: pairs of name and pattern, each ending in a NUL, the
 // list in one more.
@@ -131,15 +134,15 @@ void CQuorlanDlg::EndDialog(INT_PTR result) {
   DialogBase::EndDialog(result);
 }
 
-void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {
+// SetTimer used once: the timer is killed as it fires (OnTimer). Setting it again replaces it.
+void CQuorlanDlg::Host::WakeAfter(std::chrono::milliseconds delay) {
   if (dialog_.options_.runTimers) {
-    SetTimer(dialog_.Window(), static_cast<UINT_PTR>(timerId), static_cast<UINT>(period.count()),
-             nullptr);
+    SetTimer(dialog_.Window(), kWakeTimer, static_cast<UINT>(delay.count()), nullptr);
   }
 }
 
-void CQuorlanDlg::Host::StopTimer(int timerId) {
-  KillTimer(dialog_.Window(), static_cast<UINT_PTR>(timerId));
+void CQuorlanDlg::Host::Sleep() {
+  KillTimer(dialog_.Window(), kWakeTimer);
 }
 
 void CQuorlanDlg::Host::SetWindowTitle(std::string_view title) {
@@ -278,7 +281,12 @@ MessageResult CQuorlanDlg::OnStartClicked(WPARAM, LPARAM) {
 }
 
 MessageResult CQuorlanDlg::OnTimer(WPARAM timerId, LPARAM) {
-  shell_.OnTimer(static_cast<int>(timerId));
+  if (timerId == kWakeTimer) {
+    KillTimer(Window(), kWakeTimer);
+    shell_.OnWake();
+  } else {
+    shell_.OnTimer(static_cast<int>(timerId));
+  }
   return kNotHandled;  // then the system's default timer handling
 }
 

@@ -45,8 +45,6 @@ class CQuorlanDlg : public DialogBase, private MainWindow {
   ~CQuorlanDlg() override;
 
   SessionSnapshot Snapshot() const { return shell_.Snapshot(); }
-  // Whether the shell has asked for this timer to run. Window thread.
-  bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 
  protected:
   BOOL OnInitDialog() override;
@@ -83,8 +81,8 @@ class CQuorlanDlg : public DialogBase, private MainWindow {
   class Host final : public DialogHost {
    public:
     explicit Host(CQuorlanDlg& dialog) : dialog_(dialog) {}
-    void StartTimer(int timerId, std::chrono::milliseconds period) override;
-    void StopTimer(int timerId) override;
+    void WakeAfter(std::chrono::milliseconds delay) override;
+    void Sleep() override;
     void SetWindowTitle(std::string_view title) override;
     void GrowWindow(int extraHeight) override;
     void AdjustControl(const LayoutStep& step) override;
