@@ -2,8 +2,9 @@
 #pragma once
 // One device's update as the tool drives it: the update session over the device's threaded
 // link, the inbox of its events, and the session's timers, which the caller's thread waits for
-// (the session's timer port). The caller's thread is the session's window thread; `update` with one device runs one of these on the main thread, `update --all`
-// one per device, each on a thread of its own (the session keeps no global state).
+// (the session's timer port). The caller's thread is the session's window thread; `update` with one
+// device runs one of these on the main thread, `update --all` one per device, each on a thread of
+// its own (the session keeps no global state).
 
 #include <chrono>
 #include <deque>

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The update session: one device's link, its presence on the bus, the chosen image, the transfer
-// with its watchdog, the button rules and the timer table. Every front end drives one per device
-// (the dialogs through their presenter, the command-line tool and the page directly) and hears
-// what happens as typed events (session/session_events.h); time reaches it only as the timer
-// ticks its front end hands it.
+// with its watchdog, the button rules and the schedule of its timers. Every front end drives one
+// per device (the dialogs through their shell, the command-line tool and the page directly) and
+// hears what happens as typed events (session/session_events.h), handed to the observers it is
+// given; time reaches it only as the wake-ups it asks its front end for (TimerPort), or as ticks
+// a test hands it.
 //
 // Threads. Every operation below runs on the front end's window thread, except Snapshot and
 // TimerHasWork, which any thread may call. The link's workers enter the transfer directly

@@ -10,10 +10,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "session/support_log_files.h"
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
 #include "ui/qt/resources.h"
-#include "session/support_log_files.h"
 
 namespace brelmox {
 

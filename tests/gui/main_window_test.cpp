@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window without a device, as only the Qt dialog builds it: the focus chain, the
-// instruction text's lines, the controls' kinds, the layout from the template, and WindowPort
+// instruction text's lines, the controls' kinds, the layout from the template, and window
 // calls made on other threads.
 
 #include <QAccessible>
@@ -13,9 +13,9 @@
 #include <QtTest>
 #include <thread>
 
+#include "session/instruction_text.h"
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
-#include "session/instruction_text.h"
 #include "ui/main_window_layout.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"
@@ -229,7 +229,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.Bar(), 52);
 
     // A worker's change still queued is applied before a later one made on the window thread.
-    std::thread([&] { h.window->Window().SetText(WindowItem::kStatusLine, "Updating....99.9%", false); }).join();
+    std::thread([&] {
+      h.window->Window().SetText(WindowItem::kStatusLine, "Updating....99.9%", false);
+    }).join();
     h.window->Window().SetText(WindowItem::kStatusLine, "Time out.", false);
     QCoreApplication::processEvents();
     QCOMPARE(h.Text(1008), QByteArray("Time out."));

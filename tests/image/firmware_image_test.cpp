@@ -20,9 +20,9 @@
 #include "rig/image_files.h"
 #include "session/refresh_request.h"
 #include "session/session_events.h"
+#include "session/window_words.h"
 #include "tests/image/fifo.h"
 #include "tests/support/recording_window.h"
-#include "session/window_words.h"
 
 namespace brelmox {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "rig/session_rig.h"
-#include "tests/support/watched_window.h"
 #include "session/window_words.h"
+#include "tests/support/watched_window.h"
 
 namespace brelmox::test {
 

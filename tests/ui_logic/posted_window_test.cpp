@@ -138,8 +138,8 @@ TEST(PostedWindow, KeepsEachThreadsOrderUnderConcurrentCallers) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
       for (int i = 0; i < kCallsEach; ++i) {
-        rig.posted.SetText(WindowItem::kStatusLine,
-                                  std::to_string(w) + ":" + std::to_string(i), false);
+        rig.posted.SetText(WindowItem::kStatusLine, std::to_string(w) + ":" + std::to_string(i),
+                           false);
       }
       running.fetch_sub(1);
     });

@@ -83,8 +83,8 @@ TEST(MainDialogButtons, DuringAnUpdateAllThreeAreDisabledAndRefused) {
   rig.ConnectAndLoad(image.path);
   ASSERT_EQ(rig.window.IsEnabled(control::kStart), true);
   rig.session->OnStartClicked();
-  EXPECT_FALSE(!rig.session->Updating());  // before the refresh has disabled the buttons
-  EXPECT_FALSE(!rig.session->Updating());
+  // Browse and About are refused before the refresh has disabled them.
+  EXPECT_TRUE(rig.session->Updating());
   EXPECT_FALSE(rig.session->SelectImageFile(image.path));
   rig.Tick(kDevice);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), false);
@@ -159,8 +159,8 @@ TEST(MainDialogNews, EachNewStatusAndDeviceChangeIsNewsOnce) {
   rig.Tick(kDevice);
   for (int update = 0; update < 2; ++update) {
     rig.session->OnStartClicked();
-    for (int step = 0; step < 100000 && rig.session->Snapshot().outcome == TransferOutcome::kRunning;
-         ++step) {
+    for (int step = 0;
+         step < 100000 && rig.session->Snapshot().outcome == TransferOutcome::kRunning; ++step) {
       rig.device->ReleaseHeldAnswers();
       rig.Tick(UpdateSession::kProgressTimer);
     }

@@ -225,9 +225,9 @@ TEST(Win32LiveRegions, RaisesAnEventForEachChangeThatIsNews) {
   };
   set(control::kDeviceText, "QARVELT\tKV874C DFU", true);
   const std::pair<const char*, bool> statuses[] = {
-      {"Updating....0%", true},     {"Updating....52.6%", false}, {"Updating....100%", false},
-      {"RESET DEVICE", true},       {"RESET DEVICE", false},      {"Updated successfully.", true},
-      {"Updating....0%", true},     {"Time out.", true}};
+      {"Updating....0%", true}, {"Updating....52.6%", false}, {"Updating....100%", false},
+      {"RESET DEVICE", true},   {"RESET DEVICE", false},      {"Updated successfully.", true},
+      {"Updating....0%", true}, {"Time out.", true}};
   for (const auto& [status, news] : statuses) set(control::kStatusLine, status, news);
   set(control::kFirmwareText, "KV874C\t2.00", true);
   set(control::kDeviceText, "disconnect", true);

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include "ui/control_ids.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/reader_roles.h"
-#include "ui/control_ids.h"
 
 namespace brelmox {
 namespace {

@@ -4,7 +4,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-
 namespace brelmox {
 namespace {
 

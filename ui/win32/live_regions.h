@@ -3,8 +3,8 @@
 // Static controls that screen readers are told of when their text changes, though they never
 // have the focus: UI Automation live regions. Each is annotated with the LiveSetting property
 // "polite" through the accessibility property service, and after each change that is news (as
-// the session's words decide it) EVENT_OBJECT_LIVEREGIONCHANGED is raised for it; a reader then reads the control's new text
-// when it has finished what it is saying.
+// the session's words decide it) EVENT_OBJECT_LIVEREGIONCHANGED is raised for it; a reader then
+// reads the control's new text when it has finished what it is saying.
 
 #include <windows.h>
 
