@@ -70,8 +70,10 @@ unsigned UpdateSession::OnWake() {
   waking_ = true;
   for (std::size_t i = 0; i < kTimers.size(); ++i) {
     const Clock::time_point now = Clock::now();
-    if (!due_[i] || now < *due_[i]) continue;
     const Clock::duration period = kTimers[i].period;
+    // A toolkit's one-shot timer may fire a little early (Qt's coarse timers by up to 5 %): a
+    // timer due within a twentieth of its period ticks now, rather than after a wake-up more.
+    if (!due_[i] || now + period / 20 < *due_[i]) continue;
     due_[i] = now - *due_[i] >= period ? now + period : *due_[i] + period;
     Tick(kTimers[i].id);
     ticked |= 1u << kTimers[i].id;

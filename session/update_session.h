@@ -141,10 +141,10 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // first device-timer tick does that.
   void Init();
 
-  // The timer port's wake-up: every timer that is due ticks, in the table's order, and is due
-  // again a period later (one that fell behind by a whole period or more does not catch up in
-  // a burst: a burst of watchdog ticks would end a healthy update). Returns the timers that
-  // ticked, as bits (1 << id).
+  // The timer port's wake-up: every timer that is due (or all but due) ticks, in the table's
+  // order, and is due again a period later (one that fell behind by a whole period or more does not
+  // catch up in a burst: a burst of watchdog ticks would end a healthy update). Returns the timers
+  // that ticked, as bits (1 << id).
   unsigned OnWake();
   // One tick of a timer by hand (tests, and a front end's own timer message): 1 the progress,
   // 2 the watchdog (which after a time-out closes the link, lets it settle and reconnects), 3
