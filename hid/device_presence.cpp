@@ -37,7 +37,7 @@ void DevicePresence::CloseLink() {
 bool DevicePresence::TryConnect() {
   if (!link_.FindAndOpen()) return false;
   if (onLinkOpened) onLinkOpened();
-  events_.OnButtonsChanged();
+  events_.OnStartableChanged();
   link_.StartWorkers(&notices_);
   return true;
 }
@@ -56,7 +56,7 @@ bool DevicePresence::OnDeviceChange(const DeviceNotice& notice) {
       EqualIgnoringAsciiCase(notice.interfaceName, link_.Identity().path) && link_.Connected()) {
     events_.OnDeviceGone();
     CloseLink();
-    events_.OnButtonsChanged();
+    events_.OnStartableChanged();
   }
   // Arrival is not acted on: the next poll finds the device.
   return true;

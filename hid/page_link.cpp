@@ -23,11 +23,11 @@ void PageLink::ReconnectAfterTimeout() {
   Look(kSettleMs);
 }
 
-void PageLink::OnDeviceChange(const DeviceNotice& notice) {
-  if (notice.event != DeviceNotice::Event::kRemoveComplete || !connected_) return;
+void PageLink::DeviceRemoved() {
+  if (!connected_) return;
   events_->OnDeviceGone();
   CloseLink();
-  events_->OnButtonsChanged();
+  events_->OnStartableChanged();
 }
 
 void PageLink::End() {
@@ -43,7 +43,7 @@ std::uint32_t PageLink::DeviceOpened(std::string_view manufacturer, std::string_
   identity_.manufacturer = UpperCased(manufacturer);
   identity_.product = UpperCased(product);
   events_->OnLinkOpened(identity_);
-  events_->OnButtonsChanged();
+  events_->OnStartableChanged();
   if (!std::exchange(reconnecting_, false)) events_->OnDeviceConnected(identity_);
   return session_;
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The page's link, on the page's one thread: the browser finds and opens the device
-// asynchronously and reports back (DeviceOpened, DeviceAbsent, a removal notice), input reports
+// asynchronously and reports back (DeviceOpened, DeviceAbsent, DeviceRemoved), input reports
 // and the settling of each write come as calls. Every open starts a new link session; replies and
 // write ends name the session they belong to, and those of a closed session are dropped.
 //
@@ -43,8 +43,11 @@ class PageLink final : public UpdateLink {
   // UpdateLink.
   void Attach(LinkEvents& events) override { events_ = &events; }
   void PollDevice() override;
-  // A removal notice closes the open device (the page has one).
-  void OnDeviceChange(const DeviceNotice& notice) override;
+  // Only to start a look: the browser tells of the open device's removal, and a look held by
+  // the page is answered when the browser tells of a change.
+  bool NeedsPolling() const override { return !connected_ && !looking_; }
+  // The page has no device notices: the browser tells of its device's removal (DeviceRemoved).
+  void OnDeviceChange(const DeviceNotice& /*notice*/) override {}
   void OnClose() override { End(); }
   void ReconnectAfterTimeout() override;
   void End() override;
@@ -57,6 +60,8 @@ class PageLink final : public UpdateLink {
   // The page's answers. DeviceOpened returns the new link session.
   std::uint32_t DeviceOpened(std::string_view manufacturer, std::string_view product);
   void DeviceAbsent();
+  // The open device went away: its link closes.
+  void DeviceRemoved();
   // An input report's 64 data bytes, and the end of a write, of a link session.
   void OnInputReport(std::uint32_t session, std::span<const std::uint8_t, kPacketSize> data);
   void OnWriteEnded(std::uint32_t session, bool ok);

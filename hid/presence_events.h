@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // What device presence tells of the device on the bus, as values. Every call comes on the
-// window thread.
+// owner's thread (the one that polls).
 
 #include "hid/usb_hid_device.h"
 
@@ -15,8 +15,8 @@ class PresenceEvents {
   // No device: a poll found none or could not open it, or the open device was removed (then
   // right before its link closes). Comes at every poll while there is none.
   virtual void OnDeviceGone() = 0;
-  // Whether Start, Browse and About may be used has changed; the next refresh redraws them.
-  virtual void OnButtonsChanged() = 0;
+  // Whether a transfer may begin has changed: a device was opened or its link closed.
+  virtual void OnStartableChanged() = 0;
 };
 
 }  // namespace brelmox

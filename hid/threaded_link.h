@@ -21,6 +21,9 @@ class ThreadedLink final : public UpdateLink {
 
   void Attach(LinkEvents& events) override;
   void PollDevice() override { presence_->PollDevice(); }
+  // Arrivals are found by the poll; a removal notice comes only once the link is open, and
+  // presence checks the device at every poll.
+  bool NeedsPolling() const override { return true; }
   void OnDeviceChange(const DeviceNotice& notice) override { presence_->OnDeviceChange(notice); }
   void OnClose() override { presence_->OnClose(); }
   void ReconnectAfterTimeout() override { presence_->ReconnectAfterTimeout(); }

@@ -42,9 +42,12 @@ class UpdateLink {
   virtual void Attach(LinkEvents& events) = 0;
   // The device timer: opens the link while it is closed and reports what it found.
   virtual void PollDevice() = 0;
-  // A device notice for the window: the removal of the open device closes the link.
+  // Whether the device timer has to poll: a link that learns of devices by events of its own
+  // (the page's) needs none while it waits for them.
+  virtual bool NeedsPolling() const = 0;
+  // A device notice: the removal of the open device closes the link.
   virtual void OnDeviceChange(const DeviceNotice& notice) = 0;
-  // The window is closing: closes the link if it is open and lets it settle.
+  // The owner is closing: closes the link if it is open and lets it settle.
   virtual void OnClose() = 0;
   // After a transfer time-out: closes the link, lets it settle and opens it again, with neither
   // a connect nor a disconnect reported.

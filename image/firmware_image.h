@@ -32,6 +32,7 @@ inline constexpr std::string_view kTooManyPages = "unsupport file-6.";  // more 
 inline constexpr std::string_view kTooLarge = "unsupport file-7.";      // 4 GiB or more
 inline constexpr std::string_view kReadError = "File read error.";
 inline constexpr std::string_view kOutOfMemory = "Out of memory.";
+inline constexpr std::string_view kNoFirmware = "The image holds no firmware.";
 }  // namespace image_message
 
 // Why the loader refused a file. The numbers are stable: logs carry them.
@@ -43,6 +44,9 @@ enum class ImageRefusal : std::uint8_t {
   kTooLarge = 5,           // 4 GiB or more
   kReadError = 6,
   kOutOfMemory = 7,
+  // The loader reads a header with no payload as an image of 0 pages; nothing may be sent from
+  // it, so the session refuses it rather than report an update that wrote nothing.
+  kNoFirmware = 8,
 };
 
 // The message the window shows for a refusal: the one table of those texts.
@@ -62,6 +66,8 @@ constexpr std::string_view MessageFor(ImageRefusal reason) {
       return image_message::kReadError;
     case ImageRefusal::kOutOfMemory:
       return image_message::kOutOfMemory;
+    case ImageRefusal::kNoFirmware:
+      return image_message::kNoFirmware;
   }
   return {};
 }

@@ -13,7 +13,7 @@ constexpr std::uint32_t kWatchdogLimit = 100;  // ticks without movement before 
 UpdateTransfer::UpdateTransfer(TransferContext context) : context_(std::move(context)) {}
 
 bool UpdateTransfer::OnStartClicked() {
-  // A press that comes before the button refresh has disabled Start: beginning again at the
+  // A Start that comes before its owner has refused further Starts: beginning again at the
   // header would let the first header's answer, still on its way, pass for the second's, and
   // the device could end with a new, empty session while the status line says it was updated.
   // Reloading would also replace the payload being sent.
@@ -44,7 +44,7 @@ bool UpdateTransfer::OnStartClicked() {
   Report(TransferStatus::kUpdating);
   state_.watchdogArmed = true;
   state_.watchdogTicks = 0;
-  context_.events->OnButtonsChanged();
+  context_.events->OnStartableChanged();
   return true;
 }
 
@@ -99,7 +99,7 @@ void UpdateTransfer::CompleteTransfer() {
   state_.progressDirty = true;
   state_.watchdogArmed = false;
   state_.packetIndex = 0;
-  context_.events->OnButtonsChanged();
+  context_.events->OnStartableChanged();
   if (context_.agencyMode()) {
     state_.stage = TransferStage::kIdle;
     ReportSucceeded();

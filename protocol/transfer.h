@@ -46,7 +46,7 @@ struct TransferState {
   TransferStage stage = TransferStage::kIdle;
   TransferPhase phase = TransferPhase::kHeader;
   bool active = false;         // replies are looked at (set from the first transfer on)
-  bool updating = false;       // packets may go out; the buttons stay disabled
+  bool updating = false;       // packets may go out; no new transfer may begin
   bool progressDirty = false;  // the next progress tick redraws
   bool watchdogArmed = false;
   std::uint32_t watchdogTicks = 0;
@@ -86,7 +86,7 @@ class UpdateTransfer {
   explicit UpdateTransfer(TransferContext context);
 
   // Window thread. Does nothing while a transfer is sending. Otherwise reloads the image; begins
-  // a transfer (header packet, kUpdating, watchdog armed, buttons changed) only when
+  // a transfer (header packet, kUpdating, watchdog armed, what may start changed) only when
   // the image fits and the link is connected. Returns whether a transfer began. An image larger
   // than the transfer carries, or whose payload is shorter than its packet count says, begins none.
   bool OnStartClicked();
@@ -100,7 +100,7 @@ class UpdateTransfer {
   // the link if connected, waits 50 ms and tries to reconnect, without holding its lock.
   bool WatchdogTick();
 
-  // The dialog's initialisation clears `active`.
+  // The owner's initialisation clears `active`.
   void ClearActive() { state_.active = false; }
   // The link closed under a running transfer because its device went away.
   void MarkDeviceGone() {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the update transfer tells of itself, as values. The front ends decide what to show: the
-// dialogs turn these into their status line and progress bar, the command-line tool into its
-// lines and JSON, the soak and the benches into their checks.
+// What the update transfer tells of itself, as values. Its owner decides what they mean: the
+// session turns them into what a front end shows, the soak and the benches into their checks.
 
 #include <cstdint>
 
@@ -30,8 +29,8 @@ class TransferEvents {
   // At a progress tick after the last packet went out, or when there is nothing to count: the
   // bar stands full.
   virtual void OnProgressFull() = 0;
-  // Whether Start, Browse and About may be used has changed; the next refresh redraws them.
-  virtual void OnButtonsChanged() = 0;
+  // Whether a transfer may begin has changed (one began or ended).
+  virtual void OnStartableChanged() = 0;
 };
 
 }  // namespace brelmox

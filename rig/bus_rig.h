@@ -3,7 +3,7 @@
 // The simulated bus with one update device, and a front end over it driven as its window thread
 // drives it: timers ticked by hand, device notices handed over on the caller's thread, sleeps
 // recorded instead of slept. `Front` is what the caller drives (the update session, or the
-// dialogs' presenter around one); the rig that derives from this one makes it.
+// dialogs' shell around one); the rig that derives from this one makes it.
 
 #include <chrono>
 #include <functional>

@@ -18,53 +18,31 @@ namespace brelmox::test {
 
 class SessionRecorder final : public SessionEvents {
  public:
-  // `listener` (optional, not owned) hears every event before it is recorded, as a window hears
-  // it before a front end's listeners: a waiter woken by the recorder finds it already told.
-  explicit SessionRecorder(SessionEvents* listener = nullptr) : listener_(listener) {}
-
   void OnTransferStatus(TransferStatus status) override {
-    if (listener_ != nullptr) listener_->OnTransferStatus(status);
     std::lock_guard lock(mutex_);
     statuses_.push_back(status);
     progressSinceStatus_ = 0;
     changed_.notify_all();
   }
-  void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override {
-    if (listener_ != nullptr) listener_->OnTransferProgress(packetsSent, totalPackets);
+  void OnTransferProgress(std::uint16_t /*packetsSent*/, std::uint16_t /*totalPackets*/) override {
     std::lock_guard lock(mutex_);
     ++progressSinceStatus_;
   }
   void OnProgressFull() override {
-    if (listener_ != nullptr) listener_->OnProgressFull();
     std::lock_guard lock(mutex_);
     ++progressSinceStatus_;
   }
-  void OnButtonsChanged() override {
-    if (listener_ != nullptr) listener_->OnButtonsChanged();
-  }
-  void OnDeviceConnected(const LinkIdentity& device) override {
-    if (listener_ != nullptr) listener_->OnDeviceConnected(device);
+  void OnDeviceConnected(const LinkIdentity& /*device*/) override {
     std::lock_guard lock(mutex_);
     deviceConnected_ = true;
   }
   void OnDeviceGone() override {
-    if (listener_ != nullptr) listener_->OnDeviceGone();
     std::lock_guard lock(mutex_);
     deviceConnected_ = false;
   }
-  void OnImageLoaded(const ImageFacts& image) override {
-    if (listener_ != nullptr) listener_->OnImageLoaded(image);
-  }
-  void OnImageRefused(const ImageRefusalFacts& refusal) override {
-    if (listener_ != nullptr) listener_->OnImageRefused(refusal);
-  }
   void OnButtons(const ButtonStates& buttons) override {
-    if (listener_ != nullptr) listener_->OnButtons(buttons);
     std::lock_guard lock(mutex_);
     buttons_ = buttons;
-  }
-  void OnUpdateEnded(TransferOutcome outcome) override {
-    if (listener_ != nullptr) listener_->OnUpdateEnded(outcome);
   }
 
   // The last transfer status; nullopt before the first.
@@ -97,7 +75,6 @@ class SessionRecorder final : public SessionEvents {
   }
 
  private:
-  SessionEvents* const listener_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<TransferStatus> statuses_;

@@ -16,15 +16,16 @@ namespace brelmox::test {
 class SessionRig : public BusRig<UpdateSession> {
  public:
   // `plugNow` false: the bus starts empty; Plug() adds the device later. `listener` (optional,
-  // not owned, outlives the rig) hears every event before the recorder keeps it.
+  // not owned, outlives the rig) hears every event before the recorder keeps it: a waiter woken
+  // by the recorder finds it already told.
   explicit SessionRig(DeviceStrings strings = {}, bool plugNow = true,
                       SimUpdateDevice::Timing timing = SimUpdateDevice::Timing::kInstant,
                       SessionEvents* listener = nullptr)
       : BusRig(session, std::move(strings), timing),
-        events(listener),
         link(bus, notices, RecordSleeps()),
         session(std::make_unique<UpdateSession>(
-            link, events, SessionOptions{.observer = &observer, .supportLog = nullptr})) {
+            link, SessionObservers{listener, &events},
+            SessionOptions{.observer = &observer, .supportLog = nullptr})) {
     if (plugNow) Plug();
     session->Init();
   }

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What the update session tells its front end, as values: the device come and gone, the
-// verdict on each image loaded, what may be pressed now, the transfer's status and progress, and
-// the end of an update. Front ends turn them into their own words and calls: the dialogs'
-// presenter into control texts (ui/event_view.h), the command-line tool into lines and JSON,
-// the page into its elements. Every method does nothing unless a front end overrides it.
+// What the update session tells its observers, as values: the device come and gone, the
+// verdict on each image loaded, what may start and what may be pressed now, the transfer's
+// status and progress, and the end of an update. Each observer turns them into its own words
+// and calls: the window's words (session/window_words.h) for both dialogs and the page, the
+// command-line tool into lines and JSON, the support log into its record. Every method does
+// nothing unless an observer overrides it.
 //
 // Threads. Transfer events (status, progress, bar full) and OnUpdateEnded come on whichever thread
 // entered the transfer (the window thread or a link worker), inside the session's
@@ -80,8 +81,9 @@ class SessionEvents : public TransferEvents, public PresenceEvents {
   void OnTransferStatus(TransferStatus) override {}
   void OnTransferProgress(std::uint16_t /*packetsSent*/, std::uint16_t /*totalPackets*/) override {}
   void OnProgressFull() override {}
-  // Both: a button refresh was asked for; OnButtons follows at the next device tick.
-  void OnButtonsChanged() override {}
+  // Both: whether a transfer may begin has changed; the session refreshes the buttons at the
+  // next device tick (OnButtons).
+  void OnStartableChanged() override {}
   // PresenceEvents: a poll opened the link; no device (at every poll while there is none).
   void OnDeviceConnected(const LinkIdentity& /*device*/) override {}
   void OnDeviceGone() override {}

@@ -74,8 +74,8 @@ SupportLogFacts FactsOf(const SessionSnapshot& snapshot, std::string place) {
           .imageCrc = snapshot.imageCrc};
 }
 
-SupportLog::SupportLog(SupportLogStore& store, SupportLogClock clock, SupportLogNext next)
-    : store_(store), clock_(std::move(clock)), next_(next) {}
+SupportLog::SupportLog(SupportLogStore& store, SupportLogClock clock)
+    : store_(store), clock_(std::move(clock)) {}
 
 void SupportLog::Begin() {
   WriteIfEnded();
@@ -196,7 +196,6 @@ void SupportLog::OnReport(Direction direction, std::span<const std::uint8_t> rep
       }
     }
   }
-  if (next_.observer != nullptr) next_.observer->OnReport(direction, report, when);
 }
 
 void SupportLog::OnTransferStatus(TransferStatus status) {
@@ -214,21 +213,6 @@ void SupportLog::OnTransferStatus(TransferStatus status) {
       }
     }
   }
-  if (next_.transferEvents != nullptr) next_.transferEvents->OnTransferStatus(status);
-}
-
-void SupportLog::OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) {
-  if (next_.transferEvents != nullptr) {
-    next_.transferEvents->OnTransferProgress(packetsSent, totalPackets);
-  }
-}
-
-void SupportLog::OnProgressFull() {
-  if (next_.transferEvents != nullptr) next_.transferEvents->OnProgressFull();
-}
-
-void SupportLog::OnButtonsChanged() {
-  if (next_.transferEvents != nullptr) next_.transferEvents->OnButtonsChanged();
 }
 
 void SupportLog::NotePresence(bool connected) {
@@ -240,18 +224,12 @@ void SupportLog::NotePresence(bool connected) {
       TimedLine(*record_, connected ? "device connected" : "device gone").Take());
 }
 
-void SupportLog::PresenceRecorder::OnDeviceConnected(const LinkIdentity& device) {
-  log_.NotePresence(true);
-  if (log_.next_.presenceEvents != nullptr) log_.next_.presenceEvents->OnDeviceConnected(device);
+void SupportLog::OnDeviceConnected(const LinkIdentity&) {
+  NotePresence(true);
 }
 
-void SupportLog::PresenceRecorder::OnDeviceGone() {
-  log_.NotePresence(false);
-  if (log_.next_.presenceEvents != nullptr) log_.next_.presenceEvents->OnDeviceGone();
-}
-
-void SupportLog::PresenceRecorder::OnButtonsChanged() {
-  if (log_.next_.presenceEvents != nullptr) log_.next_.presenceEvents->OnButtonsChanged();
+void SupportLog::OnDeviceGone() {
+  NotePresence(false);
 }
 
 }  // namespace brelmox

@@ -18,9 +18,9 @@
 // and what the device answered in its last dozen pages, and a log stays near 50 KB however
 // large the image.
 //
-// The session runs it (session/update_session.h, SessionOptions::supportLog): Begin before each
-// Start, Describe or Abandon after it, WriteIfEnded after each timer tick, WriteUnfinished as the
-// session ends.
+// The session runs it (session/update_session.h, SessionOptions::supportLog) and hands it its
+// events and reports as to any other observer, first: Begin before each Start, Describe or
+// Abandon after it, WriteIfEnded after each timer tick, WriteUnfinished as the session ends.
 //
 // Threads. Begin, Describe, Abandon, WriteIfEnded and WriteUnfinished run on the window thread;
 // the event interfaces are called as the session says (session/session_events.h) (reports and
@@ -37,11 +37,10 @@
 #include <string_view>
 #include <vector>
 
-#include "hid/presence_events.h"
-#include "protocol/transfer_events.h"
 #include "session/json_line.h"
-#include "session/report_trace.h"
 #include "session/report_observer.h"
+#include "session/report_trace.h"
+#include "session/session_events.h"
 
 namespace brelmox {
 
@@ -89,19 +88,12 @@ struct SupportLogClock {
   std::function<std::chrono::steady_clock::time_point()> steady = std::chrono::steady_clock::now;
 };
 
-// The caller's own observer and event receivers, which still hear everything through the log.
-struct SupportLogNext {
-  ReportObserver* observer = nullptr;
-  TransferEvents* transferEvents = nullptr;
-  PresenceEvents* presenceEvents = nullptr;
-};
-
-class SupportLog final : public ReportObserver, public TransferEvents {
+class SupportLog final : public ReportObserver, public SessionEvents {
  public:
   static constexpr std::size_t kReportsKept = 256;
 
   // `store` is not owned and must outlive this object.
-  explicit SupportLog(SupportLogStore& store, SupportLogClock clock = {}, SupportLogNext next = {});
+  explicit SupportLog(SupportLogStore& store, SupportLogClock clock = {});
 
   // Right before Start: a new record collects from now on. The last one is kept first if it
   // had ended, else dropped.
@@ -120,13 +112,10 @@ class SupportLog final : public ReportObserver, public TransferEvents {
   // ReportObserver.
   void OnReport(Direction direction, std::span<const std::uint8_t> report,
                 std::chrono::steady_clock::time_point when) override;
-  // TransferEvents.
+  // SessionEvents: the statuses and, while the update runs, the device's presence.
   void OnTransferStatus(TransferStatus status) override;
-  void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override;
-  void OnProgressFull() override;
-  void OnButtonsChanged() override;
-  // What device presence tells; apart, as it has its own OnButtonsChanged.
-  PresenceEvents& Presence() { return presence_; }
+  void OnDeviceConnected(const LinkIdentity& device) override;
+  void OnDeviceGone() override;
 
  private:
   struct Record {
@@ -148,17 +137,6 @@ class SupportLog final : public ReportObserver, public TransferEvents {
     std::string endLine;
   };
 
-  class PresenceRecorder final : public PresenceEvents {
-   public:
-    explicit PresenceRecorder(SupportLog& log) : log_(log) {}
-    void OnDeviceConnected(const LinkIdentity& device) override;
-    void OnDeviceGone() override;
-    void OnButtonsChanged() override;
-
-   private:
-    SupportLog& log_;
-  };
-
   // An event line begun with its name and times; under the lock.
   JsonLine TimedLine(const Record& record, std::string_view event) const;
   // A presence change while the update runs.
@@ -168,10 +146,8 @@ class SupportLog final : public ReportObserver, public TransferEvents {
 
   SupportLogStore& store_;
   const SupportLogClock clock_;
-  const SupportLogNext next_;
   mutable std::mutex mutex_;
   std::optional<Record> record_;
-  PresenceRecorder presence_{*this};
 };
 
 }  // namespace brelmox

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "session/update_session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "image/device_table.h"
@@ -34,24 +35,17 @@ TransferImage TransferImageOf(const FirmwareImage& image) {
   return view;
 }
 
-namespace {
-
-std::optional<SupportLog> SupportLogFor(const SessionOptions& options, SessionEvents& events) {
-  if (options.supportLog == nullptr) return std::nullopt;
-  return std::optional<SupportLog>(std::in_place, *options.supportLog, SupportLogClock{},
-                                   SupportLogNext{options.observer, &events, &events});
+UpdateSession::UpdateSession(UpdateLink& link, const SessionObservers& observers,
+                             SessionOptions options)
+    : link_(link), timers_(options.timers), transfer_(MakeTransferContext()) {
+  if (options.supportLog != nullptr) {
+    supportLog_.emplace(*options.supportLog);
+    events_.Add(static_cast<SessionEvents*>(&*supportLog_));
+    events_.Add(static_cast<ReportObserver*>(&*supportLog_));
+  }
+  for (SessionEvents* observer : observers) events_.Add(observer);
+  events_.Add(options.observer);
 }
-
-}  // namespace
-
-UpdateSession::UpdateSession(UpdateLink& link, SessionEvents& events, SessionOptions options)
-    : link_(link),
-      events_(events),
-      supportLog_(SupportLogFor(options, events)),
-      observer_(supportLog_ ? &*supportLog_ : options.observer),
-      transferEvents_(supportLog_ ? static_cast<TransferEvents&>(*supportLog_) : events),
-      presence_(supportLog_ ? supportLog_->Presence() : events),
-      transfer_(MakeTransferContext()) {}
 
 UpdateSession::~UpdateSession() {
   End();
@@ -65,11 +59,67 @@ void UpdateSession::Init() {
   image_.payload.reset();
   image_.header.fill(0);
   transfer_.ClearActive();
+  lock.Unlock();
+  Schedule();
+}
+
+unsigned UpdateSession::OnWake() {
+  using Clock = std::chrono::steady_clock;
+  asked_.reset();  // the port's one shot has fired
+  unsigned ticked = 0;
+  waking_ = true;
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    const Clock::time_point now = Clock::now();
+    const Clock::duration period = kTimers[i].period;
+    // A toolkit's one-shot timer may fire a little early (Qt's coarse timers by up to 5 %): a
+    // timer due within a twentieth of its period ticks now, rather than after a wake-up more.
+    if (!due_[i] || now + period / 20 < *due_[i]) continue;
+    due_[i] = now - *due_[i] >= period ? now + period : *due_[i] + period;
+    Tick(kTimers[i].id);
+    ticked |= 1u << kTimers[i].id;
+  }
+  waking_ = false;
+  if (supportLog_) supportLog_->WriteIfEnded();
+  Schedule();
+  return ticked;
 }
 
 void UpdateSession::OnTimer(int timerId) {
+  waking_ = true;
   Tick(timerId);
+  waking_ = false;
   if (supportLog_) supportLog_->WriteIfEnded();
+  Schedule();
+}
+
+bool UpdateSession::TimerScheduled(int timerId) const {
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    if (kTimers[i].id == timerId) return due_[i].has_value();
+  }
+  return false;
+}
+
+void UpdateSession::Schedule() {
+  using Clock = std::chrono::steady_clock;
+  if (waking_) return;
+  const Clock::time_point now = Clock::now();
+  std::optional<Clock::time_point> earliest;
+  for (std::size_t i = 0; i < kTimers.size(); ++i) {
+    if (!TimerHasWork(kTimers[i].id)) {
+      due_[i].reset();
+      continue;
+    }
+    if (!due_[i]) due_[i] = now + kTimers[i].period;
+    if (!earliest || *due_[i] < *earliest) earliest = due_[i];
+  }
+  if (timers_ == nullptr || earliest == asked_) return;
+  asked_ = earliest;
+  if (!earliest) {
+    timers_->Sleep();
+    return;
+  }
+  const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*earliest - now);
+  timers_->WakeAfter(std::max(delay, std::chrono::milliseconds(0)));
 }
 
 void UpdateSession::Tick(int timerId) {
@@ -110,6 +160,7 @@ void UpdateSession::OnStartClicked() {
   }
   ReportRefusals();
   if (supportLog_) DescribeLoggedUpdate();
+  Schedule();
 }
 
 void UpdateSession::DescribeLoggedUpdate() {
@@ -136,6 +187,7 @@ bool UpdateSession::SelectImageFile(const std::string& path) {
     Report(Load());
   }
   ReportRefusals();
+  Schedule();
   return true;
 }
 
@@ -149,6 +201,7 @@ bool UpdateSession::SelectImageBytes(const std::string& name, std::span<const st
     Report(Load());
   }
   ReportRefusals();
+  Schedule();
   return true;
 }
 
@@ -165,16 +218,13 @@ bool UpdateSession::OfferImageLength(const std::string& name, std::uint64_t leng
     Report(*refused);
   }
   ReportRefusals();
+  Schedule();
   return false;
 }
 
 void UpdateSession::OnDeviceChange(const DeviceNotice& notice) {
-  const bool wasConnected = link_.Connected();
   link_.OnDeviceChange(notice);
-  if (wasConnected && !link_.Connected()) {
-    MutexLock lock(mutex_);
-    transfer_.MarkDeviceGone();
-  }
+  Schedule();
 }
 
 void UpdateSession::UpdateButtons() {
@@ -188,7 +238,7 @@ void UpdateSession::UpdateButtons() {
       image_.compatible = MatchImage(image_, device, mode_);
       buttons.matched = true;
       buttons.firmwareText = image_.firmwareText;
-      buttons.start = image_.compatible;
+      buttons.start = image_.compatible && !HoldsNoFirmware();
     }
     buttons.about = true;
     buttons.browse = true;
@@ -196,6 +246,8 @@ void UpdateSession::UpdateButtons() {
   // Start keeps the state it had when the link is not connected.
   if (buttons.updating || buttons.matched) startEnabled_ = buttons.start;
   events_.OnButtons(buttons);
+  lock.Unlock();
+  Schedule();
 }
 
 void UpdateSession::OnClose() {
@@ -210,6 +262,9 @@ void UpdateSession::End() {
   link_.End();
   // The link is closed: nothing more comes into the log.
   if (supportLog_) supportLog_->WriteUnfinished();
+  due_ = {};
+  if (timers_ != nullptr && asked_) timers_->Sleep();
+  asked_.reset();
 }
 
 SessionSnapshot UpdateSession::Snapshot() const {
@@ -248,8 +303,10 @@ bool UpdateSession::TimerHasWork(int timerId) const {
       return s.progressDirty || s.updating;
     case kWatchdogTimer:
       return s.watchdogArmed;
+    case kDeviceTimer:
+      return link_.NeedsPolling() || refresh_.IsSet();
     default:
-      return timerId == kDeviceTimer;
+      return false;
   }
 }
 
@@ -269,6 +326,15 @@ void UpdateSession::Report(const LoadVerdict& verdict) {
       refusals_.push_back(RefusalFactsOf(image_.path, verdict));
       return;
     case LoadVerdict::Kind::kLoaded:
+      if (HoldsNoFirmware()) {
+        image_.compatible = false;
+        LoadVerdict refused = verdict;
+        refused.kind = LoadVerdict::Kind::kRefused;
+        refused.reason = ImageRefusal::kNoFirmware;
+        refusals_.push_back(RefusalFactsOf(image_.path, refused));
+        refresh_.Set();  // Start goes off at the next refresh
+        return;
+      }
       events_.OnImageLoaded(ImageFactsOf(image_, verdict, Identity()));
       refresh_.Set();
       return;
@@ -305,9 +371,9 @@ TransferContext UpdateSession::MakeTransferContext() {
   c.connected = [this] { return link_.Connected(); };
   c.agencyMode = [this]() REQUIRES(mutex_) { return device_.product == kAgencyProduct; };
   c.write = [this](const std::uint8_t* report, std::uint8_t length) {
-    if (observer_ != nullptr) {
-      observer_->OnReport(ReportObserver::Direction::kOut, {report, length},
-                          std::chrono::steady_clock::now());
+    if (events_.SeesReports()) {
+      events_.OnReport(ReportObserver::Direction::kOut, {report, length},
+                       std::chrono::steady_clock::now());
     }
     link_.Write(report, length);
   };
@@ -330,8 +396,8 @@ void UpdateSession::OnLinkClosing() {
 void UpdateSession::OnLinkReport(std::span<const std::uint8_t, kReportSize> report) {
   MutexLock lock(mutex_);
   if (!linkEventsAccepted_) return;
-  if (observer_ != nullptr) {
-    observer_->OnReport(ReportObserver::Direction::kIn, report, std::chrono::steady_clock::now());
+  if (events_.SeesReports()) {
+    events_.OnReport(ReportObserver::Direction::kIn, report, std::chrono::steady_clock::now());
   }
   transfer_.OnReply(report);
 }
@@ -342,16 +408,67 @@ void UpdateSession::OnLinkWriteComplete() {
   transfer_.OnWriteComplete();
 }
 
-// Any thread: the request is one atomic flag.
-void UpdateSession::OnButtonsChanged() {
+// Any thread: the request is one atomic flag. What may start decides the buttons: the next
+// device tick refreshes them.
+void UpdateSession::OnStartableChanged() {
   refresh_.Set();
-  transferEvents_.OnButtonsChanged();
+  events_.OnStartableChanged();
+}
+
+// A link that is still connected tells "gone" only for its device's removal, right before it
+// closes; while there is no device every poll tells it again.
+void UpdateSession::OnDeviceGone() {
+  if (link_.Connected()) {
+    MutexLock lock(mutex_);
+    transfer_.MarkDeviceGone();
+  }
+  events_.OnDeviceGone();
+}
+
+void UpdateSession::LinkChanged() {
+  Schedule();
 }
 
 void UpdateSession::OnTransferStatus(TransferStatus status) {
-  transferEvents_.OnTransferStatus(status);
+  events_.OnTransferStatus(status);
   if (status == TransferStatus::kSucceeded) events_.OnUpdateEnded(TransferOutcome::kSucceeded);
   if (status == TransferStatus::kTimedOut) events_.OnUpdateEnded(TransferOutcome::kTimedOut);
+}
+
+void UpdateSession::Observers::OnTransferStatus(TransferStatus status) {
+  for (SessionEvents* e : events_) e->OnTransferStatus(status);
+}
+void UpdateSession::Observers::OnTransferProgress(std::uint16_t packetsSent,
+                                                  std::uint16_t totalPackets) {
+  for (SessionEvents* e : events_) e->OnTransferProgress(packetsSent, totalPackets);
+}
+void UpdateSession::Observers::OnProgressFull() {
+  for (SessionEvents* e : events_) e->OnProgressFull();
+}
+void UpdateSession::Observers::OnStartableChanged() {
+  for (SessionEvents* e : events_) e->OnStartableChanged();
+}
+void UpdateSession::Observers::OnDeviceConnected(const LinkIdentity& device) {
+  for (SessionEvents* e : events_) e->OnDeviceConnected(device);
+}
+void UpdateSession::Observers::OnDeviceGone() {
+  for (SessionEvents* e : events_) e->OnDeviceGone();
+}
+void UpdateSession::Observers::OnImageLoaded(const ImageFacts& image) {
+  for (SessionEvents* e : events_) e->OnImageLoaded(image);
+}
+void UpdateSession::Observers::OnImageRefused(const ImageRefusalFacts& refusal) {
+  for (SessionEvents* e : events_) e->OnImageRefused(refusal);
+}
+void UpdateSession::Observers::OnButtons(const ButtonStates& buttons) {
+  for (SessionEvents* e : events_) e->OnButtons(buttons);
+}
+void UpdateSession::Observers::OnUpdateEnded(TransferOutcome outcome) {
+  for (SessionEvents* e : events_) e->OnUpdateEnded(outcome);
+}
+void UpdateSession::Observers::OnReport(Direction direction, std::span<const std::uint8_t> report,
+                                        std::chrono::steady_clock::time_point when) {
+  for (ReportObserver* r : reports_) r->OnReport(direction, report, when);
 }
 
 }  // namespace brelmox

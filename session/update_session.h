@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The update session: one device's link, its presence on the bus, the chosen image, the transfer
-// with its watchdog, the button rules and the timer table. Every front end drives one per device
-// (the dialogs through their presenter, the command-line tool and the page directly) and hears
-// what happens as typed events (session/session_events.h); time reaches it only as the timer
-// ticks its front end hands it.
+// with its watchdog, the button rules and the schedule of its timers. Every front end drives one
+// per device (the dialogs through their shell, the command-line tool and the page directly) and
+// hears what happens as typed events (session/session_events.h), handed to the observers it is
+// given; time reaches it only as the wake-ups it asks its front end for (TimerPort), or as ticks
+// a test hands it.
 //
 // Threads. Every operation below runs on the front end's window thread, except Snapshot and
 // TimerHasWork, which any thread may call. The link's workers enter the transfer directly
@@ -44,13 +45,32 @@
 
 namespace brelmox {
 
-// What a session may be given besides its link and its events. Optional; not owned; each must
-// outlive the session.
+// Who hears the session's events, in this order. Not owned; each must outlive the session.
+using SessionObservers = std::vector<SessionEvents*>;
+
+// What a front end does for the session's time, with its toolkit's one-shot timer (a QTimer
+// single shot, SetTimer used once, the page's setTimeout, the tool's wait): the session says
+// when it is next due, and the front end calls UpdateSession::OnWake then. Window thread.
+class TimerPort {
+ public:
+  virtual ~TimerPort() = default;
+  // Calls OnWake once, `delay` from now, in place of any wake-up asked for before.
+  virtual void WakeAfter(std::chrono::milliseconds delay) = 0;
+  // Nothing is due: the wake-up asked for before is cancelled, and the session sleeps until an
+  // entry point (Start, a file, the device) gives it work.
+  virtual void Sleep() = 0;
+};
+
+// What a session may be given besides its link and its observers. Optional; not owned; each
+// must outlive the session.
 struct SessionOptions {
   // Sees every report that crosses the link. Costs nothing when null.
   ReportObserver* observer = nullptr;
-  // Where the session keeps a log of each update Start begins (session/support_log.h).
+  // Where the session keeps a log of each update Start begins (session/support_log.h). The log
+  // hears the session's events and reports before every other observer.
   SupportLogStore* supportLog = nullptr;
+  // The front end's one-shot timer. Null: the owner ticks the timers by hand (OnTimer).
+  TimerPort* timers = nullptr;
 };
 
 // One of the session's timers: its number and period.
@@ -108,8 +128,8 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // The progress bar's range where a front end has no bar of its own to take it from.
   static constexpr int kDefaultProgressRange = 100;
 
-  // `link` and `events` are not owned and must outlive the session.
-  UpdateSession(UpdateLink& link, SessionEvents& events, SessionOptions options = {});
+  // `link` is not owned and must outlive the session; null observers are passed over.
+  UpdateSession(UpdateLink& link, const SessionObservers& observers, SessionOptions options = {});
   // Ends the session (End) if the front end has not.
   ~UpdateSession();
 
@@ -121,10 +141,18 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // first device-timer tick does that.
   void Init();
 
-  // A timer tick: 1 the progress, 2 the watchdog (which after a time-out closes the link, lets
-  // it settle and reconnects), 3 the device poll and then UpdateButtons. Other ids are ignored.
-  // Then the support log of an update that has ended is kept.
+  // The timer port's wake-up: every timer that is due (or all but due) ticks, in the table's
+  // order, and is due again a period later (one that fell behind by a whole period or more does not
+  // catch up in a burst: a burst of watchdog ticks would end a healthy update). Returns the timers
+  // that ticked, as bits (1 << id).
+  unsigned OnWake();
+  // One tick of a timer by hand (tests, and a front end's own timer message): 1 the progress,
+  // 2 the watchdog (which after a time-out closes the link, lets it settle and reconnects), 3
+  // the device poll and then UpdateButtons. Other ids are ignored. Then the support log of an
+  // update that has ended is kept.
   void OnTimer(int timerId);
+  // Whether a timer is due at some time now (it has work); window thread.
+  bool TimerScheduled(int timerId) const;
 
   // The Start button: reloads the chosen image and begins a transfer when it fits the connected
   // device. A refusal is reported after the lock is released.
@@ -144,6 +172,10 @@ class UpdateSession final : LinkEvents, TransferEvents {
 
   // A device notice received by the window (removal of the open device closes the link).
   void OnDeviceChange(const DeviceNotice& notice);
+  // After a link that learns of devices by events of its own (the page's) took such news
+  // outside the session's entry points (no device found, the device removed): the timers are
+  // scheduled afresh.
+  void LinkChanged();
   // The last step of every device tick, and of the page's open: once a refresh was requested,
   // the buttons as they now stand (OnButtons), the model matched afresh for a connected device.
   void UpdateButtons();
@@ -158,13 +190,15 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // Any thread.
   SessionSnapshot Snapshot() const;
   // Whether a tick of this timer would do anything now: timer 1 while a progress is pending or
-  // a transfer is updating, timer 2 while the watchdog is armed, timer 3 always. A front end
-  // may stop timers 1 and 2 while they have none; only a transfer that Start begins gives them
-  // work again.
+  // a transfer is updating, timer 2 while the watchdog is armed, timer 3 while the link needs
+  // polling or a button refresh is pending. A timer without work is not scheduled.
   bool TimerHasWork(int timerId) const;
 
  private:
   void Tick(int timerId);
+  // After every entry point on the window thread: each timer with work is due (a period from
+  // now when it was not), one without is not, and the port is told of the earliest.
+  void Schedule();
   // After Start: what the logged update runs on, or the log dropped when none began.
   void DescribeLoggedUpdate();
   // The image's source for every load: the file at the record's path, or bytes kept whole.
@@ -172,6 +206,11 @@ class UpdateSession final : LinkEvents, TransferEvents {
   // A verdict into events: a loaded image now, a refusal once the lock is released.
   void Report(const LoadVerdict& verdict) REQUIRES(mutex_);
   void ReportRefusals();
+  // The record holds an image the loader read as 0 pages: nothing can be sent from it. (Before
+  // any load there is no payload at all, and Start follows the model match alone.)
+  bool HoldsNoFirmware() const REQUIRES(mutex_) {
+    return image_.payload && image_.payload->empty();
+  }
   DeviceIdentity Identity() const;
   TransferContext MakeTransferContext();
 
@@ -180,26 +219,55 @@ class UpdateSession final : LinkEvents, TransferEvents {
   void OnLinkClosing() override;
   void OnLinkReport(std::span<const std::uint8_t, kReportSize> report) override;
   void OnLinkWriteComplete() override;
-  // PresenceEvents and TransferEvents reach the front end.
-  void OnDeviceConnected(const LinkIdentity& device) override {
-    presence_.OnDeviceConnected(device);
-  }
-  void OnDeviceGone() override { presence_.OnDeviceGone(); }
-  void OnButtonsChanged() override;
+  // PresenceEvents and TransferEvents reach the observers.
+  void OnDeviceConnected(const LinkIdentity& device) override { events_.OnDeviceConnected(device); }
+  void OnDeviceGone() override;
+  void OnStartableChanged() override;
   void OnTransferStatus(TransferStatus status) override;
   void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override {
-    transferEvents_.OnTransferProgress(packetsSent, totalPackets);
+    events_.OnTransferProgress(packetsSent, totalPackets);
   }
-  void OnProgressFull() override { transferEvents_.OnProgressFull(); }
+  void OnProgressFull() override { events_.OnProgressFull(); }
+
+  // Every event to every observer, in their order; every report to every report observer.
+  class Observers final : public SessionEvents, public ReportObserver {
+   public:
+    void Add(SessionEvents* events) {
+      if (events != nullptr) events_.push_back(events);
+    }
+    void Add(ReportObserver* reports) {
+      if (reports != nullptr) reports_.push_back(reports);
+    }
+    bool SeesReports() const { return !reports_.empty(); }
+
+    void OnTransferStatus(TransferStatus status) override;
+    void OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) override;
+    void OnProgressFull() override;
+    void OnStartableChanged() override;
+    void OnDeviceConnected(const LinkIdentity& device) override;
+    void OnDeviceGone() override;
+    void OnImageLoaded(const ImageFacts& image) override;
+    void OnImageRefused(const ImageRefusalFacts& refusal) override;
+    void OnButtons(const ButtonStates& buttons) override;
+    void OnUpdateEnded(TransferOutcome outcome) override;
+    void OnReport(Direction direction, std::span<const std::uint8_t> report,
+                  std::chrono::steady_clock::time_point when) override;
+
+   private:
+    std::vector<SessionEvents*> events_;
+    std::vector<ReportObserver*> reports_;
+  };
 
   UpdateLink& link_;
-  SessionEvents& events_;
-  // The support log, when there is one, hears the reports and the transfer and presence events
-  // first and hands them on to the caller's observer and the front end.
-  std::optional<SupportLog> supportLog_;
-  ReportObserver* const observer_;
-  TransferEvents& transferEvents_;
-  PresenceEvents& presence_;
+  std::optional<SupportLog> supportLog_;  // the first observer, when there is a store
+  Observers events_;
+  TimerPort* const timers_;
+  // The schedule, on the window thread only: when each timer of kTimers is next due, the
+  // wake-up last asked of the port, and whether a wake-up's ticks run (Schedule waits for their
+  // end).
+  std::array<std::optional<std::chrono::steady_clock::time_point>, kTimers.size()> due_{};
+  std::optional<std::chrono::steady_clock::time_point> asked_;
+  bool waking_ = false;
 
   // Serialises the transfer's entry points and guards everything below it that they share.
   // Never held across the link's close nor while a refusal is reported.

@@ -26,60 +26,74 @@ void WindowWords::ShowInitialWindow() {
       {WindowItem::kUpdateHint, "Please get latest update at:"},
       {WindowItem::kWebLink, maker::kWebAddress},
   };
-  for (const auto& [item, text] : texts) sink_.SetText(item, text);
-  sink_.Enable(WindowItem::kStart, false);
+  // The device text is the owner's first news of the device; the rest is read with the window.
+  deviceTold_ = false;
+  for (const auto& [item, text] : texts) {
+    window_.SetText(item, text, item == WindowItem::kDeviceText);
+  }
+  window_.Enable(WindowItem::kStart, false);
 }
 
+// Each new status is news; the same one again (a second wrong answer) is not.
 void WindowWords::OnTransferStatus(TransferStatus status) {
+  const bool news = statusTold_ != status;
+  statusTold_ = status;
   if (status == TransferStatus::kUpdating) {
-    sink_.SetText(WindowItem::kStatusLine, std::string(status_text::kUpdating) + "0%");
+    window_.SetText(WindowItem::kStatusLine, std::string(status_text::kUpdating) + "0%", news);
     return;
   }
-  sink_.SetText(WindowItem::kStatusLine, status_text::For(status));
+  window_.SetText(WindowItem::kStatusLine, status_text::For(status), news);
   // The bar now reads 0 after a time-out.
-  if (status == TransferStatus::kTimedOut) sink_.SetProgress(0);
+  if (status == TransferStatus::kTimedOut) window_.SetProgress(0);
 }
 
 void WindowWords::OnTransferProgress(std::uint16_t packetsSent, std::uint16_t totalPackets) {
   // 32-bit integer arithmetic, truncated, as the bar has always been scaled.
-  sink_.SetProgress(static_cast<std::int32_t>(packetsSent) * progressRange_ / totalPackets);
+  window_.SetProgress(static_cast<std::int32_t>(packetsSent) * progressRange_ / totalPackets);
   char percent[32];
   std::snprintf(percent, sizeof percent, "%.1f",
                 packetsSent * 100.0 / static_cast<double>(totalPackets));
-  sink_.SetText(WindowItem::kStatusLine, std::string(status_text::kUpdating) + percent + "%");
+  // The percentage is not news: the bar tells it.
+  window_.SetText(WindowItem::kStatusLine, std::string(status_text::kUpdating) + percent + "%",
+                  false);
 }
 
 void WindowWords::OnProgressFull() {
-  sink_.SetProgress(progressRange_);
+  window_.SetProgress(progressRange_);
 }
 
+// The device coming and going is news; "gone" again at every poll while there is none is not.
 void WindowWords::OnDeviceConnected(const LinkIdentity& device) {
+  const bool news = deviceTold_ != true;
+  deviceTold_ = true;
   if (device.manufacturer == kBrand) {
-    sink_.SetText(WindowItem::kDeviceText, device.manufacturer + '\t' + device.product);
+    window_.SetText(WindowItem::kDeviceText, device.manufacturer + '\t' + device.product, news);
   } else {
-    sink_.SetText(WindowItem::kDeviceText, status_text::kConnect);
+    window_.SetText(WindowItem::kDeviceText, status_text::kConnect, news);
   }
 }
 
 void WindowWords::OnDeviceGone() {
-  sink_.SetText(WindowItem::kDeviceText, status_text::kDisconnect);
+  const bool news = deviceTold_ != false;
+  deviceTold_ = false;
+  window_.SetText(WindowItem::kDeviceText, status_text::kDisconnect, news);
 }
 
 void WindowWords::OnImageLoaded(const ImageFacts& image) {
-  sink_.SetText(WindowItem::kFirmwareText, image.firmwareText);
-  sink_.SetText(WindowItem::kPathBox, image.path);
+  window_.SetText(WindowItem::kFirmwareText, image.firmwareText, false);
+  window_.SetText(WindowItem::kPathBox, image.path, false);
 }
 
 void WindowWords::OnImageRefused(const ImageRefusalFacts& refusal) {
-  sink_.ShowMessage(MessageFor(refusal.reason));
+  window_.ShowMessage(MessageFor(refusal.reason));
 }
 
 void WindowWords::OnButtons(const ButtonStates& buttons) {
-  if (buttons.matched) sink_.SetText(WindowItem::kFirmwareText, buttons.firmwareText);
+  if (buttons.matched) window_.SetText(WindowItem::kFirmwareText, buttons.firmwareText, false);
   // Without a device Start keeps the state it had.
-  if (buttons.updating || buttons.matched) sink_.Enable(WindowItem::kStart, buttons.start);
-  sink_.Enable(WindowItem::kAbout, buttons.about);
-  sink_.Enable(WindowItem::kBrowse, buttons.browse);
+  if (buttons.updating || buttons.matched) window_.Enable(WindowItem::kStart, buttons.start);
+  window_.Enable(WindowItem::kAbout, buttons.about);
+  window_.Enable(WindowItem::kBrowse, buttons.browse);
 }
 
 }  // namespace brelmox

@@ -3,10 +3,13 @@
 // The session's events as the main window's words, for every front end that draws the window
 // (both dialogs and the page): the labels at the start, the status line, the progress bar, the
 // device text, the firmware text and path box, the buttons, and the message box of a refused
-// file. Each front end names the window's items its own way: the dialogs by control id
-// (ui/event_view.h), the page by element id (web/page_view.h).
+// file. Which changes are news for a screen reader is decided here too, from the events
+// themselves: a blind owner hears each new status and the device come and go, and is not told
+// each percentage of a running update (the progress bar already tells it, at the pace the
+// reader chooses), nor "disconnect" again at every poll while there is no device.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "session/session_events.h"
@@ -30,12 +33,16 @@ enum class WindowItem : std::uint8_t {
   kWebLink,
 };
 
-// What a front end does with the window's words. Texts and the bar may be set from any thread
-// (a transfer event comes on a link worker); the rest on the window thread.
-class WindowSink {
+// The window as a front end draws it, each item addressed as above: the dialogs map items to
+// their controls, the page to its elements. Texts and the bar may be set from any thread (a
+// transfer event comes on a link worker), the rest on the window thread; a front end whose
+// window has a thread of its own puts a PostedWindow in front (ui/posted_window.h).
+class MainWindow {
  public:
-  virtual ~WindowSink() = default;
-  virtual void SetText(WindowItem item, std::string_view text) = 0;
+  virtual ~MainWindow() = default;
+  // Replaces an item's text. `news`: a screen reader is to be told of the change, though the
+  // item never has the focus.
+  virtual void SetText(WindowItem item, std::string_view text, bool news) = 0;
   virtual void Enable(WindowItem item, bool enabled) = 0;
   // The bar's position within 0 to its range.
   virtual void SetProgress(int position) = 0;
@@ -45,7 +52,7 @@ class WindowSink {
 
 class WindowWords : public SessionEvents {
  public:
-  explicit WindowWords(WindowSink& sink) : sink_(sink) {}
+  explicit WindowWords(MainWindow& window) : window_(window) {}
 
   // The window as it opens: every label and button, the instructions, the maker's address, the
   // device text "disconnect", an empty firmware text, and Start off.
@@ -66,8 +73,13 @@ class WindowWords : public SessionEvents {
   void OnButtons(const ButtonStates& buttons) override;
 
  private:
-  WindowSink& sink_;
+  MainWindow& window_;
   int progressRange_ = 100;
+  // What the owner was last told: the device there or not, and the last status. Each is
+  // touched on one thread only (presence on the window thread; statuses inside the session's
+  // serialisation).
+  std::optional<bool> deviceTold_;
+  std::optional<TransferStatus> statusTold_;
 };
 
 }  // namespace brelmox

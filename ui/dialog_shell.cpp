@@ -4,56 +4,46 @@
 #include <utility>
 
 namespace brelmox {
-namespace {
-
-constexpr auto& kTimers = UpdateSession::kTimers;
-
-// A timer's place in the table above and in the shell's record of running timers.
-std::size_t Slot(int timerId) {
-  return static_cast<std::size_t>(timerId - 1);
-}
-static_assert(kTimers[0].id == 1 && kTimers[1].id == 2 && kTimers[2].id == 3);
-
-}  // namespace
-
-DialogShell::DialogShell(HidPlatform& platform, WindowPort& screen, DialogHost& host,
+DialogShell::DialogShell(HidPlatform& platform, MainWindow& screen, DialogHost& host,
                          std::function<void()> wake, MainDialogOptions options)
     : host_(host),
       focusKeeper_(screen, host),
       posted_(
-          focusKeeper_, [this](const DeviceNotice& notice) { logic_.OnDeviceChange(notice); },
+          focusKeeper_, [this](const DeviceNotice& notice) { session_.OnDeviceChange(notice); },
           std::move(wake)),
-      logic_(platform, posted_, posted_, std::move(options)) {}
+      words_(posted_),
+      link_(platform, posted_, std::move(options.sleep)),
+      session_(link_, {&words_, options.events},
+               {.observer = options.observer, .supportLog = options.supportLog, .timers = &host}) {}
 
 void DialogShell::Open() {
   host_.GrowWindow(kMainWindowExtraHeight);
   for (const LayoutStep& step : kMainWindowLayoutSteps) host_.AdjustControl(step);
-  logic_.OnInitDialog(host_.ProgressRange());
-  StartTimersWithWork();
+  words_.ShowInitialWindow();
+  session_.Init();
+  words_.SetProgressRange(host_.ProgressRange());
   host_.SetWindowTitle(kMainWindowTitle);
+}
+
+void DialogShell::OnWake() {
+  posted_.ApplyQueued();
+  session_.OnWake();
 }
 
 void DialogShell::OnTimer(int timerId) {
   posted_.ApplyQueued();
-  logic_.OnTimer(timerId);
-  // An idle progress or watchdog timer sleeps until Start gives it work again: nothing else
-  // arms the watchdog, and progress becomes pending only while a transfer runs or as it ends,
-  // which this timer, still running then, sees at its next tick.
-  if (timerId != UpdateSession::kDeviceTimer && !logic_.TimerHasWork(timerId)) {
-    StopTimer(timerId);
-  }
+  session_.OnTimer(timerId);
 }
 
 void DialogShell::OnStartClicked() {
-  // Start's own window calls would otherwise apply a queued device notice while the logic holds
-  // its lock, and the notice enters the logic again.
+  // Start's own window calls would otherwise apply a queued device notice while the session holds
+  // its lock, and the notice enters the session again.
   posted_.ApplyQueued();
-  logic_.OnStartClicked();
-  StartTimersWithWork();
+  session_.OnStartClicked();
 }
 
 void DialogShell::OnBrowseClicked() {
-  if (!logic_.BrowseAllowed()) return;
+  if (session_.Updating()) return;
   if (const std::optional<std::string> path = host_.ChooseFile(kBrowseRequest)) {
     ChooseImageFile(*path);
   }
@@ -64,55 +54,33 @@ bool DialogShell::OnFilesDropped(std::span<const std::string> paths) {
 }
 
 bool DialogShell::ChooseImageFile(const std::string& path) {
-  return logic_.BrowseAllowed() && logic_.SelectImageFile(path);
+  return !session_.Updating() && session_.SelectImageFile(path);
 }
 
 void DialogShell::OnAboutClicked() {
-  if (logic_.AboutAllowed()) host_.ShowAboutBox();
+  if (!session_.Updating()) host_.ShowAboutBox();
 }
 
 void DialogShell::OnCloseBox() {
-  logic_.OnClose();
+  session_.OnClose();
 }
 
 void DialogShell::End() {
-  for (const TimerSpec& timer : kTimers) StopTimer(timer.id);
-  logic_.EndDialog();
+  session_.End();
 }
 
-void DialogShell::FocusKeeper::EnableControl(int controlId, bool enabled) {
+void DialogShell::FocusKeeper::Enable(WindowItem item, bool enabled) {
+  const int controlId = ControlOf(item);
   if (!enabled && controlId != control::kInstructions && host_.FocusedControl() == controlId) {
     host_.FocusControl(control::kInstructions);
     parked_ = true;
   }
-  screen_.EnableControl(controlId, enabled);
+  screen_.Enable(item, enabled);
   if (enabled && parked_ && (controlId == control::kStart || controlId == control::kBrowse)) {
     // Where the user has put the focus meanwhile, it stays.
     if (host_.FocusedControl() == control::kInstructions) host_.FocusControl(controlId);
     parked_ = false;
   }
-}
-
-bool DialogShell::TimerRunning(int timerId) const {
-  return timerId >= 1 && Slot(timerId) < running_.size() && running_[Slot(timerId)];
-}
-
-void DialogShell::StartTimersWithWork() {
-  for (const TimerSpec& timer : kTimers) {
-    if (logic_.TimerHasWork(timer.id)) StartTimer(timer.id);
-  }
-}
-
-void DialogShell::StartTimer(int timerId) {
-  if (TimerRunning(timerId)) return;
-  host_.StartTimer(timerId, kTimers[Slot(timerId)].period);
-  running_[Slot(timerId)] = true;
-}
-
-void DialogShell::StopTimer(int timerId) {
-  if (!TimerRunning(timerId)) return;
-  host_.StopTimer(timerId);
-  running_[Slot(timerId)] = false;
 }
 
 }  // namespace brelmox

@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// What every main-window front end sequences around MainDialogLogic, once and without a
-// toolkit: the posted window the link's workers call, the window's opening (layout steps, the
-// logic's initialisation, the timers, the title), the timers it asks for, the Start, Browse and
-// About gates with the file dialog's title and filters, the close box and the end. A toolkit
-// dialog draws (the screen), forwards its input to the shell, and serves the DialogHost calls.
+// What both dialogs sequence around the update session, once and without a toolkit: the session
+// over the threaded link, its words (session/window_words.h) posted to the window the link's
+// workers may call, the window's opening (layout steps, the session's initialisation, the
+// timers, the title), the timers it asks for, the Start, Browse and About gates with the file
+// dialog's title and filters, the close box and the end. A toolkit dialog draws (the screen, a
+// MainWindow that maps each item to its control), forwards its input to the shell, and serves
+// the DialogHost calls. The rules of threads and locks are the session's
+// (session/update_session.h).
 //
-// Timers. The device timer runs from Open to End. The progress and watchdog timers run only
-// while they have work: from a Start that begins a transfer until the tick that finds nothing
-// left to do (no progress pending and no transfer updating; the watchdog disarmed).
+// Timers. The session schedules its timers (session/update_session.h) and asks the host for one
+// wake-up at a time; the host answers with its toolkit's one-shot timer and the shell's OnWake.
+// The device timer is due every 100 ms from Open to End; the progress and watchdog timers only
+// while they have work, from a Start that begins a transfer until the tick that finds nothing
+// left to do.
 //
 // Focus. A control is never disabled while it holds the keyboard focus: a disabled control
 // takes no key, so the window would take none either. Before that, the focus moves to the
@@ -32,10 +37,12 @@
 #include <string_view>
 
 #include "hid/platform/hid_platform.h"
-#include "ui/main_dialog_logic.h"
+#include "hid/threaded_link.h"
+#include "session/update_session.h"
+#include "session/window_words.h"
+#include "ui/control_ids.h"
 #include "ui/main_window_layout.h"
 #include "ui/posted_window.h"
-#include "ui/window_port.h"
 
 namespace brelmox {
 
@@ -53,19 +60,31 @@ struct FileDialogRequest {
   std::array<FileFilter, 3> filters;  // the first is selected
 };
 
+// What a dialog's session may be given besides its window.
+struct MainDialogOptions {
+  // The two 50 ms waits of the window thread (after a watchdog close, and in OnClose). Tests
+  // inject a recorder; empty means std::this_thread::sleep_for.
+  std::function<void(std::chrono::milliseconds)> sleep;
+  // Optional; not owned; must outlive the shell. Costs nothing when null.
+  ReportObserver* observer = nullptr;
+  // The session's events, for a listener beside the window, after the window has been told.
+  // Optional; not owned; must outlive the shell. Called as the session says
+  // (session/session_events.h).
+  SessionEvents* events = nullptr;
+  // Where the session keeps a log of each update Start begins (session/support_log.h).
+  // Optional; not owned; must outlive the shell.
+  SupportLogStore* supportLog = nullptr;
+};
+
 inline constexpr FileDialogRequest kBrowseRequest{
     "open",
     {{{" Firmware Files", "*.dfu"}, {"Binary Files", "*.bin"}, {"All Files", "*.*"}}},
 };
 
-// What a toolkit does for the shell, on the window thread.
-class DialogHost {
+// What a toolkit does for the shell, on the window thread; as the session's timer port, its
+// one-shot timer calls DialogShell::OnWake.
+class DialogHost : public TimerPort {
  public:
-  virtual ~DialogHost() = default;
-  // Starts a repeating timer whose ticks the toolkit hands to DialogShell::OnTimer; stops it.
-  // The shell starts only stopped timers and stops only running ones.
-  virtual void StartTimer(int timerId, std::chrono::milliseconds period) = 0;
-  virtual void StopTimer(int timerId) = 0;
   virtual void SetWindowTitle(std::string_view title) = 0;
   // The window grows by this many pixels downwards.
   virtual void GrowWindow(int extraHeight) = 0;
@@ -78,7 +97,7 @@ class DialogHost {
   virtual std::optional<std::string> ChooseFile(const FileDialogRequest& request) = 0;
   // The modal About box.
   virtual void ShowAboutBox() = 0;
-  // The control that has the keyboard focus, by its id in ui/window_port.h; 0 when none of the
+  // The control that has the keyboard focus, by its id in ui/control_ids.h; 0 when none of the
   // window's controls has it.
   virtual int FocusedControl() = 0;
   // Gives a control the keyboard focus, as the window's own keyboard handling would.
@@ -90,18 +109,20 @@ class DialogShell {
   // `screen` draws at once and is called on the window thread only; `wake` asks the toolkit to
   // call ApplyQueued on its window thread soon (it must not block, nor apply anything itself).
   // All references are not owned and must outlive the shell.
-  DialogShell(HidPlatform& platform, WindowPort& screen, DialogHost& host,
+  DialogShell(HidPlatform& platform, MainWindow& screen, DialogHost& host,
               std::function<void()> wake, MainDialogOptions options = {});
-  // The logic ends the dialog (EndDialog) if End has not.
+  // The session ends (its link closed, its workers joined) if End has not.
   ~DialogShell() = default;
 
   DialogShell(const DialogShell&) = delete;
   DialogShell& operator=(const DialogShell&) = delete;
 
-  // Once the controls exist: the layout steps, the logic's initialisation, the timers, the title.
+  // Once the controls exist: the layout steps, the session's initialisation, the timers, the
+  // title.
   void Open();
 
-  // Input the toolkit forwards.
+  // Input the toolkit forwards: its one-shot timer, and one tick of a timer by hand (tests).
+  void OnWake();
   void OnTimer(int timerId);
   void OnStartClicked();
   void OnBrowseClicked();
@@ -110,7 +131,7 @@ class DialogShell {
   bool OnFilesDropped(std::span<const std::string> paths);
   // Whether a file dropped now would be taken: not while an update runs, when Browse is
   // disabled. A toolkit that can refuse a drag before the drop asks this.
-  bool DropAllowed() const { return logic_.BrowseAllowed(); }
+  bool DropAllowed() const { return !session_.Updating(); }
   // Chooses a file as Browse does once its file dialog has answered: the same loader checks,
   // message box and firmware text; refused (false) while an update runs. Browse, a drop and
   // the program's FILE argument all choose through here.
@@ -118,49 +139,45 @@ class DialogShell {
   void OnAboutClicked();
   // The close box, before the window ends.
   void OnCloseBox();
-  // However the window ends (close box, Escape, Enter): the timers stop and the link closes.
+  // However the window ends (close box, Escape, Enter): the link closes and the timers sleep.
   // Idempotent.
   void End();
   // The toolkit's answer to the wake-up; also safe to call at any time on the window thread.
   void ApplyQueued() { posted_.ApplyQueued(); }
 
-  // The window as the logic and the link's workers call it, from any thread.
-  WindowPort& Port() { return posted_; }
-  // Where device notices arrive, from any thread; they reach the logic on the window thread.
+  // The window as the session's words and the link's workers reach it, from any thread.
+  MainWindow& Window() { return posted_; }
+  // Where device notices arrive, from any thread; they reach the session on the window thread.
   DeviceNoticeReceiver& Notices() { return posted_; }
-  SessionSnapshot Snapshot() const { return logic_.Snapshot(); }
-  // Whether the shell has the toolkit running this timer now.
-  bool TimerRunning(int timerId) const;
+  SessionSnapshot Snapshot() const { return session_.Snapshot(); }
+  // Whether the session has this timer scheduled now.
+  bool TimerRunning(int timerId) const { return session_.TimerScheduled(timerId); }
 
  private:
-  // Timers 1 and 2 run only while they have work (MainDialogLogic::TimerHasWork), timer 3 always.
-  void StartTimersWithWork();
-  void StartTimer(int timerId);
-  void StopTimer(int timerId);
-
-  // The screen as the logic sees it: every call passes through, and the focus is moved off a
-  // control before it is disabled and back once the update's buttons return.
-  class FocusKeeper final : public WindowPort {
+  // The screen as the session's words reach it: every call passes through, and the focus is
+  // moved off a control before it is disabled and back once the update's buttons return.
+  class FocusKeeper final : public MainWindow {
    public:
-    FocusKeeper(WindowPort& screen, DialogHost& host) : screen_(screen), host_(host) {}
-    void SetControlText(int controlId, std::string_view text) override {
-      screen_.SetControlText(controlId, text);
+    FocusKeeper(MainWindow& screen, DialogHost& host) : screen_(screen), host_(host) {}
+    void SetText(WindowItem item, std::string_view text, bool news) override {
+      screen_.SetText(item, text, news);
     }
-    void EnableControl(int controlId, bool enabled) override;
+    void Enable(WindowItem item, bool enabled) override;
     void SetProgress(int position) override { screen_.SetProgress(position); }
     void ShowMessage(std::string_view text) override { screen_.ShowMessage(text); }
 
    private:
-    WindowPort& screen_;
+    MainWindow& screen_;
     DialogHost& host_;
     bool parked_ = false;  // the focus was moved to the instructions box and not yet given back
   };
 
   DialogHost& host_;
-  std::array<bool, 3> running_{};  // by timer number less one
   FocusKeeper focusKeeper_;
   PostedWindow posted_;
-  MainDialogLogic logic_;  // last: it goes first, and it may call into the above
+  WindowWords words_;
+  ThreadedLink link_;
+  UpdateSession session_;  // last: it goes first, and its link's workers call into the above
 };
 
 }  // namespace brelmox

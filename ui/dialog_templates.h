@@ -9,7 +9,7 @@
 #include <array>
 
 #include "res/win/resource_ids.h"
-#include "ui/window_port.h"
+#include "ui/control_ids.h"
 
 namespace brelmox {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "ui/window_port.h"
+#include "ui/control_ids.h"
 
 namespace brelmox {
 

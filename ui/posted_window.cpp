@@ -6,19 +6,19 @@
 
 namespace brelmox {
 
-PostedWindow::PostedWindow(WindowPort& window, std::function<void(const DeviceNotice&)> onNotice,
+PostedWindow::PostedWindow(MainWindow& window, std::function<void(const DeviceNotice&)> onNotice,
                            std::function<void()> wake)
     : window_(window),
       onNotice_(std::move(onNotice)),
       wake_(std::move(wake)),
       windowThread_(std::this_thread::get_id()) {}
 
-void PostedWindow::SetControlText(int controlId, std::string_view text) {
-  Post([this, controlId, copy = std::string(text)] { window_.SetControlText(controlId, copy); });
+void PostedWindow::SetText(WindowItem item, std::string_view text, bool news) {
+  Post([this, item, copy = std::string(text), news] { window_.SetText(item, copy, news); });
 }
 
-void PostedWindow::EnableControl(int controlId, bool enabled) {
-  Post([this, controlId, enabled] { window_.EnableControl(controlId, enabled); });
+void PostedWindow::Enable(WindowItem item, bool enabled) {
+  Post([this, item, enabled] { window_.Enable(item, enabled); });
 }
 
 void PostedWindow::SetProgress(int position) {

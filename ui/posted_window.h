@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The window as every thread may call it. The logic calls WindowPort from the window thread and
-// from the link's workers, and device notices come from any thread; a window may be touched
-// only on its own thread. PostedWindow stands between them:
+// The window as every thread may call it. The session's words reach the window from the window
+// thread and from the link's workers, and device notices come from any thread; a window may be
+// touched only on its own thread. PostedWindow stands between them, in front of any front end's
+// window:
 //  - A call made on the window thread first applies everything still queued, then itself, at
 //    once and in the caller's stack.
 //  - A call made on any other thread is queued and the caller goes on: it never waits for the
@@ -11,9 +12,9 @@
 // Every call therefore reaches the window in the order the calls were made, whichever thread
 // made them (calls from two threads at once are ordered by whichever takes the queue first).
 //
-// The front end supplies the window itself (a WindowPort that draws at once and is only ever
+// The front end supplies the window itself (a MainWindow that draws at once and is only ever
 // called on the window thread), what to do with a device notice there (hand it to
-// MainDialogLogic::OnDeviceChange), and the wake-up, which must not block and must not call
+// UpdateSession::OnDeviceChange), and the wake-up, which must not block and must not call
 // ApplyQueued itself:
 //  - Qt: QMetaObject::invokeMethod(dialog, [..] { posted.ApplyQueued(); }, Qt::QueuedConnection);
 //  - Win32: PostMessage(dialogWindow, WM_APP + n, 0, 0), and the dialog procedure calls
@@ -34,23 +35,23 @@
 #include <thread>
 
 #include "hid/platform/hid_platform.h"
-#include "ui/window_port.h"
+#include "session/window_words.h"
 
 namespace brelmox {
 
-class PostedWindow final : public WindowPort, public DeviceNoticeReceiver {
+class PostedWindow final : public MainWindow, public DeviceNoticeReceiver {
  public:
   // `window` is not owned and must outlive this object; it is called on the window thread only.
   // `onNotice` runs on the window thread; `wake` on whichever thread queued the first call.
-  PostedWindow(WindowPort& window, std::function<void(const DeviceNotice&)> onNotice,
+  PostedWindow(MainWindow& window, std::function<void(const DeviceNotice&)> onNotice,
                std::function<void()> wake);
 
   PostedWindow(const PostedWindow&) = delete;
   PostedWindow& operator=(const PostedWindow&) = delete;
 
-  // WindowPort and DeviceNoticeReceiver: any thread, as above.
-  void SetControlText(int controlId, std::string_view text) override;
-  void EnableControl(int controlId, bool enabled) override;
+  // MainWindow and DeviceNoticeReceiver: any thread, as above.
+  void SetText(WindowItem item, std::string_view text, bool news) override;
+  void Enable(WindowItem item, bool enabled) override;
   void SetProgress(int position) override;
   void ShowMessage(std::string_view text) override;
   void PostDeviceNotice(DeviceNotice notice) override;
@@ -66,7 +67,7 @@ class PostedWindow final : public WindowPort, public DeviceNoticeReceiver {
   bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
 
  private:
-  WindowPort& window_;
+  MainWindow& window_;
   std::function<void(const DeviceNotice&)> onNotice_;
   std::function<void()> wake_;
   const std::thread::id windowThread_;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The core's entry points as the page's JavaScript calls them, and the page's elements and link
-// as the core calls them (Module.page, given when the module is made). One thread: every call
-// runs to its end before the next.
+// The core's entry points as the page's JavaScript calls them, straight into the session and the
+// page's link, and the page's window and link as the core calls them (Module.page, given when
+// the module is made): each window item is drawn into the element of web/index.html that shows
+// it. One thread: every call runs to its end before the next.
 
 #include <emscripten.h>
 
@@ -16,13 +17,15 @@
 #include "web/web_updater.h"
 
 // clang-format off
-EM_JS(void, page_set_text, (const char* id, const char* text), {
-  Module.page.setText(UTF8ToString(id), UTF8ToString(text));
+EM_JS(void, page_set_text, (const char* id, const char* text, int news), {
+  Module.page.setText(UTF8ToString(id), UTF8ToString(text), !!news);
 });
 EM_JS(void, page_enable, (const char* id, int enabled), { Module.page.enable(UTF8ToString(id), !!enabled); });
 EM_JS(void, page_set_progress, (int position), { Module.page.setProgress(position); });
 EM_JS(void, page_show_message, (const char* text), { Module.page.showMessage(UTF8ToString(text)); });
 EM_JS(void, page_look, (int afterMs), { Module.page.look(afterMs); });
+EM_JS(void, page_wake_after, (int ms), { Module.page.wakeAfter(ms); });
+EM_JS(void, page_sleep, (), { Module.page.sleep(); });
 EM_JS(void, page_log_kept, (), { Module.page.logKept(); });
 EM_JS(void, page_close, (), { Module.page.close(); });
 EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
@@ -33,14 +36,45 @@ EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
 namespace brelmox {
 namespace {
 
-class PageElements final : public PageWindow {
+// The id of the page's element that shows an item.
+const char* ElementOf(WindowItem item) {
+  switch (item) {
+    case WindowItem::kDeviceLabel:
+      return "device-label";
+    case WindowItem::kDeviceText:
+      return "device-text";
+    case WindowItem::kFirmwareLabel:
+      return "firmware-label";
+    case WindowItem::kFirmwareText:
+      return "firmware-info";
+    case WindowItem::kFileLabel:
+      return "file-label";
+    case WindowItem::kPathBox:
+      return "firmware-path";
+    case WindowItem::kBrowse:
+      return "browse";
+    case WindowItem::kStart:
+      return "start";
+    case WindowItem::kAbout:
+      return "about";
+    case WindowItem::kStatusLine:
+      return "status";
+    case WindowItem::kInstructions:
+      return "instructions";
+    case WindowItem::kUpdateHint:
+      return "update-hint";
+    case WindowItem::kWebLink:
+      return "web-link";
+  }
+  return "";
+}
+
+class PageElements final : public MainWindow {
  public:
-  void SetText(std::string_view element, std::string_view text) override {
-    page_set_text(std::string(element).c_str(), std::string(text).c_str());
+  void SetText(WindowItem item, std::string_view text, bool news) override {
+    page_set_text(ElementOf(item), std::string(text).c_str(), news);
   }
-  void Enable(std::string_view element, bool enabled) override {
-    page_enable(std::string(element).c_str(), enabled);
-  }
+  void Enable(WindowItem item, bool enabled) override { page_enable(ElementOf(item), enabled); }
   void SetProgress(int position) override { page_set_progress(position); }
   void ShowMessage(std::string_view text) override { page_show_message(std::string(text).c_str()); }
 };
@@ -54,8 +88,18 @@ class PageHidLink final : public PagePort {
   }
 };
 
+// The page's one-shot timer: setTimeout, cleared and set again for each wake-up.
+class PageTimer final : public TimerPort {
+ public:
+  void WakeAfter(std::chrono::milliseconds delay) override {
+    page_wake_after(static_cast<int>(delay.count()));
+  }
+  void Sleep() override { page_sleep(); }
+};
+
 PageElements window;
 PageHidLink link;
+PageTimer timer;
 // Made by web_init, which knows the browser and the system.
 std::optional<PageLogStore> logs;
 std::optional<WebUpdater> updater;
@@ -80,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE int web_init(const char* simulate, const char* system) {
     simulated.emplace(*device);
   }
   logs.emplace("brelmox-updater-web " BRELMOX_VERSION, system, [] { page_log_kept(); });
-  updater.emplace(window, link, &*logs);
+  updater.emplace(window, link, &timer, &*logs);
   updater->Init();
   return 1;
 }
@@ -90,24 +134,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_support_log() {
   return logs ? logs->Last().c_str() : "";
 }
 
-EMSCRIPTEN_KEEPALIVE void web_timer(int timerId) {
-  updater->OnTimer(timerId);
-}
-EMSCRIPTEN_KEEPALIVE int web_timer_has_work(int timerId) {
-  return updater->TimerHasWork(timerId);
+// The page's one-shot timer has fired.
+EMSCRIPTEN_KEEPALIVE void web_wake() {
+  updater->session.OnWake();
 }
 
-// The session's timers (id and period in ms, in the order they start) and the progress bar's
-// range, as the core has them.
-EMSCRIPTEN_KEEPALIVE int web_timer_count() {
-  return static_cast<int>(UpdateSession::kTimers.size());
-}
-EMSCRIPTEN_KEEPALIVE int web_timer_id(int index) {
-  return UpdateSession::kTimers.at(index).id;
-}
-EMSCRIPTEN_KEEPALIVE int web_timer_period(int index) {
-  return static_cast<int>(UpdateSession::kTimers.at(index).period.count());
-}
+// The progress bar's range, as the core has it.
 EMSCRIPTEN_KEEPALIVE int web_progress_range() {
   return UpdateSession::kDefaultProgressRange;
 }
@@ -117,35 +149,38 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t web_device_opened(const char* manufacturer,
   return updater->DeviceOpened(manufacturer, product);
 }
 EMSCRIPTEN_KEEPALIVE void web_device_absent() {
-  updater->DeviceAbsent();
+  updater->link.DeviceAbsent();
+  updater->session.LinkChanged();
 }
 EMSCRIPTEN_KEEPALIVE void web_device_removed() {
-  updater->DeviceRemoved();
+  updater->link.DeviceRemoved();
+  updater->session.LinkChanged();
 }
 
 EMSCRIPTEN_KEEPALIVE void web_input_report(std::uint32_t session, const std::uint8_t* data) {
-  updater->OnInputReport(session, std::span<const std::uint8_t, kPacketSize>(data, kPacketSize));
+  updater->link.OnInputReport(session,
+                              std::span<const std::uint8_t, kPacketSize>(data, kPacketSize));
 }
 EMSCRIPTEN_KEEPALIVE void web_write_ended(std::uint32_t session, int ok) {
-  updater->OnWriteEnded(session, ok != 0);
+  updater->link.OnWriteEnded(session, ok != 0);
 }
 
 // The length comes as a JavaScript number: exact up to 2^53, far beyond what any image is.
 EMSCRIPTEN_KEEPALIVE int web_offer_file(const char* name, double length) {
-  return updater->OfferFile(name, static_cast<std::uint64_t>(length));
+  return updater->session.OfferImageLength(name, static_cast<std::uint64_t>(length));
 }
 EMSCRIPTEN_KEEPALIVE int web_choose_file(const char* name, const std::uint8_t* bytes,
                                          std::size_t length) {
-  return updater->ChooseFile(name, {bytes, length});
+  return updater->session.SelectImageBytes(name, {bytes, length});
 }
 EMSCRIPTEN_KEEPALIVE void web_start() {
-  updater->OnStartClicked();
+  updater->session.OnStartClicked();
 }
 EMSCRIPTEN_KEEPALIVE int web_updating() {
-  return updater->Updating();
+  return updater->session.Updating();
 }
 EMSCRIPTEN_KEEPALIVE void web_close() {
-  updater->Close();
+  updater->session.End();
 }
 
 // The About panel's texts: 0 title, 1 version, 2 company, 3 web address, 4 web URL.
@@ -177,7 +212,7 @@ EMSCRIPTEN_KEEPALIVE int web_sim_gone() {
 EMSCRIPTEN_KEEPALIVE int web_choose_sample() {
   if (!simulated) return 0;
   const SampleImage sample = simulated->Sample();
-  return updater->ChooseFile(sample.fileName, sample.bytes);
+  return updater->session.SelectImageBytes(sample.fileName, sample.bytes);
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Whole updates of the largest image the transfer carries (1724 pages), through the update
-// session, the threaded link and the simulated bus, with the three timers ticking as a front end
-// ticks them.
+// session, the threaded link and the simulated bus, with the session's timers woken as a front end
+// wakes them.
 //
 //  Instant: a device that answers at once. Reports packets per second and the page-turn
 //    latency: from the device taking a page's last packet (it answers it at once) to the next
@@ -75,7 +75,15 @@ struct UpdateRun {
   bool succeeded = false;
 };
 
-// One whole update; the calling thread plays the window thread and runs the three timers.
+// The session's timer port as the bench's window thread keeps it: the time of the next wake-up.
+struct WakeTime final : TimerPort {
+  void WakeAfter(std::chrono::milliseconds delay) override { at = Clock::now() + delay; }
+  void Sleep() override { at = Clock::time_point::max(); }
+  Clock::time_point at = Clock::time_point::max();
+};
+
+// One whole update; the calling thread plays the window thread and wakes the session when it
+// asks.
 UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing) {
   SimBus bus;
   test::NoticeQueue notices;
@@ -84,36 +92,25 @@ UpdateRun RunUpdate(const test::TempImage& image, SimUpdateDevice::Timing timing
   auto probe = std::make_shared<PageTurnProbe>(device);
   bus.Plug(SimDeviceInfo{}, probe);
   ThreadedLink link(bus, notices);
-  UpdateSession session(link, events);
+  WakeTime wake;
+  UpdateSession session(link, {&events}, {.timers = &wake});
   session.Init();
   session.OnTimer(UpdateSession::kDeviceTimer);
   session.SelectImageFile(image.path);
   session.OnTimer(UpdateSession::kDeviceTimer);
 
-  struct Timer {
-    int id;
-    Clock::duration period;
-    Clock::time_point next;
-  };
   const Clock::time_point start = Clock::now();
   session.OnStartClicked();
-  std::vector<Timer> timers;
-  for (const TimerSpec& entry : UpdateSession::kTimers)
-    timers.push_back({entry.id, entry.period, start});
   UpdateRun run;
   for (;;) {
-    Timer& due = *std::min_element(timers.begin(), timers.end(),
-                                   [](const Timer& a, const Timer& b) { return a.next < b.next; });
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(due.next - Clock::now());
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake.at - Clock::now());
     if (events.WaitForStatus(TransferStatus::kSucceeded,
                              std::max(wait, std::chrono::milliseconds(0)))) {
       run.succeeded = true;
       break;
     }
     if (events.LastStatus() == TransferStatus::kTimedOut) break;
-    session.OnTimer(due.id);
-    due.next += due.period;
+    if (Clock::now() >= wake.at) session.OnWake();
   }
   run.elapsed = Clock::now() - start;
   run.pageTurns = probe->Latencies();

@@ -70,6 +70,9 @@ std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusa
     case ImageRefusal::kOutOfMemory:
       why = "the loader refused it";
       break;
+    case ImageRefusal::kNoFirmware:
+      why = "it has a header and no pages";
+      break;
   }
   return file + ": " + std::string(MessageFor(refusal.reason)) + " (" + why + ")";
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/run/device_update.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "image/device_table.h"
@@ -25,38 +24,30 @@ UpdateEnd StoppedEnd() {
 
 DeviceUpdate::DeviceUpdate(HidPlatform& platform, ReportObserver* trace)
     : link_(platform, inbox_),
-      session_(link_, inbox_, {.observer = trace, .supportLog = nullptr}) {}
+      session_(link_, {&inbox_}, {.observer = trace, .supportLog = nullptr, .timers = this}) {}
 
 std::optional<ImageRefusalFacts> DeviceUpdate::Open(const ImageSource& image) {
   session_.Init();
-  const Clock::time_point now = Clock::now();
-  for (std::size_t i = 0; i < timers_.size(); ++i) {
-    timers_[i] = {UpdateSession::kTimers[i].id, UpdateSession::kTimers[i].period, now};
-  }
   if (image.kept != nullptr) {
     session_.SelectImageBytes(image.file, *image.kept);
   } else {
     session_.SelectImageFile(image.file);
   }
   TakeEvents(nullptr);
+  // The device is looked for at once, not a period later; what it finds is taken by the next
+  // Pump.
+  session_.OnTimer(UpdateSession::kDeviceTimer);
+  deviceTicked_ = true;
   return refusal_;
 }
 
 void DeviceUpdate::Pump(UpdateEvents& events) {
-  Clock::time_point deadline = timers_[0].next;
-  for (const Timer& timer : timers_) deadline = std::min(deadline, timer.next);
-  TakeEvents(&events, deadline);
-  for (Timer& timer : timers_) {
-    const Clock::time_point now = Clock::now();
-    if (now < timer.next) continue;
-    session_.OnTimer(timer.id);
-    // A timer that fell behind does not catch up in a burst: a window's timers do not either,
-    // and a burst of watchdog ticks would end a healthy update.
-    timer.next = now - timer.next >= timer.period ? now + timer.period : timer.next + timer.period;
-    deviceTicked_ |= timer.id == UpdateSession::kDeviceTimer;
-    progressTicked_ |= timer.id == UpdateSession::kProgressTimer;
-    TakeEvents(&events);
-  }
+  TakeEvents(&events, wakeAt_);
+  if (Clock::now() < wakeAt_) return;
+  const unsigned ticked = session_.OnWake();
+  deviceTicked_ |= (ticked & (1u << UpdateSession::kDeviceTimer)) != 0;
+  progressTicked_ |= (ticked & (1u << UpdateSession::kProgressTimer)) != 0;
+  TakeEvents(&events);
 }
 
 bool DeviceUpdate::TakeDeviceTick() {

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // One device's update as the tool drives it: the update session over the device's threaded
-// link, the inbox of its events, and the three timers. The caller's thread is the session's
-// window thread; `update` with one device runs one of these on the main thread, `update --all`
-// one per device, each on a thread of its own (the session keeps no global state).
+// link, the inbox of its events, and the session's timers, which the caller's thread waits for
+// (the session's timer port). The caller's thread is the session's window thread; `update` with one
+// device runs one of these on the main thread, `update --all` one per device, each on a thread of
+// its own (the session keeps no global state).
 
-#include <array>
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -39,7 +39,7 @@ struct ImageSource {
   const std::vector<std::uint8_t>* kept = nullptr;  // not owned; outlives the update
 };
 
-class DeviceUpdate {
+class DeviceUpdate final : TimerPort {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -48,12 +48,12 @@ class DeviceUpdate {
   // other call must come from it.
   DeviceUpdate(HidPlatform& platform, ReportObserver* trace);
 
-  // Initialises the session, starts the timers and loads the image. Returns the loader's
-  // refusal when it refused the file.
+  // Initialises the session, looks for the device at once and loads the image. Returns the
+  // loader's refusal when it refused the file.
   std::optional<ImageRefusalFacts> Open(const ImageSource& image);
 
-  // Takes the window's events (waiting at most until the next timer is due) and runs the timers
-  // that are due. `events` hears of connects and disconnects once the update runs.
+  // Takes the window's events (waiting at most until the session's next timer is due) and runs
+  // the timers that are due. `events` hears of connects and disconnects once the update runs.
   void Pump(UpdateEvents& events);
   // Whether the device timer ran since the last call: presence has been looked at.
   bool TakeDeviceTick();
@@ -78,11 +78,9 @@ class DeviceUpdate {
   ConnectedDevice Device() const;
 
  private:
-  struct Timer {
-    int id;
-    Clock::duration period;
-    Clock::time_point next;
-  };
+  // TimerPort: the wait of Pump.
+  void WakeAfter(std::chrono::milliseconds delay) override { wakeAt_ = Clock::now() + delay; }
+  void Sleep() override { wakeAt_ = Clock::time_point::max(); }
 
   // Takes the session's events (waiting at most until `deadline` for the first) and acts on
   // them in their order.
@@ -94,7 +92,7 @@ class DeviceUpdate {
   SessionInbox inbox_;
   ThreadedLink link_;
   UpdateSession session_;  // after what it reports to: it ends first
-  std::array<Timer, 3> timers_{};
+  Clock::time_point wakeAt_ = Clock::time_point::max();
   bool deviceTicked_ = false;
   bool progressTicked_ = false;
   bool deviceConnected_ = false;  // as the last device event told

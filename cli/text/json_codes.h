@@ -75,6 +75,8 @@ constexpr ErrorCode RefusalErrorCode(ImageRefusal reason) {
       return {"too-many-pages"};
     case ImageRefusal::kTooLarge:
       return {"too-large"};
+    case ImageRefusal::kNoFirmware:
+      return error_code::kNoFirmware;
     case ImageRefusal::kReadError:
     case ImageRefusal::kOutOfMemory:
       return error_code::kImageRefused;

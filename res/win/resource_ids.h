@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The numbers of the program's resources and of the About box's controls, shared by the
-// resource script and the code. (The main window's control ids are in ui/window_port.h.)
+// resource script and the code. (The main window's control ids are in ui/control_ids.h.)
 #pragma once
 
 #define IDD_MAIN_WINDOW 102

@@ -13,6 +13,7 @@ namespace brelmox::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(CliTest, UpdateWritesTheImageWholeAndEndsOnSuccess) {
   struct Case {
@@ -44,6 +45,20 @@ TEST_F(CliTest, UpdateWritesTheImageWholeAndEndsOnSuccess) {
     EXPECT_EQ(model.Errors(), std::vector<std::string>{});
     EXPECT_EQ(bus.OpenHandleCount(), 0u);  // the link is closed at the end
   }
+}
+
+// An image with a header and no pages: the session refuses it, nothing is written, and nothing
+// says the device was updated.
+TEST_F(CliTest, UpdateRefusesAnImageWithNoPages) {
+  SimBus bus;
+  auto device = std::make_shared<SimUpdateDevice>();
+  devices_.push_back(device);
+  bus.Plug({.manufacturer = u"Qarvelt", .product = u"KV874C DFU"}, device);
+  const std::string file = WriteImage("empty.dfu", "KV874C", 0);
+  EXPECT_EQ(Run({"update", "--yes", file}, &bus), kExitImageRefused);
+  EXPECT_THAT(err_.str(), HasSubstr("The image holds no firmware."));
+  EXPECT_THAT(out_.str(), Not(HasSubstr("Updated successfully.")));
+  EXPECT_EQ(device->ReportsReceived(), 0u);
 }
 
 TEST_F(CliTest, UpdateJsonEventsAndTrace) {

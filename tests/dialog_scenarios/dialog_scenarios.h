@@ -2,7 +2,7 @@
 #pragma once
 // The main window's scenarios, written once for every dialog: each harness (Qt offscreen,
 // Win32 under Wine) implements DialogDriver over its own window and runs every entry of
-// kDialogScenarios. Controls are named by their names in ui/window_port.h; the timers do not
+// kDialogScenarios. Controls are named by their names in ui/control_ids.h; the timers do not
 // run by themselves but are ticked by hand, so every step is exact; the link's workers still
 // run, and WaitUntil lets the window thread apply what they posted meanwhile. Each window keeps
 // its support logs as the program does, in a state folder of its own (XDG_STATE_HOME or
@@ -21,12 +21,13 @@
 #include <vector>
 
 #include "hid/platform/sim/device/sim_update_device.h"
+#include "image/firmware_image.h"
 #include "res/maker.h"
-#include "tests/support/scoped_environment.h"
 #include "session/instruction_text.h"
-#include "ui/main_dialog_logic.h"
 #include "session/status_texts.h"
-#include "ui/window_port.h"
+#include "session/update_session.h"
+#include "tests/support/scoped_environment.h"
+#include "ui/control_ids.h"
 
 namespace brelmox::test {
 
@@ -70,6 +71,8 @@ class DialogDriver {
   virtual void Drop(const std::vector<std::string>& paths) = 0;
   // A drop of a file the window refuses: reads the message box and presses its OK button.
   virtual MessageBoxSeen DropIntoMessageBox(const std::string& path) = 0;
+  // A click on a button that opens a message box: reads it and presses its OK button.
+  virtual MessageBoxSeen ClickIntoMessageBox(int controlId) = 0;
   // About: whether the About box opened (it is closed again).
   virtual bool AboutOpens() = 0;
   // Ends the window and waits until it has gone.
@@ -364,6 +367,25 @@ void RefusedFileInAMessageBox(DialogDriver& d) {
   Expect(d, d.Enabled(control::kBrowse), "Browse on");
 }
 
+// An image with a header and no pages is refused, whether Start reads it afresh or it is chosen:
+// nothing is sent, nothing says the device was updated, and Start goes off at the next refresh.
+inline void EmptyImageRefused(DialogDriver& d) {
+  d.Plug();
+  const std::string image = ConnectAndLoad(d);
+  d.WriteImage("kv874c.dfu", "KV874C", 0);  // the chosen file loses its pages on disk
+  const MessageBoxSeen started = d.ClickIntoMessageBox(control::kStart);
+  ExpectEq(d, started.text, image_message::kNoFirmware, "message at Start");
+  Expect(d, !d.Snapshot().updating, "no update begins");
+  d.Tick(kDeviceTimer);
+  Expect(d, !d.Enabled(control::kStart), "Start off at the refresh");
+  const MessageBoxSeen chosen = d.BrowseIntoMessageBox(image);
+  ExpectEq(d, chosen.text, image_message::kNoFirmware, "message when chosen");
+  d.Tick(kDeviceTimer);
+  Expect(d, !d.Enabled(control::kStart), "Start stays off");
+  ExpectEq(d, d.Text(control::kStatusLine), "", "status line");
+  ExpectEq(d, d.Device().ReportsReceived(), std::size_t{0}, "reports the device received");
+}
+
 // Files dropped on the window choose the first of them as Browse would; while an update runs a
 // drop changes nothing and opens no box.
 inline void DroppedFiles(DialogDriver& d) {
@@ -491,7 +513,7 @@ inline void About(DialogDriver& d) {
 
 }  // namespace scenario
 
-inline constexpr std::array<DialogScenario, 16> kDialogScenarios{{
+inline constexpr std::array<DialogScenario, 17> kDialogScenarios{{
     {"StartUpState", scenario::StartUpState},
     {"DeviceFound", scenario::DeviceFound},
     {"ImageChosen", scenario::ImageChosen},
@@ -500,6 +522,7 @@ inline constexpr std::array<DialogScenario, 16> kDialogScenarios{{
     {"TimeOutWithTheDeviceStillThere", scenario::TimeOutWithTheDeviceStillThere},
     {"TimeOutAfterTheDeviceWentAway", scenario::TimeOutAfterTheDeviceWentAway},
     {"RefusedFileInAMessageBox", scenario::RefusedFileInAMessageBox<false>},
+    {"EmptyImageRefused", scenario::EmptyImageRefused},
     {"DroppedFiles", scenario::DroppedFiles},
     {"RefusedDroppedFileInAMessageBox", scenario::RefusedFileInAMessageBox<true>},
     {"EscapeMidUpdate", scenario::EndsMidUpdate<EndWay::kEscape>},

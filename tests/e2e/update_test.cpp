@@ -25,7 +25,8 @@ const UpdateCase kModes[] = {
 };
 
 // 0, 1, 2 and 3 pages; the last page partly filled except for the 3-page image.
-const std::uint32_t kPayloadBytes[] = {0, 1000, 2000, 3072};
+// An image of no pages is refused, never updated (the dialog scenarios and the CLI tests show it).
+const std::uint32_t kPayloadBytes[] = {1000, 2000, 3072};
 
 void ExpectWholeUpdate(WindowRig& rig, const TempImage& image, const UpdateCase& c) {
   rig.ConnectAndLoad(image.path);

@@ -96,6 +96,12 @@ class QtDriver final : public DialogDriver {
     Drop({path});
     return seen;
   }
+  MessageBoxSeen ClickIntoMessageBox(int controlId) override {
+    MessageBoxSeen seen;
+    const auto watcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) { seen = Answer(box); });
+    Click(controlId);
+    return seen;
+  }
   bool AboutOpens() override {
     bool opened = false;
     const auto watcher = WhenModalOpens<QDialog>([&](QDialog* dialog) {

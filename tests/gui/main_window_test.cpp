@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The main window without a device, as only the Qt dialog builds it: the focus chain, the
-// instruction text's lines, the controls' kinds, the layout from the template, and WindowPort
+// instruction text's lines, the controls' kinds, the layout from the template, and window
 // calls made on other threads.
 
 #include <QAccessible>
@@ -133,7 +133,7 @@ class MainWindowTest : public QObject {
   // Texts from a device or a path are shown as they are, never as markup.
   void TextsAreShownAsPlainText() {
     MainWindowHarness h;
-    h.window->Port().SetControlText(1003, "QARVELT\t<b>KV</b> &amp;");
+    h.window->Window().SetText(WindowItem::kDeviceText, "QARVELT\t<b>KV</b> &amp;", false);
     auto* label = static_cast<QLabel*>(h.Control(1003));
     QCOMPARE(label->textFormat(), Qt::PlainText);
     QCOMPARE(label->text(), QStringLiteral("QARVELT\t<b>KV</b> &amp;"));
@@ -219,8 +219,8 @@ class MainWindowTest : public QObject {
   void CallsFromOtherThreadsArePostedInOrder() {
     MainWindowHarness h;
     std::thread worker([&] {
-      h.window->Port().SetControlText(1008, "Updating....52.6%");
-      h.window->Port().SetProgress(52);
+      h.window->Window().SetText(WindowItem::kStatusLine, "Updating....52.6%", false);
+      h.window->Window().SetProgress(52);
     });
     worker.join();  // returned although the window thread processed nothing meanwhile
     QCOMPARE(h.Text(1008), QByteArray());
@@ -229,8 +229,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(h.Bar(), 52);
 
     // A worker's change still queued is applied before a later one made on the window thread.
-    std::thread([&] { h.window->Port().SetControlText(1008, "Updating....99.9%"); }).join();
-    h.window->Port().SetControlText(1008, "Time out.");
+    std::thread([&] {
+      h.window->Window().SetText(WindowItem::kStatusLine, "Updating....99.9%", false);
+    }).join();
+    h.window->Window().SetText(WindowItem::kStatusLine, "Time out.", false);
     QCoreApplication::processEvents();
     QCOMPARE(h.Text(1008), QByteArray("Time out."));
   }

@@ -20,9 +20,9 @@
 #include "rig/image_files.h"
 #include "session/refresh_request.h"
 #include "session/session_events.h"
+#include "session/window_words.h"
 #include "tests/image/fifo.h"
 #include "tests/support/recording_window.h"
-#include "ui/event_view.h"
 
 namespace brelmox {
 namespace {
@@ -71,7 +71,7 @@ class ImageLoad : public ::testing::Test {
 
   fs::path dir_;
   RecordingWindow window_;
-  EventView view_{window_};
+  WindowWords view_{window_};
   RefreshRequest refresh_;
   ProtocolMode mode_ = ProtocolMode::kV;
   DeviceIdentity device_;

@@ -10,7 +10,7 @@ cp -r "$source"/protocol "$source"/image "$source"/hid "$source"/session "$sourc
 mkdir -p "$work"/docs && cp "$source"/docs/developing.md "$work"/docs/
 python3 "$check" "$work" >/dev/null || { echo "FAIL: the clean copy did not pass"; exit 1; }
 
-echo '#include "ui/window_port.h"' >>"$work"/hid/update_link.h       # below the session, a front end
+echo '#include "ui/control_ids.h"' >>"$work"/hid/update_link.h       # below the session, a front end
 echo '#include "session/update_session.h"' >>"$work"/image/model_table.h  # upwards
 mkdir -p "$work"/extra && echo '#include "hid/update_link.h"' >"$work"/extra/a.cpp  # a new folder
 # One level down: a dialog that reaches into another system's HID layer, the core into a
@@ -18,7 +18,7 @@ mkdir -p "$work"/extra && echo '#include "hid/update_link.h"' >"$work"/extra/a.c
 echo '#include "hid/platform/windows/win32_texts.h"' >>"$work"/ui/qt/dialog_controls.h
 echo '#include "hid/platform/linux/linux_hidraw.h"' >>"$work"/session/update_session.h
 echo '#include "hid/platform/linux/linux_udev.h"' >>"$work"/hid/usb_hid_device.cpp
-mkdir -p "$work"/ui/gtk && echo '#include "ui/window_port.h"' >"$work"/ui/gtk/a.cpp
+mkdir -p "$work"/ui/gtk && echo '#include "ui/control_ids.h"' >"$work"/ui/gtk/a.cpp
 if output=$(python3 "$check" "$work"); then
   echo "FAIL: the planted includes passed"; exit 1
 fi

@@ -24,7 +24,7 @@ struct LoggedShell {
     MainDialogOptions options;
     options.sleep = [](std::chrono::milliseconds) {};
     options.supportLog = &store;
-    options.transferEvents = &events;  // the caller's own receiver still hears everything
+    options.events = &events;  // the caller's own receiver still hears everything
     shell = std::make_unique<DialogShell>(
         bus, screen, host, [] {}, std::move(options));
     deviceId = bus.Plug({}, device);
@@ -43,8 +43,8 @@ struct LoggedShell {
   }
 
   struct Host final : DialogHost {
-    void StartTimer(int, std::chrono::milliseconds) override {}
-    void StopTimer(int) override {}
+    void WakeAfter(std::chrono::milliseconds) override {}
+    void Sleep() override {}
     void SetWindowTitle(std::string_view) override {}
     void GrowWindow(int) override {}
     void AdjustControl(const LayoutStep&) override {}

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// A WindowPort for tests: records every call, with control ids and texts, and answers
-// questions about what the window would show now. Worker threads may call it, so every member
-// takes the one lock.
+// A main window for tests: records every call, each item by the control id the dialogs show it
+// in, with its text and whether it was news, and answers questions about what the window would
+// show now. Worker threads may call it, so every member takes the one lock.
 
 #include <map>
 #include <mutex>
@@ -11,24 +11,25 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/window_port.h"
+#include "ui/control_ids.h"
 
 namespace brelmox {
 
-class RecordingWindow : public WindowPort {
+class RecordingWindow : public MainWindow {
  public:
   struct TextCall {
     int controlId;
     std::string text;
+    bool news = false;
   };
 
-  void SetControlText(int controlId, std::string_view text) override {
+  void SetText(WindowItem item, std::string_view text, bool news) override {
     std::lock_guard lock(mutex_);
-    texts_.push_back({controlId, std::string(text)});
+    texts_.push_back({ControlOf(item), std::string(text), news});
   }
-  void EnableControl(int controlId, bool enabled) override {
+  void Enable(WindowItem item, bool enabled) override {
     std::lock_guard lock(mutex_);
-    enabled_[controlId] = enabled;
+    enabled_[ControlOf(item)] = enabled;
   }
   void SetProgress(int position) override {
     std::lock_guard lock(mutex_);
@@ -56,7 +57,16 @@ class RecordingWindow : public WindowPort {
     }
     return found;
   }
-  // Every SetControlText call, oldest first.
+  // The texts of a control that were news, oldest first.
+  std::vector<std::string> NewsOf(int controlId) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> found;
+    for (const TextCall& call : texts_) {
+      if (call.controlId == controlId && call.news) found.push_back(call.text);
+    }
+    return found;
+  }
+  // Every SetText call, oldest first.
   std::vector<TextCall> TextCalls() const {
     std::lock_guard lock(mutex_);
     return texts_;

@@ -15,12 +15,12 @@ namespace brelmox::test {
 
 class WatchedWindow : public RecordingWindow {
  public:
-  void SetControlText(int controlId, std::string_view text) override {
-    RecordingWindow::SetControlText(controlId, text);
+  void SetText(WindowItem item, std::string_view text, bool news) override {
+    RecordingWindow::SetText(item, text, news);
     std::lock_guard lock(mutex_);
     ++changes_;
     changed_.notify_all();
-    if (onText) onText(controlId, text);
+    if (onText) onText(ControlOf(item), text);
   }
   // Waits until the status line reads `text`; false when the bound (hang protection only)
   // passed first.

@@ -22,14 +22,13 @@ constexpr int kProgress = UpdateSession::kProgressTimer;
 constexpr int kWatchdog = UpdateSession::kWatchdogTimer;
 constexpr int kDevice = UpdateSession::kDeviceTimer;
 
-// Records the shell's requests, in order, as text ("start 2 20ms", "title Brelmox Updater").
+// Records the shell's requests, in order, as text ("wake 20ms", "title Brelmox Updater").
 class RecordingHost final : public DialogHost {
  public:
-  void StartTimer(int timerId, std::chrono::milliseconds period) override {
-    calls.push_back("start " + std::to_string(timerId) + " " + std::to_string(period.count()) +
-                    "ms");
+  void WakeAfter(std::chrono::milliseconds delay) override {
+    calls.push_back("wake " + std::to_string(delay.count()) + "ms");
   }
-  void StopTimer(int timerId) override { calls.push_back("stop " + std::to_string(timerId)); }
+  void Sleep() override { calls.push_back("sleep"); }
   void SetWindowTitle(std::string_view title) override {
     calls.push_back("title " + std::string(title));
   }
@@ -98,8 +97,9 @@ TEST(DialogShell, OpensWithTheLayoutThenTheLogicThenTheTimersThenTheTitle) {
   for (const LayoutStep& step : kMainWindowLayoutSteps) {
     expected.push_back("adjust " + std::to_string(step.id));
   }
-  // Idle: the progress and watchdog timers have nothing to do and sleep.
-  expected.insert(expected.end(), {"start 3 100ms", "title Brelmox Updater"});
+  // Idle: the progress and watchdog timers have nothing to do and sleep; the device timer is
+  // due in 100 ms.
+  expected.insert(expected.end(), {"wake 100ms", "title Brelmox Updater"});
   EXPECT_EQ(rig.host.calls, expected);
   // The logic's initialisation came between the layout and the timers.
   EXPECT_EQ(rig.screen.LastText(control::kDeviceText), "disconnect");
@@ -238,14 +238,14 @@ TEST(DialogShell, StartAppliesTheQueuedCallsFirst) {
   EXPECT_FALSE(rig.screen.LastText(control::kStatusLine).has_value());
 }
 
-TEST(DialogShell, EndStopsTheRunningTimerOnceAndClosesTheLink) {
+TEST(DialogShell, EndCancelsTheWakeUpOnceAndClosesTheLink) {
   ShellRig rig;
   rig.shell->OnTimer(kDevice);
   ASSERT_TRUE(rig.shell->Snapshot().connected);
   rig.host.calls.clear();
   rig.shell->End();
   rig.shell->End();
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"stop 3"}));
+  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"sleep"}));
   EXPECT_FALSE(rig.shell->Snapshot().connected);
   EXPECT_EQ(rig.bus.OpenHandleCount(), 0u);
   for (int timer : {kProgress, kWatchdog, kDevice}) EXPECT_FALSE(rig.shell->TimerRunning(timer));
@@ -258,6 +258,14 @@ std::vector<int> Running(const DialogShell& shell) {
     if (shell.TimerRunning(timer)) running.push_back(timer);
   }
   return running;
+}
+
+// One wake-up asked for, at most `ms` from now (the watchdog's first tick, or the device's if it
+// comes sooner).
+void ExpectOneWakeWithin(const std::vector<std::string>& calls, int ms) {
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_TRUE(calls[0].starts_with("wake ")) << calls[0];
+  EXPECT_LE(std::stoi(calls[0].substr(5)), ms) << calls[0];
 }
 
 // While nothing is pending the progress and watchdog timers stay stopped, whatever ticks; a
@@ -274,8 +282,9 @@ TEST(DialogShellTimers, IdleTimersStayStopped) {
   EXPECT_TRUE(rig.host.calls.empty()) << rig.host.calls.front();
 }
 
-// Start begins a transfer and wakes both timers; they run while it does and stop at the first
-// tick that finds nothing left: the progress timer once it has drawn the full bar.
+// Start begins a transfer and schedules both timers, the watchdog's 20 ms first; they run while
+// it does and stop at the first tick that finds nothing left: the progress timer once it has
+// drawn the full bar.
 TEST(DialogShellTimers, RunWhileAnUpdateRunsAndStopAfterIt) {
   ShellRig rig;
   rig.device->SetFaults(HoldingAnswers());
@@ -283,7 +292,8 @@ TEST(DialogShellTimers, RunWhileAnUpdateRunsAndStopAfterIt) {
   rig.ConnectAndLoad(image.path);
   rig.host.calls.clear();
   rig.shell->OnStartClicked();
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"start 1 50ms", "start 2 20ms"}));
+  ExpectOneWakeWithin(rig.host.calls, 20);
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kWatchdog, kDevice}));
   for (int i = 0; i < 10; ++i) {
     for (int timer : {kProgress, kWatchdog, kDevice}) rig.shell->OnTimer(timer);
   }
@@ -303,13 +313,13 @@ TEST(DialogShellTimers, RunWhileAnUpdateRunsAndStopAfterIt) {
   rig.shell->OnTimer(kProgress);  // draws the full bar, then has nothing left
   EXPECT_EQ(rig.screen.LastProgress(), 100);
   EXPECT_EQ(Running(*rig.shell), std::vector<int>{kDevice});
-  EXPECT_EQ(rig.host.calls.back(), "stop 1");
 
   // The next update wakes them again.
   rig.shell->OnTimer(kDevice);
   rig.host.calls.clear();
   rig.shell->OnStartClicked();
-  EXPECT_EQ(rig.host.calls, (std::vector<std::string>{"start 1 50ms", "start 2 20ms"}));
+  ExpectOneWakeWithin(rig.host.calls, 20);
+  EXPECT_EQ(Running(*rig.shell), (std::vector<int>{kProgress, kWatchdog, kDevice}));
 }
 
 // The watchdog still gives up on its 101st tick without movement, and sleeps after it; the

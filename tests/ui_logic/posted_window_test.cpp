@@ -24,7 +24,7 @@ class PostedRig {
       : posted(
             window,
             [this](const DeviceNotice& notice) {
-              window.SetControlText(control::kDeviceText, "notice " + notice.interfaceName);
+              window.SetText(WindowItem::kDeviceText, "notice " + notice.interfaceName, false);
             },
             [this] {
               wakes.fetch_add(1);
@@ -55,8 +55,8 @@ class PostedRig {
 
 TEST(PostedWindow, CallsOnTheWindowThreadApplyAtOnceWithoutAWakeUp) {
   PostedRig rig;
-  rig.posted.SetControlText(control::kStatusLine, "a");
-  rig.posted.EnableControl(control::kStart, true);
+  rig.posted.SetText(WindowItem::kStatusLine, "a", false);
+  rig.posted.Enable(WindowItem::kStart, true);
   rig.posted.SetProgress(7);
   rig.posted.ShowMessage("m");
   rig.posted.PostDeviceNotice({DeviceNotice::Event::kArrival, true, "/dev/x"});
@@ -71,10 +71,10 @@ TEST(PostedWindow, CallsOnTheWindowThreadApplyAtOnceWithoutAWakeUp) {
 TEST(PostedWindow, OtherThreadsQueueAndOneWakeUpDrainsTheQueue) {
   PostedRig rig;
   std::thread([&] {
-    rig.posted.SetControlText(control::kStatusLine, "1");
+    rig.posted.SetText(WindowItem::kStatusLine, "1", false);
     rig.posted.SetProgress(1);
     rig.posted.PostDeviceNotice({DeviceNotice::Event::kRemoveComplete, true, "/dev/y"});
-    rig.posted.SetControlText(control::kStatusLine, "2");
+    rig.posted.SetText(WindowItem::kStatusLine, "2", false);
   }).join();
   // Nothing reached the window off its thread; one wake-up for the four calls.
   EXPECT_TRUE(rig.window.TextCalls().empty());
@@ -94,8 +94,8 @@ TEST(PostedWindow, OtherThreadsQueueAndOneWakeUpDrainsTheQueue) {
 
 TEST(PostedWindow, AWindowThreadCallFirstAppliesWhatIsQueued) {
   PostedRig rig;
-  std::thread([&] { rig.posted.SetControlText(control::kStatusLine, "from a worker"); }).join();
-  rig.posted.SetControlText(control::kStatusLine, "from the window");
+  std::thread([&] { rig.posted.SetText(WindowItem::kStatusLine, "from a worker", false); }).join();
+  rig.posted.SetText(WindowItem::kStatusLine, "from the window", false);
   EXPECT_EQ(rig.window.TextsOf(control::kStatusLine),
             (std::vector<std::string>{"from a worker", "from the window"}));
   // The wake-up that follows finds nothing left.
@@ -138,15 +138,15 @@ TEST(PostedWindow, KeepsEachThreadsOrderUnderConcurrentCallers) {
   for (int w = 0; w < kWorkers; ++w) {
     workers.emplace_back([&, w] {
       for (int i = 0; i < kCallsEach; ++i) {
-        rig.posted.SetControlText(control::kStatusLine,
-                                  std::to_string(w) + ":" + std::to_string(i));
+        rig.posted.SetText(WindowItem::kStatusLine, std::to_string(w) + ":" + std::to_string(i),
+                           false);
       }
       running.fetch_sub(1);
     });
   }
   int own = 0;
   while (running.load() > 0) {
-    rig.posted.SetControlText(control::kStatusLine, "w:" + std::to_string(own++));
+    rig.posted.SetText(WindowItem::kStatusLine, "w:" + std::to_string(own++), false);
     rig.posted.ApplyQueued();
   }
   for (std::thread& worker : workers) worker.join();

@@ -114,11 +114,11 @@ TEST(SupportLog, WritesTheFactsTheStatusesTheEndAndTheReports) {
                 .imagePackets = 57,
                 .imageCrc = 0xB0C901C2});
   clock.Advance(milliseconds(1500));
-  log.Presence().OnDeviceGone();
-  log.Presence().OnDeviceGone();  // presence repeats itself while there is none
+  log.OnDeviceGone();
+  log.OnDeviceGone();  // presence repeats itself while there is none
   clock.Advance(milliseconds(2000));
   log.OnTransferStatus(TransferStatus::kTimedOut);
-  log.Presence().OnDeviceConnected({});  // after the end: not the update's any more
+  log.OnDeviceConnected({});  // after the end: not the update's any more
 
   log.WriteIfEnded();
   ASSERT_EQ(store.Logs().size(), 1u);

@@ -23,7 +23,7 @@ const offlineReady = (page) => page.waitForFunction(async () => {
   return navigator.serviceWorker.controller !== null && registration.active.state === 'activated';
 }, patience);
 // A page whose update can be held where it stands: the simulated device's frames and the
-// progress and watchdog timers wait, while the device timer (100 ms) and its ticks run on.
+// session's short wake-ups (its progress and watchdog ticks) wait; longer timers run on.
 const holdable = (page) => page.evaluateOnNewDocument(() => {
   let held = false;
   const waiting = [];
@@ -44,9 +44,11 @@ const holdable = (page) => page.evaluateOnNewDocument(() => {
       } });
     }
   };
-  const setInterval = window.setInterval;
-  window.setInterval = (tick, period) =>
-    setInterval(() => { if (!held || period >= 100) tick(); }, period);
+  const setTimeout = window.setTimeout;
+  window.setTimeout = (run, ms, ...args) => setTimeout(() => {
+    if (held && (ms ?? 0) < 100) waiting.push(() => run(...args));
+    else run(...args);
+  }, ms);
 });
 const update = async (page) => {
   await page.click('#sample');
@@ -103,7 +105,7 @@ const cases = {
     writeFileSync(worker,
       readFileSync(worker, 'utf8').replace(/'brelmox-page-[0-9a-f]+'/, "'brelmox-page-next'"));
     // The idle window finds the release: its worker installs and waits, and stays waiting over
-    // many of the idle window's ticks, each of which would let it take over were nothing running.
+    // the idle window's offers, each of which would let it take over were nothing running.
     await idle.evaluate(async () => (await navigator.serviceWorker.ready).update());
     await idle.waitForFunction(async () =>
       (await navigator.serviceWorker.getRegistration()).waiting !== null, patience);

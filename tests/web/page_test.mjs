@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page in headless Chromium against the simulated device under it: a whole update (its
-// timers asleep while idle, its status line and device text live regions updated in place), a
+// no timer pending while idle, its status line and device text live regions updated in place), a
 // refused file, a file handed over by the system, a model that does not fit, a silent device, a
 // reload in the middle of an update, and no hidden control ever laid out (a page kept from USB
 // devices altogether: blocked_test.mjs).
@@ -36,23 +36,27 @@ async function saveDownload(page, selector) {
   }
 }
 
-// The page's intervals that run now, counted from its first script on.
-const countIntervals = (page) => page.evaluateOnNewDocument(() => {
-  const running = new Set();
-  const set = window.setInterval;
-  const clear = window.clearInterval;
-  window.setInterval = (...args) => {
-    const id = set(...args);
-    running.add(id);
+// The page's timers that are pending now (intervals, and one-shot timers not yet fired), counted
+// from its first script on.
+const countTimers = (page) => page.evaluateOnNewDocument(() => {
+  const pending = new Set();
+  const [setOne, clearOne, setEvery, clearEvery] =
+    [window.setTimeout, window.clearTimeout, window.setInterval, window.clearInterval];
+  window.setTimeout = (run, ms, ...args) => {
+    const id = setOne((...a) => { pending.delete(id); run(...a); }, ms, ...args);
+    pending.add(id);
     return id;
   };
-  window.clearInterval = (id) => {
-    running.delete(id);
-    clear(id);
+  window.clearTimeout = (id) => { pending.delete(id); clearOne(id); };
+  window.setInterval = (...args) => {
+    const id = setEvery(...args);
+    pending.add(id);
+    return id;
   };
-  window.runningIntervals = () => running.size;
+  window.clearInterval = (id) => { pending.delete(id); clearEvery(id); };
+  window.pendingTimers = () => pending.size;
 });
-const intervals = (page) => page.evaluate(() => window.runningIntervals());
+const timers = (page) => page.evaluate(() => window.pendingTimers());
 
 // The accessibility tree's node of an element: its id, role, live properties and text.
 async function axNode(page, selector) {
@@ -74,26 +78,26 @@ async function axNode(page, selector) {
 
 const cases = {
   async 'a whole update ends in "Updated successfully." with the bar full, timers asleep between updates'() {
-    const page = await open('?simulate', countIntervals);
+    const page = await open('?simulate', countTimers);
     await connected(page);
     assert.equal(await text(page, 'device-text'), 'QARVELT\tKV874C DFU');
     assert.deepEqual(await laidOutHidden(page), []);
-    // Idle: only the device timer runs.
-    assert.equal(await intervals(page), 1);
+    // Idle with the device there: no timer is pending; the browser's events drive the page.
+    await page.waitForFunction(() => window.pendingTimers() === 0, patience);
     await page.screenshot({ path: join(shotDir, 'page-start.png') });
     await page.click('#sample');
     await startEnabled(page);
     assert.equal(await text(page, 'firmware-path'), 'sample-KV874C.dfu');
     await page.click('#start');
-    assert.equal(await intervals(page), 3);
+    assert.ok(await timers(page) >= 1, 'a timer is due while the update runs');
     await page.waitForFunction(() => document.getElementById('progress').value >= 30, patience);
     await page.screenshot({ path: join(shotDir, 'page-updating.png') });
     await waitText(page, 'status', 'Updated successfully.');
     await page.waitForFunction(() => document.getElementById('progress').value === 100, patience);
-    // The update has ended: the next refresh gives the buttons back, and the progress and
-    // watchdog timers go back to sleep.
+    // The update has ended: the next refresh gives the buttons back, and the timers go back to
+    // sleep.
     await page.waitForFunction(() => !document.getElementById('browse').disabled, patience);
-    await page.waitForFunction(() => window.runningIntervals() === 1, patience);
+    await page.waitForFunction(() => window.pendingTimers() === 0, patience);
     await page.screenshot({ path: join(shotDir, 'page-success.png') });
 
     // The update's support log, saved as the owner saves it: the same lines the dialogs write.

@@ -32,29 +32,32 @@ const std::vector<std::uint8_t> kPayload = test::PositionalPayload(30684);
 const std::vector<std::uint8_t> kImage =
     BuildImageFile({.formatTag = "1.0", .name = "KV874C", .version = "V1.0", .payload = kPayload});
 
-// The page's elements as the core sets them, by their ids.
-class PageRecorder final : public PageWindow {
+// The page's window as the core sets it, by item, with what was news for readers.
+class PageRecorder final : public MainWindow {
  public:
-  void SetText(std::string_view element, std::string_view text) override {
-    texts_[std::string(element)].emplace_back(text);
+  void SetText(WindowItem item, std::string_view text, bool news) override {
+    texts_[item].emplace_back(text);
+    if (news) news_[item].emplace_back(text);
   }
-  void Enable(std::string_view element, bool enabled) override {
-    enabled_[std::string(element)] = enabled;
-  }
+  void Enable(WindowItem item, bool enabled) override { enabled_[item] = enabled; }
   void SetProgress(int position) override { progress_.push_back(position); }
   void ShowMessage(std::string_view text) override { messages_.emplace_back(text); }
 
-  std::optional<std::string> LastText(const std::string& element) const {
-    const auto texts = texts_.find(element);
+  std::optional<std::string> LastText(WindowItem item) const {
+    const auto texts = texts_.find(item);
     if (texts == texts_.end() || texts->second.empty()) return std::nullopt;
     return texts->second.back();
   }
-  std::vector<std::string> TextsOf(const std::string& element) const {
-    const auto texts = texts_.find(element);
+  std::vector<std::string> TextsOf(WindowItem item) const {
+    const auto texts = texts_.find(item);
     return texts == texts_.end() ? std::vector<std::string>{} : texts->second;
   }
-  std::optional<bool> IsEnabled(const std::string& element) const {
-    const auto enabled = enabled_.find(element);
+  std::vector<std::string> NewsOf(WindowItem item) const {
+    const auto news = news_.find(item);
+    return news == news_.end() ? std::vector<std::string>{} : news->second;
+  }
+  std::optional<bool> IsEnabled(WindowItem item) const {
+    const auto enabled = enabled_.find(item);
     if (enabled == enabled_.end()) return std::nullopt;
     return enabled->second;
   }
@@ -65,8 +68,9 @@ class PageRecorder final : public PageWindow {
   const std::vector<std::string>& Messages() const { return messages_; }
 
  private:
-  std::map<std::string, std::vector<std::string>> texts_;
-  std::map<std::string, bool> enabled_;
+  std::map<WindowItem, std::vector<std::string>> texts_;
+  std::map<WindowItem, std::vector<std::string>> news_;
+  std::map<WindowItem, bool> enabled_;
   std::vector<int> progress_;
   std::vector<std::string> messages_;
 };
@@ -95,10 +99,10 @@ class Browser final : public PagePort {
     const std::optional<UpdatePacket> answer = ok ? device_.OnPacket(packet) : std::nullopt;
     const auto ended = [this, session, ok] {
       --inFlight_;
-      updater_.OnWriteEnded(session, ok);
+      updater_.link.OnWriteEnded(session, ok);
     };
     const auto answered = [this, session, answer] {
-      if (answer) updater_.OnInputReport(session, *answer);
+      if (answer) updater_.link.OnInputReport(session, *answer);
     };
     events_.emplace_back(answerFirst_ ? std::function<void()>(answered) : ended);
     events_.emplace_back(answerFirst_ ? std::function<void()>(ended) : answered);
@@ -109,9 +113,9 @@ class Browser final : public PagePort {
   void Run(
       int ms, const std::function<bool()>& done = [] { return false; }) {
     for (int t = 0; t < ms && !done(); t += 10) {
-      if (t % 20 == 0) updater_.OnTimer(UpdateSession::kWatchdogTimer);
-      if (t % 50 == 0) updater_.OnTimer(UpdateSession::kProgressTimer);
-      if (t % 100 == 0) updater_.OnTimer(UpdateSession::kDeviceTimer);
+      if (t % 20 == 0) updater_.session.OnTimer(UpdateSession::kWatchdogTimer);
+      if (t % 50 == 0) updater_.session.OnTimer(UpdateSession::kProgressTimer);
+      if (t % 100 == 0) updater_.session.OnTimer(UpdateSession::kDeviceTimer);
       // What happened since the last tick; what those events cause comes at the next one.
       for (std::size_t n = events_.size(); n > 0; --n) {
         const std::function<void()> event = std::move(events_.front());
@@ -120,17 +124,17 @@ class Browser final : public PagePort {
       }
     }
   }
-  std::string Status() const { return window_.LastText("status").value_or(""); }
-  bool StartEnabled() const { return window_.IsEnabled("start").value_or(false); }
+  std::string Status() const { return window_.LastText(WindowItem::kStatusLine).value_or(""); }
+  bool StartEnabled() const { return window_.IsEnabled(WindowItem::kStart).value_or(false); }
   // Connects, chooses the image and starts the update.
   void Start() {
     Run(1000, [this] { return session_ != 0; });
     ASSERT_NE(session_, 0u) << "the device never opened";
-    ASSERT_TRUE(updater_.OfferFile("update.dfu", kImage.size()));
-    ASSERT_TRUE(updater_.ChooseFile("update.dfu", kImage));
+    ASSERT_TRUE(updater_.session.OfferImageLength("update.dfu", kImage.size()));
+    ASSERT_TRUE(updater_.session.SelectImageBytes("update.dfu", kImage));
     Run(1000, [this] { return StartEnabled(); });
     ASSERT_TRUE(StartEnabled());
-    updater_.OnStartClicked();
+    updater_.session.OnStartClicked();
   }
   // Runs until the status line shows a verdict; returns it.
   std::string RunToEnd() {
@@ -171,8 +175,8 @@ TEST(WebUpdater, WholeUpdateReachesTheDeviceByteForByteWhicheverEventComesFirst)
   }
 }
 
-// The status line shows every percentage; readers are told each new status once, by the
-// status line's live region, and the same end again at the next update.
+// The status line shows every percentage; each new status is news for readers once (the page
+// tells it by the status line's live region), and the same end again at the next update.
 TEST(WebUpdater, ReadersAreToldEachNewStatusOnceAndNoPercentage) {
   Browser browser("KV874C");
   for (int update = 0; update < 2; ++update) {
@@ -180,14 +184,11 @@ TEST(WebUpdater, ReadersAreToldEachNewStatusOnceAndNoPercentage) {
     EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
   }
   const std::vector<std::string> once = {"Updating....0%", "RESET DEVICE", "Updated successfully."};
-  std::vector<std::string> told;
-  for (const std::string& text : browser.window_.TextsOf(std::string(ElementSink::kSpokenStatus))) {
-    if (!text.empty()) told.push_back(text);
-  }
+  const std::vector<std::string> told = browser.window_.NewsOf(WindowItem::kStatusLine);
   std::vector<std::string> expected = once;
   expected.insert(expected.end(), once.begin(), once.end());
   EXPECT_EQ(told, expected);
-  EXPECT_GT(browser.window_.TextsOf("status").size(), 2 * told.size());
+  EXPECT_GT(browser.window_.TextsOf(WindowItem::kStatusLine).size(), 2 * told.size());
 }
 
 // A device that stops answering, and writes that the browser rejects (as after an unplug), both
@@ -210,10 +211,10 @@ TEST(WebUpdater, SilenceOrFailedWritesEndInTimeOutAndTheClosedSessionIsDropped) 
     EXPECT_EQ(browser.window_.LastProgress(), 0);
     EXPECT_EQ(browser.closes_, 1);
     const std::uint32_t closed = browser.lastSendSession_;
-    const auto deviceTexts = browser.window_.TextsOf("device-text").size();
+    const auto deviceTexts = browser.window_.TextsOf(WindowItem::kDeviceText).size();
     browser.Run(500);
     EXPECT_NE(browser.session_, closed) << "the device was not opened again";
-    EXPECT_EQ(browser.window_.TextsOf("device-text").size(), deviceTexts);
+    EXPECT_EQ(browser.window_.TextsOf(WindowItem::kDeviceText).size(), deviceTexts);
 
     // The silent device answers again from its next update on.
     browser.failFrom_.reset();
@@ -223,8 +224,8 @@ TEST(WebUpdater, SilenceOrFailedWritesEndInTimeOutAndTheClosedSessionIsDropped) 
     const UpdatePacket late = UpdateDeviceModel::MakeAnswer(
         kDataCommand, 2, browser.device_.Received().CurrentSession()->mode);
     for (int i = 0; i < 3; ++i) {
-      browser.updater_.OnInputReport(closed, late);
-      browser.updater_.OnWriteEnded(closed, true);
+      browser.updater_.link.OnInputReport(closed, late);
+      browser.updater_.link.OnWriteEnded(closed, true);
       browser.Run(30);
     }
     EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
@@ -241,21 +242,21 @@ TEST(WebUpdater, FilesRefusedByLengthOrDuringAnUpdateAreNotTaken) {
     SCOPED_TRACE(length);
     Browser browser("KV874C");
     browser.Run(200);
-    EXPECT_FALSE(browser.updater_.OfferFile("odd.dfu", length));
+    EXPECT_FALSE(browser.updater_.session.OfferImageLength("odd.dfu", length));
     EXPECT_EQ(browser.window_.Messages().size(), 1u);
     browser.Run(200);
     EXPECT_FALSE(browser.StartEnabled());
 
     // After an image that fits, the refused file is the chosen one: Start, left as it was (as
     // in the dialogs), tells the same refusal again and sends nothing.
-    ASSERT_TRUE(browser.updater_.ChooseFile("update.dfu", kImage));
+    ASSERT_TRUE(browser.updater_.session.SelectImageBytes("update.dfu", kImage));
     browser.Run(200);
     ASSERT_TRUE(browser.StartEnabled());
-    EXPECT_FALSE(browser.updater_.OfferFile("odd.dfu", length));
-    browser.updater_.OnStartClicked();
+    EXPECT_FALSE(browser.updater_.session.OfferImageLength("odd.dfu", length));
+    browser.updater_.session.OnStartClicked();
     browser.Run(200);
     EXPECT_EQ(browser.sent_, 0);
-    EXPECT_FALSE(browser.updater_.Updating());
+    EXPECT_FALSE(browser.updater_.session.Updating());
     ASSERT_EQ(browser.window_.Messages().size(), 3u);
     EXPECT_EQ(browser.window_.Messages()[2], browser.window_.Messages()[0]);
   }
@@ -263,13 +264,13 @@ TEST(WebUpdater, FilesRefusedByLengthOrDuringAnUpdateAreNotTaken) {
   Browser browser("KV874C");
   browser.Start();
   browser.Run(100);
-  ASSERT_TRUE(browser.updater_.Updating());
+  ASSERT_TRUE(browser.updater_.session.Updating());
   const std::vector<std::uint8_t> other = BuildImageFile({.formatTag = "1.0",
                                                           .name = "KV874C",
                                                           .version = "V2.0",
                                                           .payload = test::PositionalPayload(4)});
-  EXPECT_FALSE(browser.updater_.OfferFile("other.dfu", other.size()));
-  EXPECT_FALSE(browser.updater_.ChooseFile("other.dfu", other));
+  EXPECT_FALSE(browser.updater_.session.OfferImageLength("other.dfu", other.size()));
+  EXPECT_FALSE(browser.updater_.session.SelectImageBytes("other.dfu", other));
   EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
   EXPECT_EQ(browser.device_.Received().Payload(), kPayload);
   EXPECT_TRUE(browser.window_.Messages().empty());
@@ -279,13 +280,32 @@ TEST(WebUpdater, FilesRefusedByLengthOrDuringAnUpdateAreNotTaken) {
 TEST(WebUpdater, AnImageThatDoesNotFitSendsNothing) {
   Browser browser("trigger");
   browser.Run(200);
-  ASSERT_TRUE(browser.updater_.ChooseFile("update.dfu", kImage));
+  ASSERT_TRUE(browser.updater_.session.SelectImageBytes("update.dfu", kImage));
   browser.Run(500);
   EXPECT_FALSE(browser.StartEnabled());
-  browser.updater_.OnStartClicked();
+  browser.updater_.session.OnStartClicked();
   browser.Run(500);
   EXPECT_EQ(browser.sent_, 0);
-  EXPECT_FALSE(browser.updater_.Updating());
+  EXPECT_FALSE(browser.updater_.session.Updating());
+}
+
+// An image with a header and no pages is refused when chosen and again when Start reads it:
+// Start stays off, nothing is sent, and nothing says the device was updated.
+TEST(WebUpdater, AnImageWithNoPagesIsRefused) {
+  Browser browser("KV874C");
+  browser.Run(200);
+  const std::vector<std::uint8_t> empty =
+      BuildImageFile({.formatTag = "1.0", .name = "KV874C", .version = "V1.0", .payload = {}});
+  ASSERT_TRUE(browser.updater_.session.OfferImageLength("empty.dfu", empty.size()));
+  ASSERT_TRUE(browser.updater_.session.SelectImageBytes("empty.dfu", empty));
+  EXPECT_EQ(browser.window_.Messages(), std::vector<std::string>{"The image holds no firmware."});
+  browser.Run(200);
+  EXPECT_FALSE(browser.StartEnabled());
+  browser.updater_.session.OnStartClicked();
+  browser.Run(200);
+  EXPECT_EQ(browser.sent_, 0);
+  EXPECT_EQ(browser.window_.Messages().size(), 2u);
+  EXPECT_EQ(browser.Status(), "");
 }
 
 }  // namespace

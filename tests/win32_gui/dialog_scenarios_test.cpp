@@ -113,6 +113,11 @@ class Win32Driver final : public DialogDriver {
                 [&](HWND box) { seen = Answer(box); });
     return seen;
   }
+  MessageBoxSeen ClickIntoMessageBox(int controlId) override {
+    MessageBoxSeen seen;
+    ClickOpeningABox(controlId, [&](HWND box) { seen = Answer(box); });
+    return seen;
+  }
   bool AboutOpens() override {
     return ClickOpeningABox(control::kAbout, [](HWND box) { PostMessageA(box, WM_CLOSE, 0, 0); });
   }

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "res/win/resource_ids.h"
-#include "tests/win32_gui/win32_harness.h"
 #include "session/status_texts.h"
+#include "tests/win32_gui/win32_harness.h"
+#include "ui/control_ids.h"
 #include "ui/win32/picture_scaling.h"
-#include "ui/window_port.h"
 
 namespace brelmox {
 namespace {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/spoken_change.h"
+#include "ui/control_ids.h"
 #include "ui/win32/live_regions.h"
 
 namespace brelmox::win32 {
@@ -205,32 +205,33 @@ TEST(Win32LiveRegions, TheSystemsServiceIsAskedForBothControls) {
   EXPECT_TRUE(live.Annotated() == 0 || live.Annotated() == 2);
 }
 
-// Each change worth saying raises one event for that control, after its text has changed; a
-// running update's next percentage, a text set again and a control that is not live raise none.
-TEST(Win32LiveRegions, RaisesAnEventForEachChangeWorthSaying) {
+// Each change that is news raises one event for that control, after its text has changed; a
+// change that is not news (a running update's next percentage, a text set again) and a control
+// that is not live raise none.
+TEST(Win32LiveRegions, RaisesAnEventForEachChangeThatIsNews) {
   Statics statics;
   RecordingPropServices services;
   LiveRegions live(statics.window, kSpokenTexts, &services);
   EventLog log;
   // Each event is taken as it comes, with the control's text then.
   std::vector<std::pair<int, std::string>> said;
-  auto set = [&](int id, const char* text) {
-    live.SetText(id, text);
+  auto set = [&](int id, const char* text, bool news) {
+    live.SetText(id, text, news);
     for (const EventLog::Seen& seen : log.Drain(statics.window)) {
       EXPECT_EQ(seen.idObject, OBJID_CLIENT);
       EXPECT_EQ(seen.idChild, CHILDID_SELF);
       said.emplace_back(GetDlgCtrlID(seen.window), seen.text);
     }
   };
-  set(control::kDeviceText, "QARVELT\tKV874C DFU");
-  for (const char* status :
-       {"Updating....0%", "Updating....52.6%", "Updating....100%", "RESET DEVICE", "RESET DEVICE",
-        "Updated successfully.", "", "Updating....0%", "Time out."}) {
-    set(control::kStatusLine, status);
-  }
-  set(control::kFirmwareText, "KV874C\t2.00");
-  set(control::kDeviceText, "disconnect");
-  set(control::kDeviceText, "disconnect");
+  set(control::kDeviceText, "QARVELT\tKV874C DFU", true);
+  const std::pair<const char*, bool> statuses[] = {
+      {"Updating....0%", true}, {"Updating....52.6%", false}, {"Updating....100%", false},
+      {"RESET DEVICE", true},   {"RESET DEVICE", false},      {"Updated successfully.", true},
+      {"Updating....0%", true}, {"Time out.", true}};
+  for (const auto& [status, news] : statuses) set(control::kStatusLine, status, news);
+  set(control::kFirmwareText, "KV874C\t2.00", true);
+  set(control::kDeviceText, "disconnect", true);
+  set(control::kDeviceText, "disconnect", false);
 
   const std::vector<std::pair<int, std::string>> expected = {
       {control::kDeviceText, "QARVELT\tKV874C DFU"},

@@ -58,7 +58,7 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
       browseDirectory_(options.browseDirectory),
       runTimers_(options.runTimers),
       shell_(
-          platform, screen_, host_,
+          platform, *this, host_,
           [this] {
             QMetaObject::invokeMethod(
                 this, [this] { shell_.ApplyQueued(); }, Qt::QueuedConnection);
@@ -68,9 +68,8 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
   InstallReaderRoles();
   setObjectName(QStringLiteral("CQuorlanDlg"));
   setWindowIcon(AppIcon());
-  for (int timerId = 1; timerId <= static_cast<int>(timers_.size()); ++timerId) {
-    connect(&timers_[timerId - 1], &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
-  }
+  wake_.setSingleShot(true);
+  connect(&wake_, &QTimer::timeout, this, [this] { shell_.OnWake(); });
   CreateControls();
   shell_.Open();
   NameControlsForScreenReaders();
@@ -127,12 +126,12 @@ void CQuorlanDlg::NameControlsForScreenReaders() {
   NameForScreenReaders(ControlById(this, control::kStatusLine), QStringLiteral("Status"));
 }
 
-void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {
-  if (dialog_.runTimers_) dialog_.timers_[timerId - 1].start(period);
+void CQuorlanDlg::Host::WakeAfter(std::chrono::milliseconds delay) {
+  if (dialog_.runTimers_) dialog_.wake_.start(delay);
 }
 
-void CQuorlanDlg::Host::StopTimer(int timerId) {
-  dialog_.timers_[timerId - 1].stop();
+void CQuorlanDlg::Host::Sleep() {
+  dialog_.wake_.stop();
 }
 
 void CQuorlanDlg::Host::SetWindowTitle(std::string_view title) {
@@ -190,22 +189,22 @@ void CQuorlanDlg::Host::FocusControl(int controlId) {
   if (QWidget* widget = ControlById(&dialog_, controlId)) widget->setFocus(Qt::OtherFocusReason);
 }
 
-void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
-  if (QWidget* widget = ControlById(&dialog_, controlId)) brelmox::SetControlText(widget, text);
+void CQuorlanDlg::SetText(WindowItem item, std::string_view text, bool news) {
+  if (QWidget* widget = ControlById(this, ControlOf(item))) SetControlText(widget, text, news);
 }
 
-void CQuorlanDlg::Screen::EnableControl(int controlId, bool enabled) {
-  if (QWidget* widget = ControlById(&dialog_, controlId)) widget->setEnabled(enabled);
+void CQuorlanDlg::Enable(WindowItem item, bool enabled) {
+  if (QWidget* widget = ControlById(this, ControlOf(item))) widget->setEnabled(enabled);
 }
 
-void CQuorlanDlg::Screen::SetProgress(int position) {
-  static_cast<QProgressBar*>(ControlById(&dialog_, control::kProgressBar))->setValue(position);
+void CQuorlanDlg::SetProgress(int position) {
+  static_cast<QProgressBar*>(ControlById(this, control::kProgressBar))->setValue(position);
 }
 
-void CQuorlanDlg::Screen::ShowMessage(std::string_view text) {
+void CQuorlanDlg::ShowMessage(std::string_view text) {
   QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
                   QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())),
-                  QMessageBox::Ok, &dialog_);
+                  QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }

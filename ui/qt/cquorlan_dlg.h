@@ -1,24 +1,22 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window on Qt: builds the controls of template 102, draws what the dialog shell and
-// its logic ask for, runs the timers the shell asks for and forwards the clicks to it. The
-// sequencing lives in DialogShell and the behaviour in MainDialogLogic.
+// The main window on Qt: builds the controls of template 102, draws the session's words into
+// them (each window item into its control), runs the timers the shell asks for and forwards the
+// clicks to it. The sequencing lives in DialogShell and the behaviour in the update session.
 //
-// Threads. WindowPort calls and device notices go through the shell's PostedWindow: made on
+// Threads. Window calls and device notices go through the shell's PostedWindow: made on
 // the window thread they apply at once, made on any other thread they are queued, in order,
 // and applied on the window thread after a queued Qt invocation; the caller never waits for
 // the window thread.
 
 #include <QDialog>
 #include <QTimer>
-#include <array>
 #include <optional>
 #include <string>
 
 #include "hid/platform/hid_platform.h"
+#include "session/window_words.h"
 #include "ui/dialog_shell.h"
-#include "ui/main_dialog_logic.h"
-#include "ui/window_port.h"
 
 namespace brelmox {
 
@@ -33,7 +31,7 @@ struct MainWindowOptions {
   MainDialogOptions logic;
 };
 
-class CQuorlanDlg : public QDialog {
+class CQuorlanDlg : public QDialog, private MainWindow {
   Q_OBJECT
 
  public:
@@ -41,14 +39,12 @@ class CQuorlanDlg : public QDialog {
   // The link is closed and its workers have ended before any widget goes away.
   ~CQuorlanDlg() override;
 
-  // The window as the logic and the link's workers call it, from any thread.
-  WindowPort& Port() { return shell_.Port(); }
+  // The window as the session's words and the link's workers reach it, from any thread.
+  MainWindow& Window() { return shell_.Window(); }
 
   // One tick of timer 1, 2 or 3.
   void OnTimer(int timerId) { shell_.OnTimer(timerId); }
   SessionSnapshot Snapshot() const { return shell_.Snapshot(); }
-  // Whether the shell has asked for this timer to run.
-  bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 
  public slots:
   // Ends the window however it is asked to (Escape, Enter, close box): the link is closed
@@ -69,24 +65,18 @@ class CQuorlanDlg : public QDialog {
   // Names for screen readers where a control's own text does not say what it is; the
   // captions must have their texts.
   void NameControlsForScreenReaders();
-  // The controls themselves, drawn at once; the PostedWindow calls them on the window thread.
-  class Screen final : public WindowPort {
-   public:
-    explicit Screen(CQuorlanDlg& dialog) : dialog_(dialog) {}
-    void SetControlText(int controlId, std::string_view text) override;
-    void EnableControl(int controlId, bool enabled) override;
-    void SetProgress(int position) override;
-    void ShowMessage(std::string_view text) override;
-
-   private:
-    CQuorlanDlg& dialog_;
-  };
+  // MainWindow: the controls themselves, drawn at once; the PostedWindow calls them on the
+  // window thread.
+  void SetText(WindowItem item, std::string_view text, bool news) override;
+  void Enable(WindowItem item, bool enabled) override;
+  void SetProgress(int position) override;
+  void ShowMessage(std::string_view text) override;
   // The window's part of the shell's sequences: timers, title, layout, the modal boxes.
   class Host final : public DialogHost {
    public:
     explicit Host(CQuorlanDlg& dialog) : dialog_(dialog) {}
-    void StartTimer(int timerId, std::chrono::milliseconds period) override;
-    void StopTimer(int timerId) override;
+    void WakeAfter(std::chrono::milliseconds delay) override;
+    void Sleep() override;
     void SetWindowTitle(std::string_view title) override;
     void GrowWindow(int extraHeight) override;
     void AdjustControl(const LayoutStep& step) override;
@@ -102,10 +92,9 @@ class CQuorlanDlg : public QDialog {
 
   const QString browseDirectory_;
   const bool runTimers_;
-  Screen screen_{*this};
   Host host_{*this};
-  std::array<QTimer, 3> timers_;  // by timer number less one
-  DialogShell shell_;             // last: it goes before the rest, and it may call into the above
+  QTimer wake_;        // the session's one-shot timer
+  DialogShell shell_;  // last: it goes before the rest, and it may call into the above
 };
 
 }  // namespace brelmox

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include "ui/control_ids.h"
 #include "ui/qt/link_label.h"
 #include "ui/qt/reader_roles.h"
-#include "ui/spoken_change.h"
 
 namespace brelmox {
 namespace {
@@ -72,13 +72,13 @@ QWidget* ControlById(const QWidget* dialog, int id) {
   return dialog->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
 }
 
-void SetControlText(QWidget* control, std::string_view text) {
+void SetControlText(QWidget* control, std::string_view text, bool news) {
   const QByteArray exact(text.data(), static_cast<qsizetype>(text.size()));
   control->setProperty(kControlTextProperty, exact);
   QString shown = QString::fromLocal8Bit(exact);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (auto* spoken = qobject_cast<SpokenLabel*>(control)) {
-    spoken->SetSpokenText(shown);
+    spoken->SetSpokenText(shown, news);
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(shown);
     if (!label->accessibleName().isEmpty()) label->setAccessibleDescription(shown);

@@ -19,8 +19,9 @@ QWidget* ControlById(const QWidget* dialog, int id);
 
 // Replaces a control's text with 8-bit text in the system's encoding. The exact text is kept
 // in the control's "controlText" property; the screen shows it with each CR LF as one line
-// break, and never as rich text (device strings and paths are shown as they are).
-void SetControlText(QWidget* control, std::string_view text);
+// break, and never as rich text (device strings and paths are shown as they are). `news`: a
+// text readers are told of (a SpokenLabel) presents the change to them.
+void SetControlText(QWidget* control, std::string_view text, bool news = false);
 // The exact text last set on a control.
 QByteArray ControlText(const QWidget* control);
 

@@ -4,15 +4,13 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
-#include "ui/spoken_change.h"
-
 namespace brelmox {
 namespace {
 
 constexpr const char* kMainWindowClass = "brelmox::CQuorlanDlg";
 
 // The notification role; its description is the label's text as it reads now. Readers are
-// told of a new description only with a change worth saying: an event for every percentage of
+// told of a new description only with news: an event for every percentage of
 // a running update would flood a busy reader, which then drops the notification that says how
 // the update ended.
 class SpokenLabelAccessible final : public QAccessibleWidget {
@@ -38,10 +36,9 @@ QAccessibleInterface* MakeReaderRole(const QString& className, QObject* object) 
 
 }  // namespace
 
-void SpokenLabel::SetSpokenText(const QString& text) {
-  const QString before = this->text();
+void SpokenLabel::SetSpokenText(const QString& text, bool news) {
   setText(text);
-  if (!IsWorthSaying(before.toStdString(), text.toStdString())) return;
+  if (!news) return;
   QAccessibleEvent described(this, QAccessible::DescriptionChanged);
   QAccessible::updateAccessibility(&described);
   QAccessibleEvent shown(this, QAccessible::ObjectShow);

@@ -9,7 +9,7 @@
 // that for QAccessible::ObjectShow and gives QAccessible::Notification that role; it drops
 // QAccessible::Alert, and has no announcement event. So a text that must be heard when it
 // changes (SpokenLabel) has the notification role, has its text as its description, and is
-// described anew and "shown" once for each change worth saying, and for no other change.
+// described anew and "shown" once for each change that is news, and for no other change.
 //
 // Orca says a notification inside a window whose role is dialog after the dialog's name and all
 // its loose labels (here the eleven lines of instructions, before every status). The main
@@ -26,9 +26,9 @@ class SpokenLabel : public QLabel {
  public:
   using QLabel::QLabel;
 
-  // Replaces the shown text, which is also its description for readers; a change worth saying
-  // (see IsWorthSaying) is presented to them.
-  void SetSpokenText(const QString& text);
+  // Replaces the shown text, which is also its description for readers; news (as the session's
+  // words decide it) is presented to them.
+  void SetSpokenText(const QString& text, bool news);
 };
 
 // Gives each SpokenLabel its notification role and the main window its frame role; once per

@@ -11,7 +11,6 @@
 
 #include "hid/platform/windows/win32_texts.h"
 #include "res/win/resource_ids.h"
-#include "ui/spoken_change.h"
 #include "ui/win32/about_update.h"
 #include "ui/win32/link_text.h"
 #include "ui/win32/screen_scale.h"
@@ -19,10 +18,13 @@
 namespace brelmox::win32 {
 namespace {
 
-// The message that hands queued WindowPort calls and device notices to the window thread.
+// The message that hands queued window calls and device notices to the window thread.
 constexpr UINT kPostedCallsMessage = WM_APP + 1;
 // The message that chooses the program's FILE once the window is up.
 constexpr UINT kOpenFileMessage = WM_APP + 2;
+// The session's one-shot timer, apart from the numbers of its timers (1 to 3), whose WM_TIMER
+// a test may send by hand.
+constexpr UINT_PTR kWakeTimer = 100;
 
 // The open-file dialog's filter list: pairs of name and pattern, each ending in a NUL, the
 // list in one more.
@@ -98,7 +100,7 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
       options_(std::move(options)),
       appIcon_(LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDI_APP_ICON))),
       shell_(
-          platform, screen_, host_,
+          platform, *this, host_,
           [this] {
             if (HWND window = postTarget_.load()) PostMessageA(window, kPostedCallsMessage, 0, 0);
           },
@@ -132,15 +134,15 @@ void CQuorlanDlg::EndDialog(INT_PTR result) {
   DialogBase::EndDialog(result);
 }
 
-void CQuorlanDlg::Host::StartTimer(int timerId, std::chrono::milliseconds period) {
+// SetTimer used once: the timer is killed as it fires (OnTimer). Setting it again replaces it.
+void CQuorlanDlg::Host::WakeAfter(std::chrono::milliseconds delay) {
   if (dialog_.options_.runTimers) {
-    SetTimer(dialog_.Window(), static_cast<UINT_PTR>(timerId), static_cast<UINT>(period.count()),
-             nullptr);
+    SetTimer(dialog_.Window(), kWakeTimer, static_cast<UINT>(delay.count()), nullptr);
   }
 }
 
-void CQuorlanDlg::Host::StopTimer(int timerId) {
-  KillTimer(dialog_.Window(), static_cast<UINT_PTR>(timerId));
+void CQuorlanDlg::Host::Sleep() {
+  KillTimer(dialog_.Window(), kWakeTimer);
 }
 
 void CQuorlanDlg::Host::SetWindowTitle(std::string_view title) {
@@ -209,25 +211,25 @@ void CQuorlanDlg::Host::FocusControl(int controlId) {
                reinterpret_cast<WPARAM>(GetDlgItem(dialog_.Window(), controlId)), TRUE);
 }
 
-void CQuorlanDlg::Screen::SetControlText(int controlId, std::string_view text) {
-  if (dialog_.liveRegions_) {
-    dialog_.liveRegions_->SetText(controlId, text);
+void CQuorlanDlg::SetText(WindowItem item, std::string_view text, bool news) {
+  if (liveRegions_) {
+    liveRegions_->SetText(ControlOf(item), text, news);
   } else {
-    SetDlgItemTextA(dialog_.Window(), controlId, std::string(text).c_str());
+    SetDlgItemTextA(Window(), ControlOf(item), std::string(text).c_str());
   }
 }
 
-void CQuorlanDlg::Screen::EnableControl(int controlId, bool enabled) {
-  EnableWindow(GetDlgItem(dialog_.Window(), controlId), enabled ? TRUE : FALSE);
+void CQuorlanDlg::Enable(WindowItem item, bool enabled) {
+  EnableWindow(GetDlgItem(Window(), ControlOf(item)), enabled ? TRUE : FALSE);
 }
 
-void CQuorlanDlg::Screen::SetProgress(int position) {
-  SendDlgItemMessageA(dialog_.Window(), control::kProgressBar, PBM_SETPOS,
-                      static_cast<WPARAM>(position), 0);
+void CQuorlanDlg::SetProgress(int position) {
+  SendDlgItemMessageA(Window(), control::kProgressBar, PBM_SETPOS, static_cast<WPARAM>(position),
+                      0);
 }
 
-void CQuorlanDlg::Screen::ShowMessage(std::string_view text) {
-  MessageBoxA(dialog_.Window(), std::string(text).c_str(), ProgramName().c_str(),
+void CQuorlanDlg::ShowMessage(std::string_view text) {
+  MessageBoxA(Window(), std::string(text).c_str(), ProgramName().c_str(),
               MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -279,7 +281,12 @@ MessageResult CQuorlanDlg::OnStartClicked(WPARAM, LPARAM) {
 }
 
 MessageResult CQuorlanDlg::OnTimer(WPARAM timerId, LPARAM) {
-  shell_.OnTimer(static_cast<int>(timerId));
+  if (timerId == kWakeTimer) {
+    KillTimer(Window(), kWakeTimer);
+    shell_.OnWake();
+  } else {
+    shell_.OnTimer(static_cast<int>(timerId));
+  }
   return kNotHandled;  // then the system's default timer handling
 }
 

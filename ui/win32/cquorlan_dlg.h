@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The main window on Win32: dialog template 102 over the toolkit-free DialogShell and its
-// MainDialogLogic. It draws what they ask for, runs the timers the shell asks for, forwards
-// clicks and device notices to it, and keeps the look the template gives it.
+// The main window on Win32: dialog template 102 over the toolkit-free DialogShell and its update
+// session. It draws the session's words (each window item into its control), runs the timers the
+// shell asks for, forwards clicks and device notices to it, and keeps the look the template
+// gives it.
 //
-// Threads. WindowPort calls and device notices go through the shell's PostedWindow: made on
+// Threads. Window calls and device notices go through the shell's PostedWindow: made on
 // the window thread they apply at once; made on the link's workers (status text, progress) or
 // any other thread they are queued and handed to the window thread by a posted message, and
 // the caller never waits for the window thread.
@@ -18,11 +19,10 @@
 #include <string>
 
 #include "hid/platform/hid_platform.h"
+#include "session/window_words.h"
 #include "ui/dialog_shell.h"
-#include "ui/main_dialog_logic.h"
 #include "ui/win32/dialog_base.h"
 #include "ui/win32/live_regions.h"
-#include "ui/window_port.h"
 
 namespace brelmox::win32 {
 
@@ -38,15 +38,13 @@ struct MainWindowOptions {
   MainDialogOptions logic;
 };
 
-class CQuorlanDlg : public DialogBase {
+class CQuorlanDlg : public DialogBase, private MainWindow {
  public:
   explicit CQuorlanDlg(HidPlatform& platform, MainWindowOptions options = {});
   // The link is closed and its workers have ended before anything else goes away.
   ~CQuorlanDlg() override;
 
   SessionSnapshot Snapshot() const { return shell_.Snapshot(); }
-  // Whether the shell has asked for this timer to run. Window thread.
-  bool TimerRunning(int timerId) const { return shell_.TimerRunning(timerId); }
 
  protected:
   BOOL OnInitDialog() override;
@@ -73,24 +71,18 @@ class CQuorlanDlg : public DialogBase {
   MessageResult OnOpenFile(WPARAM wParam, LPARAM lParam);
   MessageResult OnDropFiles(WPARAM wParam, LPARAM lParam);
 
-  // The controls themselves, changed at once; the PostedWindow calls them on the window thread.
-  class Screen final : public WindowPort {
-   public:
-    explicit Screen(CQuorlanDlg& dialog) : dialog_(dialog) {}
-    void SetControlText(int controlId, std::string_view text) override;
-    void EnableControl(int controlId, bool enabled) override;
-    void SetProgress(int position) override;
-    void ShowMessage(std::string_view text) override;
-
-   private:
-    CQuorlanDlg& dialog_;
-  };
+  // MainWindow: the controls themselves, changed at once; the PostedWindow calls them on the
+  // window thread.
+  void SetText(WindowItem item, std::string_view text, bool news) override;
+  void Enable(WindowItem item, bool enabled) override;
+  void SetProgress(int position) override;
+  void ShowMessage(std::string_view text) override;
   // The window's part of the shell's sequences: timers, title, layout, the modal boxes.
   class Host final : public DialogHost {
    public:
     explicit Host(CQuorlanDlg& dialog) : dialog_(dialog) {}
-    void StartTimer(int timerId, std::chrono::milliseconds period) override;
-    void StopTimer(int timerId) override;
+    void WakeAfter(std::chrono::milliseconds delay) override;
+    void Sleep() override;
     void SetWindowTitle(std::string_view title) override;
     void GrowWindow(int extraHeight) override;
     void AdjustControl(const LayoutStep& step) override;
@@ -110,7 +102,6 @@ class CQuorlanDlg : public DialogBase {
   std::atomic<HWND> postTarget_{nullptr};     // the window while it lives, for other threads
   std::unique_ptr<LiveRegions> liveRegions_;  // the device text and the status line, while the
                                               // window lives
-  Screen screen_{*this};
   Host host_{*this};
   DialogShell shell_;  // last: it goes first, and it may call into the above
 };

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/spoken_change.h"
-
 namespace brelmox::win32 {
 namespace {
 
@@ -16,13 +14,6 @@ namespace {
 constexpr GUID kLiveSettingProperty = {
     0xc12bcd8e, 0x2a8e, 0x4950, {0x8a, 0xe7, 0x36, 0x25, 0x11, 0x1d, 0x58, 0xeb}};
 constexpr LONG kLiveSettingPolite = 1;
-
-std::string TextOf(HWND control) {
-  std::string text(static_cast<std::size_t>(GetWindowTextLengthA(control)) + 1, '\0');
-  text.resize(static_cast<std::size_t>(
-      GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
 
 }  // namespace
 
@@ -68,11 +59,10 @@ bool LiveRegions::IsLive(int controlId) const {
   return std::find(controlIds_.begin(), controlIds_.end(), controlId) != controlIds_.end();
 }
 
-void LiveRegions::SetText(int controlId, std::string_view text) const {
+void LiveRegions::SetText(int controlId, std::string_view text, bool news) const {
   HWND control = GetDlgItem(dialog_, controlId);
-  const std::string before = IsLive(controlId) ? TextOf(control) : std::string();
   SetWindowTextA(control, std::string(text).c_str());
-  if (IsLive(controlId) && IsWorthSaying(before, text)) {
+  if (news && IsLive(controlId)) {
     NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, control, OBJID_CLIENT, CHILDID_SELF);
   }
 }

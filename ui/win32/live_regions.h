@@ -2,9 +2,9 @@
 #pragma once
 // Static controls that screen readers are told of when their text changes, though they never
 // have the focus: UI Automation live regions. Each is annotated with the LiveSetting property
-// "polite" through the accessibility property service, and after each change worth saying
-// EVENT_OBJECT_LIVEREGIONCHANGED is raised for it; a reader then reads the control's new text
-// when it has finished what it is saying.
+// "polite" through the accessibility property service, and after each change that is news (as
+// the session's words decide it) EVENT_OBJECT_LIVEREGIONCHANGED is raised for it; a reader then
+// reads the control's new text when it has finished what it is saying.
 
 #include <windows.h>
 
@@ -29,9 +29,8 @@ class LiveRegions {
   // How many controls were annotated.
   int Annotated() const { return annotated_; }
 
-  // Replaces the text of a control; for a live region, tells readers when the change is worth
-  // saying.
-  void SetText(int controlId, std::string_view text) const;
+  // Replaces the text of a control; for a live region, tells readers when the change is news.
+  void SetText(int controlId, std::string_view text, bool news) const;
 
  private:
   bool IsLive(int controlId) const;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The core in WebAssembly, with its entry points as methods. `page` is what the core calls:
-// the page's elements by id (setText, enable, setProgress, showMessage) and the link (look,
-// close, send).
+// the page's elements by id (setText with whether the change is news for readers, enable,
+// setProgress, showMessage), the session's one-shot timer (wakeAfter, sleep) and the link
+// (look, close, send).
 import createCore from '../brelmox_core.js';
 
 export async function loadCore(page) {
@@ -22,11 +23,8 @@ export async function loadCore(page) {
     init: (simulate, system) =>
       withText(simulate, (s) => withText(system, (y) => m._web_init(s, y) !== 0)),
     supportLog: () => m.UTF8ToString(m._web_support_log()),
-    timer: (id) => m._web_timer(id),
-    timerHasWork: (id) => m._web_timer_has_work(id) !== 0,
-    // The session's timers in the order they start, and the bar's range.
-    timers: Array.from({ length: m._web_timer_count() },
-      (_, i) => ({ id: m._web_timer_id(i), period: m._web_timer_period(i) })),
+    // The page's one-shot timer has fired (`page.wakeAfter`).
+    wake: () => m._web_wake(),
     progressRange: m._web_progress_range(),
     deviceOpened: (manufacturer, product) =>
       withText(manufacturer, (a) => withText(product, (b) => m._web_device_opened(a, b))),

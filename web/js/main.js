@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page: draws what the core tells it into its elements, forwards clicks, files and the
-// device's events to it, and runs the session's timers. Every decision and text of the window is
+// device's events to it, and runs the one-shot timer the session asks for. Every decision and text of the window is
 // the core's; the page adds only what a browser needs said (no WebHID here, a refusal of the
 // browser's or the system's, in help.js).
 import { loadCore } from './core.js';
@@ -8,7 +8,6 @@ import { blockedAtLoad } from './help.js';
 import { HidLink } from './hid_link.js';
 import { keepOffline } from './offline.js';
 import { SimLink } from './sim_link.js';
-import { runTimers } from './timers.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -45,12 +44,31 @@ async function main() {
   }
 
   let link = null;
+  let offline = null;
+  // The session's one wake-up at a time: none while it has nothing to do (no device to look
+  // for, no update), as the browser tells the page of devices by its events.
+  let wake = null;
   const page = {
+    wakeAfter: (ms) => {
+      clearTimeout(wake);
+      wake = setTimeout(() => {
+        wake = null;
+        core.wake();
+        offline?.tick();
+      }, ms);
+    },
+    sleep: () => {
+      clearTimeout(wake);
+      wake = null;
+    },
     // A text set again unchanged is left alone: the device tick repeats "disconnect" while no
     // device is there, and a rewrite would lay out the page and speak the live region again.
-    setText: (id, text) => {
+    // The status line is drawn with every percentage and hidden from readers; its news (as the
+    // core decides it) is told by a live region of its own, written anew each time.
+    setText: (id, text, news) => {
       const element = $(id);
       if (element.textContent !== text) element.textContent = text;
+      if (news && id === 'status') $('status-spoken').textContent = text;
     },
     enable: (id, enabled) => {
       const element = $(id);
@@ -63,7 +81,8 @@ async function main() {
     },
     // An update ended and its support log is kept: the owner may save it now.
     logKept: () => { $('save-log').hidden = false; },
-    look: (afterMs) => link.look(afterMs),
+    // Without a link (no WebHID here) a look is never answered, and the core stops asking.
+    look: (afterMs) => link?.look(afterMs),
     close: () => link.close(),
     send: (session, packet) => link.send(session, packet),
   };
@@ -75,7 +94,7 @@ async function main() {
     return;
   }
   link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
-  const offline = keepOffline(core);
+  offline = keepOffline(core);
 
   const aboutLink = $('about-web-link');
   $('about-title').textContent = core.aboutText(0);
@@ -116,10 +135,8 @@ async function main() {
   }
   if (link) {
     $('connect').addEventListener('click', () => link.request());
-    const timers = runTimers(core, offline.tick);
     $('start').addEventListener('click', () => {
       core.start();
-      timers.wake();
       offline.updateStarted();
     });
   } else {

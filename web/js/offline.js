@@ -8,7 +8,22 @@ export function keepOffline(core) {
   const offline = { updateStarted() {}, tick() {} };
   if (!('serviceWorker' in navigator) || !navigator.locks) return offline;
   let registration = null;
-  navigator.serviceWorker.register('sw.js').then((r) => { registration = r; }, () => {});
+  // A release found while this window is idle has no tick to offer it: the worker's own events
+  // do, and a short retry while another window's update holds the release back.
+  let retry = null;
+  const offerLater = () => {
+    if (retry === null) retry = setTimeout(() => { retry = null; offline.tick(); }, 500);
+  };
+  navigator.serviceWorker.register('sw.js').then((r) => {
+    registration = r;
+    r.addEventListener('updatefound', () => {
+      const worker = r.installing;
+      worker?.addEventListener('statechange', () => {
+        if (worker.state === 'installed') offline.tick();
+      });
+    });
+    offline.tick();
+  }, () => {});
 
   let holding = false;
   let release = null;
@@ -32,6 +47,7 @@ export function keepOffline(core) {
     offering = true;
     navigator.locks.request(lockName, { mode: 'exclusive', ifAvailable: true }, (lock) => {
       if (lock) waiting.postMessage('take-over');
+      else offerLater();
       offering = false;
     });
   };

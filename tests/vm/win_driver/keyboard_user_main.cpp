@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/window_port.h"
+#include "ui/control_ids.h"
 
 namespace {
 

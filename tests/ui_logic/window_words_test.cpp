@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The main window's logic as a front end drives it: initialisation, the button refresh of the
-// device timer, Browse, About, the device text, and message boxes that keep the timers running.
+// The main window's words over the update session, as a front end drives it: initialisation,
+// the button refresh of the device timer, Browse, About, the device text, what is news for a
+// screen reader, and message boxes that keep the timers running.
 
-#include "ui/main_dialog_logic.h"
+#include "session/window_words.h"
 
 #include <gtest/gtest.h>
 
+#include "hid/threaded_link.h"
 #include "rig/image_files.h"
-#include "tests/support/presenter_rig.h"
+#include "session/status_texts.h"
+#include "tests/support/window_rig.h"
 
 namespace brelmox::test {
 namespace {
@@ -15,7 +18,7 @@ namespace {
 constexpr int kDevice = UpdateSession::kDeviceTimer;
 
 TEST(MainDialogInit, SetsTheTextsAndDisablesStartOnly) {
-  PresenterRig rig({}, false);
+  WindowRig rig({}, false);
   const std::vector<int> order = {
       control::kDeviceLabel,  control::kDeviceText, control::kFirmwareLabel, control::kFirmwareText,
       control::kFileLabel,    control::kBrowse,     control::kStart,         control::kAbout,
@@ -35,12 +38,12 @@ TEST(MainDialogInit, SetsTheTextsAndDisablesStartOnly) {
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), false);
   EXPECT_FALSE(rig.window.IsEnabled(control::kBrowse).has_value());
   EXPECT_FALSE(rig.window.IsEnabled(control::kAbout).has_value());
-  EXPECT_EQ(rig.logic->Snapshot().protocolMode, ProtocolMode::kV);
-  EXPECT_FALSE(rig.logic->Snapshot().connected);  // no search before the first tick
+  EXPECT_EQ(rig.session->Snapshot().protocolMode, ProtocolMode::kV);
+  EXPECT_FALSE(rig.session->Snapshot().connected);  // no search before the first tick
 }
 
 TEST(MainDialogButtons, NoDeviceAndNoImageNeverChangeThem) {
-  PresenterRig rig({}, false);
+  WindowRig rig({}, false);
   for (int i = 0; i < 5; ++i) rig.Tick(kDevice);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), false);
   EXPECT_FALSE(rig.window.IsEnabled(control::kBrowse).has_value());
@@ -62,7 +65,7 @@ TEST(MainDialogButtons, DeviceFoundBeforeAnyImage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.deviceText);
-    PresenterRig rig({c.product, c.manufacturer});
+    WindowRig rig({c.product, c.manufacturer});
     rig.Tick(kDevice);
     EXPECT_EQ(rig.window.LastText(control::kDeviceText), c.deviceText);
     EXPECT_EQ(rig.window.IsEnabled(control::kStart), c.start);
@@ -72,17 +75,17 @@ TEST(MainDialogButtons, DeviceFoundBeforeAnyImage) {
 }
 
 TEST(MainDialogButtons, DuringAnUpdateAllThreeAreDisabledAndRefused) {
-  PresenterRig rig;
+  WindowRig rig;
   TempImage image({"KV874C", 2000});
   SimUpdateDeviceFaults faults;
   faults.holdAnswers = true;
   rig.device->SetFaults(faults);
   rig.ConnectAndLoad(image.path);
   ASSERT_EQ(rig.window.IsEnabled(control::kStart), true);
-  rig.logic->OnStartClicked();
-  EXPECT_FALSE(rig.logic->BrowseAllowed());  // before the refresh has disabled the buttons
-  EXPECT_FALSE(rig.logic->AboutAllowed());
-  EXPECT_FALSE(rig.logic->SelectImageFile(image.path));
+  rig.session->OnStartClicked();
+  // Browse and About are refused before the refresh has disabled them.
+  EXPECT_TRUE(rig.session->Updating());
+  EXPECT_FALSE(rig.session->SelectImageFile(image.path));
   rig.Tick(kDevice);
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), false);
   EXPECT_EQ(rig.window.IsEnabled(control::kBrowse), false);
@@ -90,7 +93,7 @@ TEST(MainDialogButtons, DuringAnUpdateAllThreeAreDisabledAndRefused) {
 }
 
 TEST(MainDialogButtons, AfterRemovalStartStaysEnabledAndStartsNothing) {
-  PresenterRig rig;
+  WindowRig rig;
   TempImage image({"KV874C", 2000});
   rig.ConnectAndLoad(image.path);
   rig.bus.Unplug(rig.deviceId);
@@ -99,32 +102,33 @@ TEST(MainDialogButtons, AfterRemovalStartStaysEnabledAndStartsNothing) {
   EXPECT_EQ(rig.window.LastText(control::kDeviceText), "disconnect");
   EXPECT_EQ(rig.window.IsEnabled(control::kStart), true);
   EXPECT_EQ(rig.window.IsEnabled(control::kBrowse), true);
-  rig.logic->OnStartClicked();
-  EXPECT_FALSE(rig.logic->Snapshot().active);
+  rig.session->OnStartClicked();
+  EXPECT_FALSE(rig.session->Snapshot().active);
   EXPECT_FALSE(rig.window.LastText(control::kStatusLine).has_value());
   EXPECT_EQ(rig.device->ReportsReceived(), 0u);
 }
 
-// A modal message box keeps delivering the window's timer ticks. The logic shows it only after
-// releasing its lock, so ticks from inside it go through.
+// A modal message box keeps delivering the window's timer ticks. The session reports a refusal
+// only after releasing its lock, so ticks from inside it go through.
 class ReenteringWindow : public WatchedWindow {
  public:
   void ShowMessage(std::string_view text) override {
     WatchedWindow::ShowMessage(text);
-    for (int timer : {1, 2, 3}) logic->OnTimer(timer);
+    for (int timer : {1, 2, 3}) session->OnTimer(timer);
   }
-  MainDialogLogic* logic = nullptr;
+  UpdateSession* session = nullptr;
 };
 
 TEST(MainDialogBrowse, RejectedFileMessageIsShownOutsideTheLock) {
   SimBus bus;
   ReenteringWindow window;
   NoticeQueue notices;
-  MainDialogOptions options;
-  options.sleep = [](std::chrono::milliseconds) {};
-  MainDialogLogic logic(bus, window, notices, options);
-  window.logic = &logic;
-  logic.OnInitDialog();
+  ThreadedLink link(bus, notices, [](std::chrono::milliseconds) {});
+  WindowWords words(window);
+  UpdateSession logic(link, {&words});
+  window.session = &logic;
+  words.ShowInitialWindow();
+  logic.Init();
 
   TempImage image({"KV874C", 2000});
   const std::string bad = image.path + ".odd";
@@ -138,15 +142,61 @@ TEST(MainDialogBrowse, RejectedFileMessageIsShownOutsideTheLock) {
   EXPECT_FALSE(logic.Snapshot().active);
 }
 
+// A screen reader is told each new status once, with the percentage it starts at, and the
+// device coming and going; not each percentage, not "disconnect" at every poll without a
+// device, and no other text.
+TEST(MainDialogNews, EachNewStatusAndDeviceChangeIsNewsOnce) {
+  WindowRig rig({}, false);
+  SimUpdateDeviceFaults faults;
+  faults.holdAnswers = true;  // one page at a time, with a progress tick between
+  rig.device->SetFaults(faults);
+  rig.Tick(kDevice);
+  rig.Tick(kDevice);
+  rig.Plug();
+  rig.Tick(kDevice);
+  TempImage image({"KV874C", 30 * 1024});
+  rig.session->SelectImageFile(image.path);
+  rig.Tick(kDevice);
+  for (int update = 0; update < 2; ++update) {
+    rig.session->OnStartClicked();
+    for (int step = 0;
+         step < 100000 && rig.session->Snapshot().outcome == TransferOutcome::kRunning; ++step) {
+      rig.device->ReleaseHeldAnswers();
+      rig.Tick(UpdateSession::kProgressTimer);
+    }
+    ASSERT_TRUE(rig.window.WaitForStatus(status_text::kUpdated));
+    rig.Tick(UpdateSession::kProgressTimer);
+    rig.Tick(kDevice);
+  }
+  // Percentages were shown, and none of them was news.
+  EXPECT_GT(rig.window.TextsOf(control::kStatusLine).size(), 12u);
+  const std::vector<std::string> once = {"Updating....0%", std::string(status_text::kResetDevice),
+                                         std::string(status_text::kUpdated)};
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(rig.window.NewsOf(control::kStatusLine), twice);
+  EXPECT_EQ(rig.window.NewsOf(control::kDeviceText),
+            (std::vector<std::string>{"disconnect", "QARVELT\tKV874C DFU"}));
+  for (int id : {control::kFirmwareText, control::kPathBox, control::kInstructions}) {
+    EXPECT_TRUE(rig.window.NewsOf(id).empty()) << id;
+  }
+  rig.bus.Unplug(rig.deviceId);
+  ASSERT_TRUE(rig.notices.WaitForAny());
+  rig.Tick(kDevice);
+  rig.Tick(kDevice);
+  EXPECT_EQ(rig.window.NewsOf(control::kDeviceText).back(), "disconnect");
+  EXPECT_EQ(rig.window.NewsOf(control::kDeviceText).size(), 3u);
+}
+
 TEST(MainDialogClose, WaitsEvenWithoutADeviceAndClosesTheLink) {
   for (bool plugged : {false, true}) {
     SCOPED_TRACE(plugged ? "connected" : "no device");
-    PresenterRig rig({}, plugged);
+    WindowRig rig({}, plugged);
     rig.Tick(kDevice);
-    EXPECT_EQ(rig.logic->Snapshot().connected, plugged);
-    rig.logic->OnClose();
+    EXPECT_EQ(rig.session->Snapshot().connected, plugged);
+    rig.session->OnClose();
     EXPECT_EQ(rig.sleeps, std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(50)});
-    EXPECT_FALSE(rig.logic->Snapshot().connected);
+    EXPECT_FALSE(rig.session->Snapshot().connected);
     EXPECT_EQ(rig.bus.OpenHandleCount(), 0u);
   }
 }
