@@ -5,24 +5,12 @@
 #include <windows.h>
 
 #include "session/support_log_files.h"
+#include "session/windows_error_text.h"
 
 namespace brelmox {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ErrorText(DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
-    message.pop_back();
-  }
-  return message;
-}
 
 }  // namespace
 
@@ -85,7 +73,7 @@ std::string MakeFolder(const fs::path& folder) {
         (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)) {
       continue;
     }
-    return PathText(prefix) + ": " + ErrorText(error);
+    return PathText(prefix) + ": " + WindowsErrorText(error);
   }
   return {};
 }
@@ -102,7 +90,7 @@ NewFile WriteNewFile(const fs::path& path, std::string_view text, std::string& w
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return NewFile::kExists;
-    why = ErrorText(error);
+    why = WindowsErrorText(error);
     return NewFile::kFailed;
   }
   DWORD written = 0;
@@ -112,7 +100,7 @@ NewFile WriteNewFile(const fs::path& path, std::string_view text, std::string& w
   const DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
   const bool closed = CloseHandle(file) != 0;
   if (wrote && closed) return NewFile::kWritten;
-  why = ErrorText(error != ERROR_SUCCESS ? error : GetLastError());
+  why = WindowsErrorText(error != ERROR_SUCCESS ? error : GetLastError());
   DeleteFileW(path.c_str());  // no half log
   return NewFile::kFailed;
 }

@@ -5,6 +5,7 @@
 
 #include "cli/files/file_system.h"
 #include "image/file_name.h"
+#include "session/windows_error_text.h"
 
 namespace brelmox::cli {
 
@@ -12,20 +13,6 @@ namespace {
 
 HANDLE Handle(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
-}
-
-std::string SystemText(DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '.' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return message;
 }
 
 PathFacts FactsOfHandle(HANDLE handle) {
@@ -46,7 +33,7 @@ PathFacts FactsOfHandle(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(handle, &info)) {
     facts.kind = PathKind::kOther;
-    facts.error = SystemText(GetLastError());
+    facts.error = WindowsErrorText(GetLastError());
     return facts;
   }
   facts.identity = {info.dwVolumeSerialNumber,
@@ -72,7 +59,7 @@ PathFacts FactsOfPath(const std::string& path) {
     facts.kind = error == ERROR_FILE_NOT_FOUND   ? PathKind::kMissing
                  : error == ERROR_PATH_NOT_FOUND ? PathKind::kNoFolder
                                                  : PathKind::kOther;
-    facts.error = SystemText(error);
+    facts.error = WindowsErrorText(error);
     return facts;
   }
   const PathFacts facts = FactsOfHandle(handle);
@@ -105,7 +92,7 @@ std::optional<std::string> OutputFile::Open(const std::string& path, Mode mode, 
     handle = CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   }
-  if (handle == INVALID_HANDLE_VALUE) return SystemText(GetLastError());
+  if (handle == INVALID_HANDLE_VALUE) return WindowsErrorText(GetLastError());
   handle_ = reinterpret_cast<std::intptr_t>(handle);
   return std::nullopt;
 }
@@ -118,7 +105,7 @@ std::optional<std::string> OutputFile::Truncate() {
   LARGE_INTEGER start{};
   if (!SetFilePointerEx(Handle(handle_), start, nullptr, FILE_BEGIN) ||
       !SetEndOfFile(Handle(handle_))) {
-    return SystemText(GetLastError());
+    return WindowsErrorText(GetLastError());
   }
   return std::nullopt;
 }
@@ -127,14 +114,14 @@ std::optional<std::string> OutputFile::Write(std::string_view text) {
   DWORD written = 0;
   if (!WriteFile(Handle(handle_), text.data(), static_cast<DWORD>(text.size()), &written,
                  nullptr)) {
-    return SystemText(GetLastError());
+    return WindowsErrorText(GetLastError());
   }
   if (written != text.size()) return "the disk took only part of a line";
   return std::nullopt;
 }
 
 std::optional<std::string> OutputFile::Sync() {
-  if (!FlushFileBuffers(Handle(handle_))) return SystemText(GetLastError());
+  if (!FlushFileBuffers(Handle(handle_))) return WindowsErrorText(GetLastError());
   return std::nullopt;
 }
 
