@@ -61,6 +61,44 @@ TEST_F(CliTest, UpdateRefusesAnImageWithNoPages) {
   EXPECT_EQ(device->ReportsReceived(), 0u);
 }
 
+// A console that prints escape sequences instead of acting on them (as some Windows consoles
+// do) gets no escape sequence at all: the progress line is redrawn with spaces, within the
+// terminal's width, and several devices come as plain lines.
+TEST_F(CliTest, AConsoleWithoutEscapeSequencesGetsNone) {
+  const std::string file = WriteImage("image.dfu", "KV874C", 8 * 1024);
+  io_.outIsTerminal = true;
+  io_.outHonoursVt = false;
+  io_.columns = [] { return 40; };
+  for (const int count : {1, 2}) {
+    SCOPED_TRACE(std::to_string(count) + " devices");
+    SimBus bus;
+    for (int i = 0; i < count; ++i) {
+      auto device = std::make_shared<SimUpdateDevice>();
+      devices_.push_back(device);
+      bus.Plug({.place = "1-" + std::to_string(i + 1)}, device);
+    }
+    std::vector<std::string> args = {"update", "--yes", file};
+    if (count > 1) args.push_back("--all");
+    out_.str("");
+    ASSERT_EQ(Run(args, &bus), kExitSuccess) << err_.str();
+    const std::string shown = out_.str();
+    EXPECT_THAT(shown, HasSubstr("Updated successfully."));
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    // Every redrawn piece (what follows a carriage return) fits the 39 columns a line may fill;
+    // lines printed once may wrap as any text does.
+    std::size_t columns = 0;
+    bool redrawn = false;
+    for (const char byte : shown) {
+      if (byte == '\r' || byte == '\n') {
+        columns = 0;
+        redrawn = byte == '\r';
+      } else if (redrawn && (static_cast<unsigned char>(byte) & 0xC0) != 0x80) {
+        EXPECT_LE(++columns, 39u) << shown;
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, UpdateJsonEventsAndTrace) {
   PlugDevice();
   const std::string file = WriteImage("image.dfu", "KV874C", 1028);
