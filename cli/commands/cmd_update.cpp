@@ -203,7 +203,7 @@ int UpdateRun::FollowUpdate() {
   for (;;) {
     if (const std::optional<UpdateEnd> end = device_->Follow(reporter_)) {
       if (!end->success()) Fail(*end);
-      reporter_.Finished(true, end->status, kExitSuccess);
+      reporter_.Finished(*end);
       return kExitSuccess;
     }
     Pump();
@@ -234,8 +234,8 @@ void UpdateRun::StopUpdate() {
 }
 
 void UpdateRun::Fail(const UpdateEnd& end) {
-  reporter_.Finished(false, end.status, end.code);
-  throw CliError(end.code, ErrorCode{EndCode(end.status, end.code)}, end.message);
+  reporter_.Finished(end);
+  throw CliError(end.code, ErrorCode{end.Code()}, end.message);
 }
 
 std::string UpdateRun::DeviceName(const SessionSnapshot& snapshot) const {

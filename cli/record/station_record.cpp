@@ -31,7 +31,7 @@ std::string RecordLine(const UnitRecord& unit, const RecordedImage& image) {
                                        {"seconds", std::round(unit.seconds * 10) / 10},
                                        {"result", unit.outcome.success() ? "success" : "failure"},
                                        {"outcome", unit.outcome.status},
-                                       {"code", EndCode(unit.outcome.status, unit.outcome.code)},
+                                       {"code", unit.outcome.Code()},
                                        {"exitCode", static_cast<int>(unit.outcome.code)},
                                        {"place", OrNull(unit.place)},
                                        {"path", unit.path},

@@ -19,7 +19,8 @@ constexpr std::chrono::seconds kResetAnswerBound{5};
 UpdateEnd StoppedEnd() {
   return {kExitInterrupted, "interrupted",
           "update stopped; the link is closed. The device holds an incomplete image: update it "
-          "again before using it"};
+          "again before using it",
+          error_code::kInterrupted.text};
 }
 
 DeviceUpdate::DeviceUpdate(HidPlatform& platform, ReportObserver* trace)
@@ -74,7 +75,7 @@ std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
     statuses_.pop_front();
     errorAnswered_ |= status == TransferStatus::kErrorAnswer;
     if (status == TransferStatus::kUpdating) {
-      if (!announced_) events.Status(std::string(status_text::For(status)));
+      if (!announced_) events.Status(status);
       announced_ = true;
       continue;
     }
@@ -82,15 +83,19 @@ std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
     if (status == TransferStatus::kSucceeded || status == TransferStatus::kResetSent) {
       ShowProgress(events, true);
     }
-    events.Status(std::string(status_text::For(status)));
+    events.Status(status);
   }
   switch (outcome_) {
     case TransferOutcome::kSucceeded:
-      return UpdateEnd{kExitSuccess, std::string(status_text::kUpdated), {}};
+      return UpdateEnd{kExitSuccess,
+                       std::string(status_text::kUpdated),
+                       {},
+                       StatusCode(TransferStatus::kSucceeded)};
     case TransferOutcome::kTimedOut:
       return UpdateEnd{kExitUpdateFailed, std::string(status_text::kTimeOut),
                        "the update failed: " + std::string(status_text::kTimeOut) + " (" +
-                           WhyTimedOut() + "; it needs a new update before it works)"};
+                           WhyTimedOut() + "; it needs a new update before it works)",
+                       StatusCode(TransferStatus::kTimedOut)};
     default:
       break;
   }
@@ -98,7 +103,8 @@ std::optional<UpdateEnd> DeviceUpdate::Follow(UpdateEvents& events) {
   if (resetSentAt_ && Clock::now() - *resetSentAt_ > kResetAnswerBound) {
     return UpdateEnd{kExitUpdateFailed, std::string(status_text::kResetDevice),
                      "the device did not answer the reset packet (status \"RESET DEVICE\"); the "
-                     "image was sent whole: unplug the device and plug it in again"};
+                     "image was sent whole: unplug the device and plug it in again",
+                     "reset-unanswered"};
   }
   if (std::exchange(progressTicked_, false)) ShowProgress(events, false);
   return std::nullopt;

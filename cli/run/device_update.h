@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/run/session_inbox.h"
+#include "cli/run/update_end.h"
 #include "cli/run/update_reporter.h"
 #include "cli/text/exit_codes.h"
 #include "cli/text/progress_format.h"
@@ -20,14 +21,6 @@
 #include "session/update_session.h"
 
 namespace brelmox::cli {
-
-// How one device's update ended.
-struct UpdateEnd {
-  ExitCode code = kExitSuccess;
-  std::string status;   // the status text that ended it ("Updated successfully.", "Time out.")
-  std::string message;  // for a failure: what went wrong, in plain words
-  bool success() const { return code == kExitSuccess; }
-};
 
 // The end of an update stopped by Ctrl-C.
 UpdateEnd StoppedEnd();

@@ -70,7 +70,7 @@ void DeviceWorker::Run() {
     // The link is closed for good: a device replugged now is not updated again by itself.
     update.Stop();
   } catch (const std::exception& error) {
-    end_ = {kExitFailure, "error", error.what()};
+    end_ = {kExitFailure, "error", error.what(), {}};
   }
   seconds_ = std::chrono::duration<double>(Clock::now() - startedAt_).count();
   endedUtc_ = std::chrono::system_clock::now();
@@ -80,7 +80,8 @@ void DeviceWorker::Run() {
 UpdateEnd DeviceWorker::Update(DeviceUpdate& update) {
   const std::string& file = image_.file;
   if (const auto refused = update.Open(image_)) {
-    return {kExitImageRefused, "refused", RefusalText(file, *refused)};
+    return {kExitImageRefused, "refused", RefusalText(file, *refused),
+            RefusalErrorCode(refused->reason).text};
   }
   for (int ticks = 0;;) {
     if (stop_.load()) return StoppedEnd();
@@ -88,18 +89,25 @@ UpdateEnd DeviceWorker::Update(DeviceUpdate& update) {
     if (!update.TakeDeviceTick()) continue;
     if (update.Snapshot().connected) break;
     if (++ticks >= kOpenTicks) {
-      return {kExitNoDevice, "not opened",
-              device_.path + " could not be opened (gone, or another program uses it)"};
+      return {kExitNoDevice,
+              "not opened",
+              device_.path + " could not be opened (gone, or another program uses it)",
+              {}};
     }
   }
   events_.Connected(update.Device());
   if (!update.StartEnabled()) {
-    return {kExitNoDevice, "does not fit", "the image does not fit " + device_.path};
+    return {kExitNoDevice, "does not fit", "the image does not fit " + device_.path, {}};
   }
   if (const DeviceUpdate::StartOutcome start = update.Start(); !start.began) {
-    if (start.refusal) return {kExitImageRefused, "refused", RefusalText(file, *start.refusal)};
-    return {kExitNoDevice, "did not begin",
-            "the update did not begin: the device went away or no longer fits the image"};
+    if (start.refusal) {
+      return {kExitImageRefused, "refused", RefusalText(file, *start.refusal),
+              RefusalErrorCode(start.refusal->reason).text};
+    }
+    return {kExitNoDevice,
+            "did not begin",
+            "the update did not begin: the device went away or no longer fits the image",
+            {}};
   }
   for (;;) {
     if (const std::optional<UpdateEnd> end = update.Follow(events_)) return *end;

@@ -82,13 +82,14 @@ class MultiReporter::Sink final : public UpdateEvents {
     }
   }
 
-  void Status(const std::string& text) override {
+  void Status(TransferStatus status) override {
+    const std::string text(status_text::For(status));
     std::lock_guard lock(reporter_.mutex_);
     reporter_.rows_[index_].state = text;
     reporter_.changed_ = true;
     if (reporter_.form_ == Form::kJson) {
       reporter_.PrintJson(index_,
-                          {{"event", "status"}, {"text", text}, {"code", StatusCode(text)}});
+                          {{"event", "status"}, {"text", text}, {"code", StatusCode(status)}});
     } else if (reporter_.form_ == Form::kPlain) {
       reporter_.Print(index_, text);
     }
@@ -191,7 +192,7 @@ void MultiReporter::Ended(std::size_t index, const UpdateEnd& end, double second
     PrintJson(index, {{"event", "end"},
                       {"result", end.success() ? "success" : "failure"},
                       {"status", end.status},
-                      {"code", EndCode(end.status, end.code)},
+                      {"code", end.Code()},
                       {"seconds", std::round(seconds * 10) / 10},
                       {"exitCode", static_cast<int>(end.code)}});
   } else if (form_ == Form::kPlain && !end.success()) {
@@ -307,7 +308,7 @@ void MultiReporter::Summary(int exitCode) {
                          {"place", TextOrNull(row.device.place)},
                          {"result", row.end && row.end->success() ? "success" : "failure"},
                          {"status", row.end ? row.end->status : ""},
-                         {"code", row.end ? EndCode(row.end->status, row.end->code) : "unknown"},
+                         {"code", row.end ? row.end->Code() : "unknown"},
                          {"seconds", std::round(row.seconds * 10) / 10}});
     }
     PrintJsonLine(out_, {{"event", "summary"},

@@ -7,6 +7,7 @@
 #include "cli/text/json_codes.h"
 #include "cli/text/json_lines.h"
 #include "cli/text/terminal_text.h"
+#include "session/status_texts.h"
 
 namespace brelmox::cli {
 
@@ -76,9 +77,10 @@ void UpdateReporter::Disconnected() {
   out_ << "Device disconnected.\n" << std::flush;
 }
 
-void UpdateReporter::Status(const std::string& text) {
+void UpdateReporter::Status(TransferStatus status) {
+  const std::string_view text = status_text::For(status);
   if (form_ == Form::kJson) {
-    PrintJsonLine(out_, {{"event", "status"}, {"text", text}, {"code", StatusCode(text)}});
+    PrintJsonLine(out_, {{"event", "status"}, {"text", text}, {"code", StatusCode(status)}});
     return;
   }
   EndProgressLine();
@@ -132,13 +134,13 @@ void UpdateReporter::Pause(bool paused) {
   progressLineOpen_ = paused;
 }
 
-void UpdateReporter::Finished(bool success, const std::string& status, int exitCode) {
+void UpdateReporter::Finished(const UpdateEnd& end) {
   if (form_ == Form::kJson) {
     PrintJsonLine(out_, {{"event", "end"},
-                         {"result", success ? "success" : "failure"},
-                         {"status", status},
-                         {"code", EndCode(status, static_cast<ExitCode>(exitCode))},
-                         {"exitCode", exitCode}});
+                         {"result", end.success() ? "success" : "failure"},
+                         {"status", end.status},
+                         {"code", end.Code()},
+                         {"exitCode", static_cast<int>(end.code)}});
     return;
   }
   EndProgressLine();

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <string>
 
+#include "cli/run/update_end.h"
 #include "cli/system/cli_io.h"
 #include "cli/text/json_lines.h"
 #include "cli/text/progress_format.h"
@@ -37,8 +38,8 @@ class UpdateEvents {
   virtual ~UpdateEvents() = default;
   virtual void Connected(const ConnectedDevice& device) = 0;
   virtual void Disconnected() = 0;
-  // A status line text of the update ("Updating....", "Err-1", "RESET DEVICE", ...).
-  virtual void Status(const std::string& text) = 0;
+  // A status the update's status line shows ("Updating....", "Err-1", "RESET DEVICE", ...).
+  virtual void Status(TransferStatus status) = 0;
   virtual void Progress(const ProgressFigures& figures) = 0;
 };
 
@@ -58,12 +59,12 @@ class UpdateReporter final : public UpdateEvents {
   void Waiting(std::optional<double> seconds);
   void Connected(const ConnectedDevice& device) override;
   void Disconnected() override;
-  void Status(const std::string& text) override;
+  void Status(TransferStatus status) override;
   void Progress(const ProgressFigures& figures) override;
   // A remark in plain words (a warning, the answer to Ctrl-C).
   void Note(const std::string& text);
   // The end of the run, with the status text that ended it and the exit code.
-  void Finished(bool success, const std::string& status, int exitCode);
+  void Finished(const UpdateEnd& end);
   // While `paused` the progress line is not redrawn: a question on the screen stays until it is
   // answered. The question leaves its line open; the next text starts below it.
   void Pause(bool paused);

@@ -8,7 +8,6 @@
 #include "cli/text/exit_codes.h"
 #include "image/firmware_image.h"
 #include "protocol/transfer_events.h"
-#include "session/status_texts.h"
 
 namespace brelmox::cli {
 
@@ -84,28 +83,21 @@ constexpr ErrorCode RefusalErrorCode(ImageRefusal reason) {
   return error_code::kImageRefused;
 }
 
-// The code of a status line's text, from the transfer's status it shows; "unknown" for a text
-// that is none of them.
-constexpr std::string_view StatusCode(std::string_view text) {
-  constexpr struct {
-    TransferStatus status;
-    std::string_view code;
-  } kCodes[] = {{TransferStatus::kUpdating, "updating"},
-                {TransferStatus::kResetSent, "reset-sent"},
-                {TransferStatus::kSucceeded, "updated"},
-                {TransferStatus::kErrorAnswer, "error-answer"},
-                {TransferStatus::kTimedOut, "time-out"}};
-  for (const auto& row : kCodes) {
-    if (text == status_text::For(row.status)) return row.code;
+// The code of a status the transfer shows.
+constexpr std::string_view StatusCode(TransferStatus status) {
+  switch (status) {
+    case TransferStatus::kUpdating:
+      return "updating";
+    case TransferStatus::kResetSent:
+      return "reset-sent";
+    case TransferStatus::kSucceeded:
+      return "updated";
+    case TransferStatus::kErrorAnswer:
+      return "error-answer";
+    case TransferStatus::kTimedOut:
+      return "time-out";
   }
   return "unknown";
-}
-
-// The code of the status text that ended a device's update: the transfer's status it shows,
-// or else the generic code of the exit code it ended with.
-constexpr std::string_view EndCode(std::string_view status, ExitCode code) {
-  const std::string_view transfer = StatusCode(status);
-  return transfer != "unknown" ? transfer : GenericErrorCode(code).text;
 }
 
 }  // namespace brelmox::cli

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <set>
 
+#include "cli/run/device_update.h"
 #include "cli/text/exit_codes.h"
 #include "cli/text/json_codes.h"
 #include "platform_choice/simulated_model.h"
+#include "session/status_texts.h"
 #include "tests/support/cli_fixture.h"
 
 namespace brelmox::cli {
@@ -299,21 +301,19 @@ TEST_F(CliTest, AnImageWithoutFirmwareIsNeverUpdated) {
   EXPECT_FALSE(device->Model().ImageComplete());
 }
 
-// Every status a transfer shows has a code of its own, and every end the code of its status.
+// Every status a transfer shows has a code of its own; an end that is no transfer's status
+// takes its exit code's code.
 TEST(JsonCodes, EveryTransferStatusHasItsOwnCode) {
   std::set<std::string_view> codes;
   for (const TransferStatus status :
        {TransferStatus::kUpdating, TransferStatus::kResetSent, TransferStatus::kSucceeded,
         TransferStatus::kErrorAnswer, TransferStatus::kTimedOut}) {
-    const std::string_view code = StatusCode(status_text::For(status));
-    EXPECT_NE(code, "unknown") << status_text::For(status);
-    codes.insert(code);
-    EXPECT_EQ(EndCode(status_text::For(status), kExitUpdateFailed), code);
+    EXPECT_NE(StatusCode(status), "unknown") << status_text::For(status);
+    codes.insert(StatusCode(status));
   }
   EXPECT_EQ(codes.size(), 5u);
-  // An end that is no transfer's status takes its exit code's code.
-  EXPECT_EQ(EndCode("interrupted", kExitInterrupted), "interrupted");
-  EXPECT_EQ(EndCode("does not fit", kExitNoDevice), "no-device");
+  EXPECT_EQ(StoppedEnd().Code(), "interrupted");
+  EXPECT_EQ((UpdateEnd{kExitNoDevice, "does not fit", "", {}}.Code()), "no-device");
 }
 
 TEST_F(CliTest, JsonStatusAndEndLinesCarryTheirCodes) {
@@ -329,7 +329,6 @@ TEST_F(CliTest, JsonStatusAndEndLinesCarryTheirCodes) {
   for (const nlohmann::json& line : JsonLines()) {
     if (line["event"] == "status") {
       statusCodes[line["place"]].push_back(line["code"]);
-      EXPECT_EQ(line["code"], StatusCode(line["text"].get<std::string>()));
     }
     if (line["event"] == "end") endCodes[line["place"]] = line["code"];
     if (line["event"] == "summary") summary = line;
