@@ -309,6 +309,7 @@ Subcommand AddCatalog(CLI::App& app) {
   state->simulate.AddTo(*catalog);
   state->makeCommand = catalog->add_subcommand(
       "make", "Make and sign the list of the images in FOLDER (the maker's tool; Linux)");
+  state->makeCommand->group("Commands");
   state->makeCommand->add_option("FOLDER", state->make.folder, "The folder of images")
       ->required()
       ->type_name("");

@@ -223,7 +223,8 @@ TEST_F(CliTest, ASymbolicLinkLoopIsToldAsOne) {
 
 // --help of every command in the tool's words, fitting an 80-column terminal.
 TEST_F(CliTest, HelpSpeaksTheToolsWordsWithin80Columns) {
-  for (const std::string command : {"", "list", "info", "pack", "doctor", "update", "station"}) {
+  for (const std::string command :
+       {"", "list", "info", "pack", "doctor", "update", "station", "catalog"}) {
     SCOPED_TRACE(command);
     out_.str("");
     std::vector<std::string> args = {"--help"};
@@ -247,8 +248,10 @@ TEST_F(CliTest, HelpSpeaksTheToolsWordsWithin80Columns) {
   std::string words;
   std::istringstream in(update);
   for (std::string word; in >> word;) words += word + ' ';
-  EXPECT_THAT(words, HasSubstr("--simulate=MODEL (" + kModels + ")"));
-  EXPECT_THAT(words, HasSubstr("(" + SimulatedFaultChoices() + ")"));
+  // Built by appending: GCC 12 at -O3 warns falsely of overlapping copies for a literal plus
+  // a string.
+  EXPECT_THAT(words, HasSubstr(std::string("--simulate=MODEL (").append(kModels).append(")")));
+  EXPECT_THAT(words, HasSubstr(std::string("(").append(SimulatedFaultChoices()).append(")")));
   out_.str("");
   Run({"station", "--help"});
   EXPECT_THAT(out_.str(), HasSubstr("  --record FILE "));
