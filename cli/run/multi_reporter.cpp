@@ -328,21 +328,40 @@ void MultiReporter::Summary(int exitCode) {
   std::size_t labelWidth = 6;
   std::size_t pathWidth = 4;
   std::size_t statusWidth = 7;
+  std::size_t timeWidth = 4;
   for (const Row& row : rows_) {
-    labelWidth = std::max(labelWidth, row.device.Label().size());
-    pathWidth = std::max(pathWidth, row.device.path.size());
+    labelWidth = std::max(labelWidth, Columns(TerminalText(row.device.Label())));
+    pathWidth = std::max(pathWidth, Columns(TerminalText(row.device.path)));
     statusWidth = std::max(statusWidth, row.end ? row.end->status.size() : 0);
+    timeWidth = std::max(timeWidth, FormatElapsed(row.seconds).size());
   }
+  // On a terminal the table fits its width: the path goes first (each device's line above
+  // named its place), then the outcome is cut.
+  bool showPath = true;
+  if (io_.outIsTerminal) {
+    const std::size_t width = DrawableColumns(io_);
+    const auto tableWidth = [&] {
+      return 2 + labelWidth + (showPath ? 2 + pathWidth : 0) + 2 + statusWidth + 2 + timeWidth;
+    };
+    if (tableWidth() > width) showPath = false;
+    if (tableWidth() > width) {
+      const std::size_t rest = tableWidth() - statusWidth;
+      statusWidth = rest + 7 <= width ? width - rest : 7;
+    }
+  }
+  const auto column = [&](std::string_view text, std::size_t columns) {
+    return FitToColumns(text, columns) + "  ";
+  };
   std::ostringstream table;
   table << '\n'
         << succeeded << " of " << rows_.size() << " devices updated" << leftAlone << '\n'
-        << "  " << Padded("Device", labelWidth) << "  " << Padded("Path", pathWidth) << "  "
-        << Padded("Outcome", statusWidth) << "  Time\n";
+        << "  " << column("Device", labelWidth) << (showPath ? column("Path", pathWidth) : "")
+        << column("Outcome", statusWidth) << "Time\n";
   for (const Row& row : rows_) {
-    table << "  " << Padded(TerminalText(row.device.Label()), labelWidth) << "  "
-          << Padded(TerminalText(row.device.path), pathWidth) << "  "
-          << Padded(row.end ? row.end->status : "", statusWidth) << "  "
-          << FormatElapsed(row.seconds) << '\n';
+    table << "  " << column(TerminalText(row.device.Label()), labelWidth)
+          << (showPath ? column(TerminalText(row.device.path), pathWidth) : "")
+          << column(row.end ? row.end->status : "", statusWidth) << FormatElapsed(row.seconds)
+          << '\n';
   }
   out_ << table.str() << std::flush;
 }

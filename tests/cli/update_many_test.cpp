@@ -14,6 +14,7 @@ namespace brelmox::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // The JSON events of each device, by place, and the summary.
 struct ManyEvents {
@@ -81,6 +82,28 @@ TEST_F(CliTest, EightDevicesAtFullSpeedEndIndependently) {
   EXPECT_THAT(err_.str(), HasSubstr("2 of 8 devices failed: 1-4.3 (Time out.), 1-4.6 (Time out.)"));
   EXPECT_EQ(bus_.OpenHandleCount(), 0u);
   EXPECT_EQ(bus_.LiveEventCount(), 0u);
+}
+
+// The table that ends a run fits a narrow terminal: the path goes, the outcome stays.
+TEST_F(CliTest, TheSummaryFitsANarrowTerminal) {
+  io_.outIsTerminal = true;
+  io_.columns = [] { return 40; };
+  PlugDevice({.place = "1-1"});
+  PlugDevice({.place = "1-2"});
+  const std::string file = WriteImage("image.dfu", "KV874C", 2048);
+  ASSERT_EQ(Run({"update", "--yes", "--all", file}), kExitSuccess) << err_.str();
+  const std::string shown = out_.str();
+  const std::size_t table = shown.find("2 of 2 devices updated\n");
+  ASSERT_NE(table, std::string::npos) << shown;
+  std::istringstream lines(shown.substr(table));
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 39u) << line;
+    rows.push_back(line);
+  }
+  ASSERT_EQ(rows.size(), 4u) << shown;
+  EXPECT_THAT(rows[1], Not(HasSubstr("Path")));
+  EXPECT_THAT(rows[2], HasSubstr("Updated successfully."));
 }
 
 TEST_F(CliTest, AllLeavesDevicesAloneThatTheImageDoesNotFit) {
