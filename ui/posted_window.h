@@ -16,7 +16,8 @@
 // called on the window thread), what to do with a device notice there (hand it to
 // UpdateSession::OnDeviceChange), and the wake-up, which must not block and must not call
 // ApplyQueued itself:
-//  - Qt: QMetaObject::invokeMethod(dialog, [..] { posted.ApplyQueued(); }, Qt::QueuedConnection);
+//  - Qt: QMetaObject::invokeMethod(dialog, "ApplyPosted", Qt::QueuedConnection), a slot that
+//    calls ApplyQueued;
 //  - Win32: PostMessage(dialogWindow, WM_APP + n, 0, 0), and the dialog procedure calls
 //    ApplyQueued when that message arrives;
 //  - a terminal tool: set a flag under a mutex and notify a condition variable its loop waits

@@ -59,10 +59,7 @@ CQuorlanDlg::CQuorlanDlg(HidPlatform& platform, MainWindowOptions options)
       runTimers_(options.runTimers),
       shell_(
           platform, *this, host_,
-          [this] {
-            QMetaObject::invokeMethod(
-                this, [this] { shell_.ApplyQueued(); }, Qt::QueuedConnection);
-          },
+          [this] { QMetaObject::invokeMethod(this, "ApplyPosted", Qt::QueuedConnection); },
           std::move(options.logic)) {
   // Before any control exists and before a reader first asks for this window.
   InstallReaderRoles();

@@ -51,6 +51,12 @@ class CQuorlanDlg : public QDialog, private MainWindow {
   // first and the timers stop.
   void done(int result) override;
 
+ private slots:
+  // What the link's workers posted, applied on the window thread. They reach it by name, so
+  // that Qt makes and delivers the call itself and no object of ours crosses threads through
+  // Qt's queue, whose locks the thread checker cannot see.
+  void ApplyPosted() { shell_.ApplyQueued(); }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   // Enter that does not reach a push button ends the window, as Escape does.
