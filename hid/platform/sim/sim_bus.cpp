@@ -181,8 +181,9 @@ PlatformHandle SimBus::OpenHandle(const std::string& path, int kind) {
   MutexLock lock(mutex_);
   const SimDeviceId id = FindPresent(path);
   if (id == kNoDevice) return kNoHandle;
-  const SimDeviceInfo& info = devices_.at(id)->info;
-  if (kind == kQuery ? !info.queryOpenable : !info.openable) return kNoHandle;
+  Device& device = *devices_.at(id);
+  ++device.stats.opens;
+  if (kind == kQuery ? !device.info.queryOpenable : !device.info.openable) return kNoHandle;
   const PlatformHandle number = nextHandle_++;
   auto handle = std::make_unique<Handle>();
   handle->device = id;
@@ -392,8 +393,9 @@ InterfaceAccess SimBus::ProbeAccess(const std::string& path) {
   MutexLock lock(mutex_);
   const SimDeviceId id = FindPresent(path);
   if (id == kNoDevice) return InterfaceAccess::kAbsent;
-  return devices_.at(id)->info.openable ? InterfaceAccess::kOpenable
-                                        : InterfaceAccess::kNoPermission;
+  Device& device = *devices_.at(id);
+  ++device.stats.probes;
+  return device.info.openable ? InterfaceAccess::kOpenable : InterfaceAccess::kNoPermission;
 }
 
 std::string SimBus::BusPlace(const std::string& path) {

@@ -89,6 +89,8 @@ struct SimDeviceStats {
   std::size_t writesStarted = 0;     // StartWrite calls that reached the behaviour
   std::size_t writesOverlapped = 0;  // StartWrite calls made while a write was under way
   std::size_t openHandles = 0;       // handles (query, read, write) open on it now
+  std::size_t opens = 0;             // opens of any kind (failed ones too) that named it
+  std::size_t probes = 0;            // ProbeAccess calls that named it
 };
 
 class SimBus final : public HidPlatform {
