@@ -357,6 +357,28 @@ TEST_F(StationTest, WhatStaysOnTheBusIsNotReadAgain) {
   EXPECT_EQ(skipped, (std::multiset<std::string>{"11-7", "11-8"}));
 }
 
+// A unit that leaves in the middle of its update, its path taken at once by the next unit: the
+// next one is updated once the first has ended, not before and not twice.
+TEST_F(StationTest, AUnitUnderThePathOfOneStillEndingWaitsForIt) {
+  Launch({"--record", record_, "--count", "2"});
+  SimUpdateDeviceFaults vanish;
+  vanish.vanishAt = 50;  // in the third page
+  auto leaves = Plug("12-1", vanish);
+  ASSERT_TRUE(leaves->WaitForReports(51));
+  auto next = std::make_shared<SimUpdateDevice>();
+  devices_.push_back(next);
+  bus_.Plug({.place = "12-1", .path = SimBus::PathOf(ids_.at(leaves.get()))}, next);
+  EXPECT_EQ(Finish(), kExitUpdateFailed) << err_.str();
+
+  EXPECT_EQ(next->Model().Payload(), Payload(kPayload));
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 2u);
+  ExpectLine(record[0], "12-1", "Time out.");
+  ExpectLine(record[1], "12-1", "Updated successfully.");
+  EXPECT_EQ(record[1]["path"], record[0]["path"]);
+  EXPECT_LE(record[0]["end"], record[1]["start"]);
+}
+
 // A unit that stalls and one unplugged in the middle of its update are recorded as failed, and
 // the units around them are updated all the same; the run ends with the exit code of a failure.
 TEST_F(StationTest, FailingUnitsAreRecordedAndTheOthersGoOn) {
