@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // How long a 30-page update of the simulated KV874C flash unit takes in the page (headless
-// Chromium, ?simulate) and in the command-line tool (`brelmox update --simulate`). Both simulate
-// the same device at USB full speed, one report per 1 ms frame each way; the page's time runs
-// from the click on Start to "Updated successfully.", the tool's is the whole process.
+// Chromium, ?simulate) and in the command-line tool (`brelmox update --simulate`), and how busy
+// it keeps the page's main thread. Both simulate the same device at USB full speed, one report
+// per 1 ms frame each way; the page's time runs from the click on Start to "Updated
+// successfully.", the tool's is the whole process. The main thread's share is DevTools
+// Performance.getMetrics' TaskDuration over the page's update, as a share of its length.
 //
 // node bench/web/update_time.mjs <page folder> <brelmox program> [runs]
 //   e.g. node bench/web/update_time.mjs build/wasm/web/page build/release/cli/brelmox 5
@@ -56,6 +58,11 @@ const browser = await puppeteer.launch({
 const page = await browser.newPage();
 const patience = { timeout: 300000, polling: 20 };
 const ms = [];
+const busy = [];
+const client = await page.createCDPSession();
+await client.send('Performance.enable');
+const taskTime = async () => (await client.send('Performance.getMetrics')).metrics
+  .find((m) => m.name === 'TaskDuration').value;
 try {
   for (let i = 0; i < runs; i += 1) {
     await page.goto(`${origin}/?simulate`);
@@ -64,6 +71,8 @@ try {
     await (await page.$('#file')).uploadFile(image);
     await page.waitForFunction(() => !document.getElementById('start').disabled, patience);
     // Timed inside the page, so that the driver's own round trips do not count.
+    const before = await taskTime();
+    const started = performance.now();
     ms.push(await page.evaluate(() => new Promise((done) => {
       const status = document.getElementById('status');
       const started = performance.now();
@@ -72,6 +81,7 @@ try {
       }).observe(status, { childList: true, characterData: true, subtree: true });
       document.getElementById('start').click();
     })));
+    busy.push((await taskTime() - before) * 1000 / (performance.now() - started) * 100);
   }
 } finally {
   await browser.close();
@@ -79,3 +89,7 @@ try {
   rmSync(work, { recursive: true, force: true });
 }
 summary('page in headless Chromium, Start to "Updated successfully."', ms);
+const cliMedian = [...cli].sort((a, b) => a - b)[Math.floor(cli.length / 2)];
+const pageMedian = [...ms].sort((a, b) => a - b)[Math.floor(ms.length / 2)];
+console.log(`page against the tool: ${(pageMedian / cliMedian).toFixed(3)}x (medians)`);
+console.log(`page's main thread busy during the update: ${busy.map((b) => b.toFixed(1)).join(', ')} %`);
