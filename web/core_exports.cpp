@@ -174,7 +174,7 @@ EMSCRIPTEN_KEEPALIVE int web_choose_file(const char* name, const std::uint8_t* b
   return updater->session.SelectImageBytes(name, {bytes, length});
 }
 EMSCRIPTEN_KEEPALIVE void web_start() {
-  updater->session.OnStartClicked();
+  updater->Start();
 }
 EMSCRIPTEN_KEEPALIVE int web_updating() {
   return updater->session.Updating();

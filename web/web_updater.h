@@ -59,6 +59,12 @@ struct WebUpdater {
     words.ShowInitialWindow();
     session.Init();
   }
+  // A press of Start, with the buttons set in the same step: the owner sees Start, Browse and
+  // About off from the press, not at the next device tick.
+  void Start() {
+    session.OnStartClicked();
+    session.UpdateButtons();
+  }
   // The link's answer to a look that opened a device: the new link session. The device text
   // and the buttons change together, as in the dialogs' device tick: a file chosen in between
   // would otherwise be matched by a refresh that came after its verdict.

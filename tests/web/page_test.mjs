@@ -10,8 +10,8 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { connected, laidOutHidden, patience, startBrowser, startEnabled, text, ticks, waitText }
-  from './browser.mjs';
+import { connected, laidOutHidden, patience, ready, startBrowser, startEnabled, text, ticks,
+  waitText } from './browser.mjs';
 
 const [pageDir, samplePath, shotDir] = process.argv.slice(2);
 mkdirSync(shotDir, { recursive: true });
@@ -217,15 +217,78 @@ const cases = {
     await page.close();
   },
 
-  async 'a reload in the middle of an update leaves nothing behind'() {
+  async 'the buttons are off from the press of Start; the focus stays on the bar, then returns'() {
     const page = await open('?simulate');
+    await connected(page);
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    const states = () => page.evaluate(() => Object.fromEntries(['start', 'browse', 'sample',
+      'about', 'connect'].map((id) => [id, document.getElementById(id).disabled])));
+    // The simulated device stands in by itself: there is nothing to connect.
+    assert.equal((await states()).connect, true);
+    await page.click('#sample');
+    await startEnabled(page);
+    // Pressed as a script would, the states read in the same task as the press.
+    const atPress = await page.evaluate(() => {
+      document.getElementById('start').click();
+      return Object.fromEntries(['start', 'browse', 'sample', 'about'].map((id) =>
+        [id, document.getElementById(id).disabled]));
+    });
+    assert.deepEqual(atPress, { start: true, browse: true, sample: true, about: true });
+    await waitText(page, 'status', 'Updated successfully.');
+    await startEnabled(page);
+    assert.equal((await states()).sample, false);
+    for (const key of ['Space', 'Enter']) {
+      await page.focus('#start');
+      assert.equal(await focused(), 'start');
+      await page.keyboard.press(key);
+      assert.equal(await focused(), 'progress', `during the update started by ${key}`);
+      assert.deepEqual(await states(),
+        { start: true, browse: true, sample: true, about: true, connect: true });
+      await waitText(page, 'status', 'Updated successfully.');
+      await page.waitForFunction(() => document.activeElement.id === 'start', patience);
+    }
+    await page.close();
+  },
+
+  async 'a reload asks first while an update runs, and only then; going leaves nothing behind'() {
+    const page = await open('?simulate');
+    const prompts = [];
+    // A reload the page asks about, answered `stay` or `go`.
+    const reload = async (answer) => {
+      const asked = new Promise((resolve, reject) => {
+        page.once('dialog', resolve);
+        setTimeout(() => reject(new Error('the page asked nothing')), patience.timeout);
+      });
+      page.evaluate(() => location.reload()).catch(() => {});
+      const dialog = await asked;
+      prompts.push(dialog.type());
+      await (answer === 'stay' ? dialog.dismiss() : dialog.accept());
+    };
     await connected(page);
     await page.click('#sample');
     await startEnabled(page);
     await page.click('#start');
     await page.waitForFunction(() => document.getElementById('progress').value >= 10, patience);
+    // Staying: the update goes on to its end.
+    await reload('stay');
+    assert.ok(await page.evaluate(() => document.body.dataset.ready === 'true'));
+    await waitText(page, 'status', 'Updated successfully.');
+    // Once it has ended nothing is asked.
+    page.on('dialog', (dialog) => { prompts.push(`idle ${dialog.type()}`); dialog.accept(); });
     await page.reload();
-    await page.waitForFunction(() => document.body.dataset.ready === 'true', patience);
+    await ready(page);
+    await connected(page);
+    page.removeAllListeners('dialog');
+    await page.click('#sample');
+    await startEnabled(page);
+    await page.click('#start');
+    await page.waitForFunction(() => document.getElementById('progress').value >= 10, patience);
+    // Going: the page reloads in the middle of the update.
+    const navigated = page.waitForNavigation();
+    await reload('go');
+    await navigated;
+    assert.deepEqual(prompts, ['beforeunload', 'beforeunload']);
+    await ready(page);
     await connected(page);
     assert.equal(await text(page, 'status'), '');
     assert.equal(await page.$eval('#progress', (p) => p.value), 0);

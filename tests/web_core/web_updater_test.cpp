@@ -134,7 +134,7 @@ class Browser final : public PagePort {
     ASSERT_TRUE(updater_.session.SelectImageBytes("update.dfu", kImage));
     Run(1000, [this] { return StartEnabled(); });
     ASSERT_TRUE(StartEnabled());
-    updater_.session.OnStartClicked();
+    updater_.Start();
   }
   // Runs until the status line shows a verdict; returns it.
   std::string RunToEnd() {
@@ -172,6 +172,21 @@ TEST(WebUpdater, WholeUpdateReachesTheDeviceByteForByteWhicheverEventComesFirst)
     EXPECT_EQ(browser.maxInFlight_, 1);
     EXPECT_EQ(browser.window_.LastProgress(), kRange);
     EXPECT_EQ(browser.closes_, 0);
+  }
+}
+
+// From the press of Start the buttons are off, before any tick, and they come back once the update
+// has ended.
+TEST(WebUpdater, StartTurnsTheButtonsOffAtItsPress) {
+  Browser browser("KV874C");
+  browser.Start();
+  for (const WindowItem item : {WindowItem::kStart, WindowItem::kBrowse, WindowItem::kAbout}) {
+    EXPECT_EQ(browser.window_.IsEnabled(item), false) << static_cast<int>(item);
+  }
+  EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
+  browser.Run(200);
+  for (const WindowItem item : {WindowItem::kStart, WindowItem::kBrowse, WindowItem::kAbout}) {
+    EXPECT_EQ(browser.window_.IsEnabled(item), true) << static_cast<int>(item);
   }
 }
 

@@ -8,6 +8,7 @@ import { blockedAtLoad } from './help.js';
 import { HidLink } from './hid_link.js';
 import { keepOffline } from './offline.js';
 import { SimLink } from './sim_link.js';
+import { watchUpdate } from './update_run.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -45,6 +46,7 @@ async function main() {
 
   let link = null;
   let offline = null;
+  let run = null;
   // The session's one wake-up at a time: none while it has nothing to do (no device to look
   // for, no update), as the browser tells the page of devices by its events.
   let wake = null;
@@ -73,6 +75,7 @@ async function main() {
     enable: (id, enabled) => {
       const element = $(id);
       if (element.disabled === enabled) element.disabled = !enabled;
+      run?.enabled(id, enabled);
     },
     setProgress: (position) => { $('progress').value = position; },
     showMessage: (text) => {
@@ -95,6 +98,7 @@ async function main() {
   }
   link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
   offline = keepOffline(core);
+  run = watchUpdate(core, $);
 
   const aboutLink = $('about-web-link');
   $('about-title').textContent = core.aboutText(0);
@@ -133,14 +137,15 @@ async function main() {
     $('sample-row').hidden = false;
     $('sample').addEventListener('click', () => core.chooseSample());
   }
+  // The simulated device stands in by itself: there is nothing to connect.
+  if (link && !simulated) $('connect').addEventListener('click', () => link.request());
+  else $('connect').disabled = true;
   if (link) {
-    $('connect').addEventListener('click', () => link.request());
     $('start').addEventListener('click', () => {
       core.start();
       offline.updateStarted();
+      run.started();
     });
-  } else {
-    $('connect').disabled = true;
   }
   // Leaving or reloading the page closes the device; nothing of this page stays behind.
   window.addEventListener('pagehide', () => core.close());

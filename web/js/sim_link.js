@@ -17,8 +17,6 @@ export class SimLink {
     this.inFree = 0;
   }
 
-  request() {}
-
   look(afterMs) {
     setTimeout(() => {
       if (this.core.simGone()) {
