@@ -36,6 +36,10 @@ async function saveDownload(page, selector) {
   }
 }
 
+// The support log the page offers now, line by line.
+const savedLog = async (page) => (await saveDownload(page, '#save-log')).split('\n')
+  .filter((l) => l).map((l) => JSON.parse(l));
+
 // The page's timers that are pending now (intervals, and one-shot timers not yet fired), counted
 // from its first script on.
 const countTimers = (page) => page.evaluateOnNewDocument(() => {
@@ -101,10 +105,9 @@ const cases = {
     await page.screenshot({ path: join(shotDir, 'page-success.png') });
 
     // The update's support log, saved as the owner saves it: the same lines the dialogs write.
-    await page.waitForFunction(() => !document.getElementById('save-log').hidden, patience);
-    const log = (await saveDownload(page, '#save-log')).split('\n').filter((l) => l)
-      .map((l) => JSON.parse(l));
+    const log = await savedLog(page);
     assert.equal(log[0].event, 'log');
+    assert.equal(log[0].simulated, 'KV874C');
     assert.match(log[0].program, /^brelmox-updater-web /);
     assert.match(log[0].system, /Chrom/);
     const device = log.find((l) => l.event === 'device');
@@ -167,6 +170,37 @@ const cases = {
       assert.ok(await page.$eval('#start', (b) => b.disabled));
     }
     await page.close();
+  },
+
+  async 'Save log is offered before any device, and tells the visit with its refused files'() {
+    const page = await open('');
+    assert.ok(await page.$eval('#save-log', (b) => !b.hidden && !b.disabled));
+    await page.waitForFunction(() => document.getElementById('device-text').textContent ===
+      'disconnect', patience);
+    const visit = await savedLog(page);
+    assert.equal(visit[0].event, 'log');
+    assert.match(visit[0].system, /Chrom/);
+    assert.equal(visit[0].simulated, undefined);
+    assert.deepEqual(visit.slice(1), [{ event: 'saved', time: visit[1].time, device: 'none' }]);
+    await page.close();
+
+    const simulated = await open('?simulate=trigger');
+    await connected(simulated);
+    const broken = Buffer.from(sample);
+    broken[broken.length - 1] ^= 0xff;
+    const path = join(shotDir, 'damaged.dfu');
+    writeFileSync(path, broken);
+    await (await simulated.$('#file')).uploadFile(path);
+    await waitText(simulated, 'message-text', 'unsupport file-4.');
+    await simulated.click('#message-ok');
+    const log = await savedLog(simulated);
+    assert.equal(log[0].simulated, 'trigger');
+    const refused = log.find((l) => l.event === 'refused');
+    assert.deepEqual([refused.file, refused.message, refused.bytes],
+      ['damaged.dfu', 'unsupport file-4.', sample.length]);
+    assert.notEqual(refused.storedCrc, refused.computedCrc);
+    assert.equal(log.find((l) => l.event === 'device').simulated, 'trigger');
+    await simulated.close();
   },
 
   async 'a file the system opens with the page is chosen as Browse chooses it'() {

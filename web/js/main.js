@@ -24,7 +24,7 @@ function saveLog(text) {
 }
 
 // Shows a help of help.js under the device row, or hides it (null).
-function tell(help) {
+function show(help) {
   const box = $('help');
   box.replaceChildren(...(help || []).map((part) => {
     const element = document.createElement(part.code ? 'pre' : 'p');
@@ -82,8 +82,6 @@ async function main() {
       $('message-text').textContent = text;
       if (!$('message').open) $('message').showModal();
     },
-    // An update ended and its support log is kept: the owner may save it now.
-    logKept: () => { $('save-log').hidden = false; },
     // Without a link (no WebHID here) a look is never answered, and the core stops asking.
     look: (afterMs) => link?.look(afterMs),
     close: () => link.close(),
@@ -96,6 +94,12 @@ async function main() {
     $('unsupported').hidden = false;
     return;
   }
+  // What keeps the page from the device goes into the visit's log as the owner is told it.
+  if (!simulated && blocked) core.logHelp(blocked);
+  const tell = (help) => {
+    show(help);
+    for (const part of help || []) core.logHelp(part.code || part.text);
+  };
   link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
   offline = keepOffline(core);
   run = watchUpdate(core, $);
