@@ -13,6 +13,7 @@
 
 #include "res/maker.h"
 #include "session/about_texts.h"
+#include "web/page_elements.h"
 #include "web/page_log.h"
 #include "web/web_sim_device.h"
 #include "web/web_updater.h"
@@ -35,39 +36,6 @@ EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
 
 namespace brelmox {
 namespace {
-
-// The id of the page's element that shows an item.
-const char* ElementOf(WindowItem item) {
-  switch (item) {
-    case WindowItem::kDeviceLabel:
-      return "device-label";
-    case WindowItem::kDeviceText:
-      return "device-text";
-    case WindowItem::kFirmwareLabel:
-      return "firmware-label";
-    case WindowItem::kFirmwareText:
-      return "firmware-info";
-    case WindowItem::kFileLabel:
-      return "file-label";
-    case WindowItem::kPathBox:
-      return "firmware-path";
-    case WindowItem::kBrowse:
-      return "browse";
-    case WindowItem::kStart:
-      return "start";
-    case WindowItem::kAbout:
-      return "about";
-    case WindowItem::kStatusLine:
-      return "status";
-    case WindowItem::kInstructions:
-      return "instructions";
-    case WindowItem::kUpdateHint:
-      return "update-hint";
-    case WindowItem::kWebLink:
-      return "web-link";
-  }
-  return "";
-}
 
 class PageElements final : public MainWindow {
  public:

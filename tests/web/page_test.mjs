@@ -172,6 +172,29 @@ const cases = {
     await page.close();
   },
 
+  async 'the page comes with the window\'s words the core writes; the About pictures wait for About'() {
+    const page = await open('');
+    // Each item's words as served, and as the core has drawn them since.
+    const words = await page.evaluate(async (ids) => {
+      const served = new DOMParser().parseFromString(await (await fetch('./')).text(), 'text/html');
+      return ids.map((id) => [id, served.getElementById(id).textContent,
+        document.getElementById(id).textContent]);
+    }, ['device-label', 'firmware-label', 'file-label', 'browse', 'start', 'about', 'instructions',
+      'update-hint', 'web-link']);
+    for (const [id, served, drawn] of words) {
+      assert.notEqual(served, '', id);
+      assert.equal(served, drawn, id);
+    }
+    const fetched = () => page.evaluate(() => performance.getEntriesByType('resource')
+      .map((e) => new URL(e.name).pathname).filter((p) => /^\/(maker_logo|flash_unit)/.test(p)));
+    assert.deepEqual(await fetched(), []);
+    await page.click('#about');
+    await page.waitForFunction(() => [...document.querySelectorAll('#about-panel img')]
+      .every((i) => i.complete && i.naturalWidth > 0), patience);
+    assert.equal((await fetched()).length, 2);
+    await page.close();
+  },
+
   async 'Save log is offered before any device, and tells the visit with its refused files'() {
     const page = await open('');
     assert.ok(await page.$eval('#save-log', (b) => !b.hidden && !b.disabled));
