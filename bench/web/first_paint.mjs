@@ -8,10 +8,7 @@
 // node bench/web/first_paint.mjs <page folder> [runs]
 //   e.g. node bench/web/first_paint.mjs build/wasm/web/page 5
 // Needs Chromium and `npm ci` in tests/web (for puppeteer-core).
-import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { servePage } from '../../tests/web/serve_page.mjs';
+import { startBench } from './bench_browser.mjs';
 
 const [pageDir, runsText = '5'] = process.argv.slice(2);
 if (!pageDir) {
@@ -19,15 +16,7 @@ if (!pageDir) {
   process.exit(2);
 }
 const runs = Number(runsText);
-const webTests = join(dirname(fileURLToPath(import.meta.url)), '../../tests/web');
-const puppeteer = createRequire(join(webTests, 'package.json'))('puppeteer-core');
-
-const { origin, server } = await servePage(resolve(pageDir));
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: process.env.BRELMOX_CHROMIUM || '/usr/bin/chromium', headless: true, args });
+const { browser, origin, close } = await startBench(pageDir);
 
 // Both paints as the page saw them, once the page is ready and its largest paint is settled.
 const paints = () => new Promise((done) => {
@@ -77,6 +66,5 @@ try {
       `over ${runs} runs`);
   }
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }

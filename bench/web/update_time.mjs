@@ -12,11 +12,9 @@
 import { execFileSync } from 'node:child_process';
 import { randomFillSync } from 'node:crypto';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { servePage } from '../../tests/web/serve_page.mjs';
+import { join } from 'node:path';
+import { startBench } from './bench_browser.mjs';
 
 const [pageDir, brelmox, runsText = '5'] = process.argv.slice(2);
 if (!pageDir || !brelmox) {
@@ -24,8 +22,6 @@ if (!pageDir || !brelmox) {
   process.exit(2);
 }
 const runs = Number(runsText);
-const webTests = join(dirname(fileURLToPath(import.meta.url)), '../../tests/web');
-const puppeteer = createRequire(join(webTests, 'package.json'))('puppeteer-core');
 
 const work = mkdtempSync(join(tmpdir(), 'brelmox-update-time-'));
 const image = join(work, 'thirty-pages.dfu');
@@ -49,12 +45,7 @@ for (let i = 0; i < runs; i += 1) {
 }
 summary('command-line tool, whole process', cli);
 
-const { origin, server } = await servePage(resolve(pageDir));
-const browser = await puppeteer.launch({
-  executablePath: process.env.BRELMOX_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
+const { browser, origin, close } = await startBench(pageDir);
 const page = await browser.newPage();
 const patience = { timeout: 300000, polling: 20 };
 const ms = [];
@@ -84,8 +75,7 @@ try {
     busy.push((await taskTime() - before) * 1000 / (performance.now() - started) * 100);
   }
 } finally {
-  await browser.close();
-  server.close();
+  await close();
   rmSync(work, { recursive: true, force: true });
 }
 summary('page in headless Chromium, Start to "Updated successfully."', ms);
