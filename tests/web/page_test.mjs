@@ -6,8 +6,7 @@
 // devices altogether: blocked_test.mjs).
 //
 // node page_test.mjs <page folder> <sample image> <screenshot folder>
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
 import { connected, laidOutHidden, patience, ready, startBrowser, startEnabled, text, ticks,
@@ -15,30 +14,8 @@ import { connected, laidOutHidden, patience, ready, startBrowser, startEnabled, 
 
 const [pageDir, samplePath, shotDir] = process.argv.slice(2);
 mkdirSync(shotDir, { recursive: true });
-const { browser, open, run } = await startBrowser(pageDir);
+const { open, run, savedLog } = await startBrowser(pageDir);
 const sample = readFileSync(samplePath);
-
-// Clicks `selector` and returns the text of the file the page offers for download.
-async function saveDownload(page, selector) {
-  const folder = mkdtempSync(join(tmpdir(), 'brelmox-download-'));
-  try {
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior',
-      { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
-    const done = new Promise((resolve, reject) => cdp.on('Browser.downloadProgress', (e) => {
-      if (e.state === 'completed') resolve(e.guid);
-      if (e.state === 'canceled') reject(new Error('the download was cancelled'));
-    }));
-    await page.click(selector);
-    return readFileSync(join(folder, await done), 'utf8');
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
-
-// The support log the page offers now, line by line.
-const savedLog = async (page) => (await saveDownload(page, '#save-log')).split('\n')
-  .filter((l) => l).map((l) => JSON.parse(l));
 
 // The page's timers that are pending now (intervals, and one-shot timers not yet fired), counted
 // from its first script on.
