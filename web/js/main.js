@@ -94,11 +94,15 @@ async function main() {
     $('unsupported').hidden = false;
     return;
   }
-  // What keeps the page from the device goes into the visit's log as the owner is told it.
+  // What keeps the page from the device goes into the visit's log as the owner is told it; the
+  // same help again (a device that keeps refusing to open, at each retry) is not news.
   if (!simulated && blocked) core.logHelp(blocked);
+  let told = null;
   const tell = (help) => {
     show(help);
-    for (const part of help || []) core.logHelp(part.code || part.text);
+    const parts = (help || []).map((part) => part.code || part.text);
+    if (parts.join('\n') !== told) parts.forEach((text) => core.logHelp(text));
+    told = help ? parts.join('\n') : null;
   };
   link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
   offline = keepOffline(core);
