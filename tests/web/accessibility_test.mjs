@@ -94,9 +94,12 @@ const cases = {
   },
 
   async 'every control is reached and pressed by keyboard alone'() {
+    // Connect on the page for a real device; the simulated one stands in with Connect off.
+    const plain = await open('');
+    await tabTo(plain, 'connect');
+    await plain.close();
     const page = await open('?simulate');
     await connected(page);
-    await tabTo(page, 'connect');
     await tabTo(page, 'sample');
     await page.keyboard.press('Enter');
     await startEnabled(page);
