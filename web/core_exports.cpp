@@ -65,6 +65,8 @@ const char* ElementOf(WindowItem item) {
       return "update-hint";
     case WindowItem::kWebLink:
       return "web-link";
+    case WindowItem::kStartHint:
+      return "start-hint";
   }
   return "";
 }
