@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "image/device_table.h"
+#include "image/model_table.h"
 #include "protocol/packets.h"
 
 namespace brelmox {
@@ -63,7 +64,7 @@ std::string RefusalMessage(const ImageRefusalFacts& refusal) {
 
 std::string MisfitSentence(std::string_view imageName, std::string_view deviceProduct) {
   const std::string image = imageName.empty() ? std::string("This image names no model")
-                                              : "This image is for " + std::string(imageName);
+                                              : "This image is for " + ImageModelName(imageName);
   if (const DeviceRow* row = FindDeviceRow(deviceProduct)) {
     return image + "; the device is a " + std::string(row->name) + '.';
   }

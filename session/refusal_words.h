@@ -20,8 +20,9 @@ std::string RefusalReason(const ImageRefusalFacts& refusal);
 std::string RefusalMessage(const ImageRefusalFacts& refusal);
 
 // Why Start stays off for an image that does not fit the device: "This image is for KV442LX-II;
-// the device is a KV874C flash unit." `imageName` is the header's upper-cased model name,
-// `deviceProduct` the device's upper-cased product string.
+// the device is a KV874C flash unit." `imageName` is the header's upper-cased model name
+// ("KV442II"), named as the window names its model; `deviceProduct` the device's upper-cased
+// product string.
 std::string MisfitSentence(std::string_view imageName, std::string_view deviceProduct);
 
 }  // namespace brelmox

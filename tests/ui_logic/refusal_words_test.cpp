@@ -107,16 +107,18 @@ TEST(RefusalMessage, ReadAndMemoryFailuresSayWhatFailed) {
             "Out of memory.\nThere was no memory for the file's 1076 bytes.");
 }
 
-// The model the header names against the device's, with the device's kind; a device the table
-// does not know is named by what it reports.
+// The model the header names, as the window names it, against the device's, with the device's
+// kind; a model or a device the tables do not know is named as it is.
 TEST(MisfitSentence, NamesBothModels) {
-  EXPECT_EQ(MisfitSentence("KV442LX-II", "KV874C DFU"),
+  EXPECT_EQ(MisfitSentence("KV442II", "KV874C DFU"),
             "This image is for KV442LX-II; the device is a KV874C flash unit.");
   EXPECT_EQ(MisfitSentence("KV874C", "USE CUSTOM HID"),
             "This image is for KV874C; the device is a wireless trigger in agency mode, for KV731 "
             "flashes.");
   EXPECT_EQ(MisfitSentence("KV874C", "KV999 DFU"),
             "This image is for KV874C; the device calls itself \"KV999 DFU\".");
+  EXPECT_EQ(MisfitSentence("KV999", "KV874C DFU"),
+            "This image is for KV999; the device is a KV874C flash unit.");
   EXPECT_EQ(MisfitSentence("", "KV874C DFU"),
             "This image names no model; the device is a KV874C flash unit.");
 }
