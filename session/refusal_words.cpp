@@ -56,8 +56,10 @@ std::string RefusalReason(const ImageRefusalFacts& refusal) {
 std::string RefusalMessage(const ImageRefusalFacts& refusal) {
   std::string reason = RefusalReason(refusal);
   if (reason.empty()) return std::string(MessageFor(refusal.reason));
-  // The clause as a sentence of its own; every clause begins with a lower-case letter.
-  reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
+  // The clause as a sentence of its own.
+  if (reason.front() >= 'a' && reason.front() <= 'z') {
+    reason.front() = static_cast<char>(reason.front() - 'a' + 'A');
+  }
   if (reason.back() != '?') reason += '.';
   return std::string(MessageFor(refusal.reason)) + '\n' + reason;
 }
