@@ -36,6 +36,8 @@ constexpr const char* ElementOf(WindowItem item) {
       return "update-hint";
     case WindowItem::kWebLink:
       return "web-link";
+    case WindowItem::kStartHint:
+      return "start-hint";
   }
   return "";
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The page in headless Chromium against the simulated device under it: a whole update (its
 // no timer pending while idle, its status line and device text live regions updated in place), a
-// refused file, a file handed over by the system, a model that does not fit, a silent device, a
-// reload in the middle of an update, and no hidden control ever laid out (a page kept from USB
-// devices altogether: blocked_test.mjs).
+// refused file and why, a file handed over by the system, a model that does not fit and the words
+// under Start that say so, a silent device, a reload in the middle of an update, and no hidden
+// control ever laid out (a page kept from USB devices altogether: blocked_test.mjs).
 //
 // node page_test.mjs <page folder> <sample image> <screenshot folder>
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -130,18 +130,28 @@ const cases = {
     await page.close();
   },
 
-  async 'a refused file shows the loader\'s message'() {
+  async 'a refused file shows the loader\'s message and, on a line of its own, why'() {
     const page = await open('?simulate');
     await connected(page);
     const broken = Buffer.from(sample);
     broken[broken.length - 1] ^= 0xff;
-    const files = [['odd.dfu', sample.subarray(0, sample.length - 1), 'unsupport file-3.'],
-      ['bad-crc.dfu', broken, 'unsupport file-4.']];
-    for (const [name, bytes, message] of files) {
+    const storedCrc = `0x${sample.readUInt32LE(0).toString(16).toUpperCase().padStart(8, '0')}`;
+    const files = [['odd.dfu', sample.subarray(0, sample.length - 1), 'unsupport file-3.',
+      `The file's length, ${sample.length - 1} bytes, is not a multiple of 4: it is no firmware `
+        + 'image, or it was cut short.'],
+    ['bad-crc.dfu', broken, 'unsupport file-4.', `The stored CRC ${storedCrc} differs from the CRC `
+        + 'of the contents 0x']];
+    for (const [name, bytes, message, reason] of files) {
       const path = join(shotDir, name);
       writeFileSync(path, bytes);
       await (await page.$('#file')).uploadFile(path);
-      await waitText(page, 'message-text', message);
+      await page.waitForFunction((m) => document.getElementById('message-text').textContent
+        .startsWith(`${m}\n`), patience, message);
+      // As drawn: the message, then the reason below it.
+      const lines = (await page.$eval('#message-text', (e) => e.innerText)).split('\n');
+      assert.equal(lines.length, 2);
+      assert.equal(lines[0], message);
+      assert.ok(lines[1].startsWith(reason), lines[1]);
       assert.ok(await page.$eval('#message', (d) => d.open));
       await page.click('#message-ok');
       assert.ok(await page.$eval('#start', (b) => b.disabled));
@@ -219,7 +229,8 @@ const cases = {
     }, name, bytes.toString('base64'));
     // A length the loader refuses: its message, and the file is never read.
     await launch('odd.bin', sample.subarray(0, sample.length - 1));
-    await waitText(page, 'message-text', 'unsupport file-3.');
+    await page.waitForFunction(() => document.getElementById('message-text').textContent
+      .startsWith('unsupport file-3.\n'), patience);
     assert.equal(await page.evaluate(() => window.bytesRead), 0);
     await page.click('#message-ok');
     await launch('launched.dfu', sample);
@@ -228,15 +239,21 @@ const cases = {
     await page.close();
   },
 
-  async 'a model that does not fit keeps Start off'() {
+  async 'a model that does not fit keeps Start off and says why under it'() {
     const page = await open('?simulate=trigger');
     await connected(page);
+    assert.equal(await text(page, 'start-hint'), '');
     await (await page.$('#file')).uploadFile(samplePath);
-    await page.waitForFunction(() => document.getElementById('firmware-info').textContent !== '',
-      patience);
+    const why = 'This image is for KV874C; the device is a wireless trigger in agency mode, for '
+      + 'KV731 flashes.';
+    await waitText(page, 'start-hint', why);
     await ticks(page, 1000);
     assert.ok(await page.$eval('#start', (b) => b.disabled));
     assert.equal(await text(page, 'status'), '');
+    // Drawn where it is seen, and told to a screen reader as it comes.
+    assert.ok(await page.$eval('#start-hint', (e) => e.getBoundingClientRect().height > 0));
+    const hint = await axNode(page, '#start-hint');
+    assert.deepEqual([hint.role, hint.live, hint.text], ['status', 'polite', why]);
     await page.close();
   },
 

@@ -317,7 +317,8 @@ TEST(WebUpdater, AnImageWithNoPagesIsRefused) {
       BuildImageFile({.formatTag = "1.0", .name = "KV874C", .version = "V1.0", .payload = {}});
   ASSERT_TRUE(browser.updater_.session.OfferImageLength("empty.dfu", empty.size()));
   ASSERT_TRUE(browser.updater_.session.SelectImageBytes("empty.dfu", empty));
-  EXPECT_EQ(browser.window_.Messages(), std::vector<std::string>{"The image holds no firmware."});
+  ASSERT_EQ(browser.window_.Messages().size(), 1u);
+  EXPECT_TRUE(browser.window_.Messages()[0].starts_with("The image holds no firmware.\n"));
   browser.Run(200);
   EXPECT_FALSE(browser.StartEnabled());
   browser.updater_.session.OnStartClicked();
