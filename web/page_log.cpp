@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "image/device_table.h"
+#include "session/refusal_words.h"
 #include "session/status_texts.h"
 
 namespace brelmox {
@@ -85,6 +86,7 @@ void PageLog::OnImageRefused(const ImageRefusalFacts& refusal) {
   JsonLine line = Line("refused");
   line.Text("file", FileName(refusal.path))
       .Text("message", MessageFor(refusal.reason))
+      .Text("reason", RefusalReason(refusal))
       .Number("bytes", refusal.fileLength);
   if (refusal.reason == ImageRefusal::kBadCrc) {
     line.Text("storedCrc", Crc(refusal.storedCrc)).Text("computedCrc", Crc(refusal.computedCrc));

@@ -201,7 +201,8 @@ const cases = {
     const path = join(shotDir, 'damaged.dfu');
     writeFileSync(path, broken);
     await (await simulated.$('#file')).uploadFile(path);
-    await waitText(simulated, 'message-text', 'unsupport file-4.');
+    await simulated.waitForFunction(() => document.getElementById('message-text').textContent
+      .startsWith('unsupport file-4.\n'), patience);
     await simulated.click('#message-ok');
     const log = await savedLog(simulated);
     assert.equal(log[0].simulated, 'trigger');
@@ -209,6 +210,7 @@ const cases = {
     assert.deepEqual([refused.file, refused.message, refused.bytes],
       ['damaged.dfu', 'unsupport file-4.', sample.length]);
     assert.notEqual(refused.storedCrc, refused.computedCrc);
+    assert.match(refused.reason, /^the stored CRC 0x/);
     assert.equal(log.find((l) => l.event === 'device').simulated, 'trigger');
     await simulated.close();
   },
