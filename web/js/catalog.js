@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: MIT
+// The maker's catalog of firmware on the page: when the page's folder holds catalog.json and its
+// signature, the panel offers, for the device connected, the newest image the catalog lists for
+// it, with one button that fetches it, proves it and loads it as a chosen file is loaded. The
+// core decides what fits the device and which version is newest, as in every front end. Each
+// outcome is told in the panel's live region and kept for the support log.
+import { CatalogRefusal, checkImage, checkSignature, importMakerKeys, maxCatalogBytes,
+  readCatalog } from './catalog_check.js';
+import { fetchBounded, keep, kept, noAnswer } from './catalog_fetch.js';
+
+const catalogFile = 'catalog.json';
+const signatureFile = 'catalog.json.sig';
+// Where the highest serial this browser has believed is kept: an older catalog is refused.
+const serialKey = 'brelmox-catalog-serial';
+
+const $ = (id) => document.getElementById(id);
+
+function highestSerial() {
+  const seen = Number(localStorage.getItem(serialKey));
+  return Number.isSafeInteger(seen) ? seen : 0;
+}
+
+// How long ago `made` (UTC, as the catalog gives it) was, in words.
+function age(made) {
+  const days = Math.floor((Date.now() - Date.parse(made)) / 86400000);
+  if (days < 1) return 'less than a day old';
+  return days === 1 ? 'one day old' : `${days} days old`;
+}
+
+// The signed catalog: from the server, else the copy kept when it last answered. Null when the
+// folder holds none; throws CatalogRefusal for one that is not believed.
+async function obtain(keys, say) {
+  const tooLarge = "The maker's list of firmware is larger than 1 MiB: it was not read.";
+  let bytes;
+  let signature;
+  let fromServer = true;
+  try {
+    bytes = await fetchBounded(catalogFile, maxCatalogBytes, tooLarge);
+    signature = await fetchBounded(signatureFile, 1024, tooLarge);
+  } catch (error) {
+    if (error instanceof CatalogRefusal) throw error;
+    if (error.message !== noAnswer) {
+      // No catalog beside the page (or no signature): the page is as without one.
+      if (bytes === undefined) return null;
+      throw new CatalogRefusal(
+        'The list of firmware is not signed by the maker: nothing was downloaded.');
+    }
+    [bytes, signature] = [await kept(catalogFile), await kept(signatureFile)];
+    if (!bytes || !signature) {
+      throw new CatalogRefusal(
+        "The maker's server did not answer for its list of firmware, and no copy is kept here.");
+    }
+    fromServer = false;
+  }
+  await checkSignature(keys, bytes, signature);
+  const catalog = readCatalog(bytes);
+  const highest = highestSerial();
+  if (catalog.serial < highest) {
+    throw new CatalogRefusal(`The maker's list of firmware is older than one this browser has `
+      + `already seen (number ${catalog.serial}, seen ${highest}): it is not used.`);
+  }
+  localStorage.setItem(serialKey, String(catalog.serial));
+  if (fromServer) {
+    await keep(signatureFile, signature);
+    await keep(catalogFile, bytes);
+  } else {
+    say(`The maker's server did not answer: the list kept here, made ${catalog.made} `
+      + `(${age(catalog.made)}), is used.`);
+  }
+  return catalog;
+}
+
+// The entry to offer for the device connected: the newest of the device's own model, else of
+// a model that fits it; the first listed of versions that tie.
+function offerFor(core, catalog) {
+  let best = null;
+  let bestFit = 0;
+  for (const entry of catalog.images) {
+    const fit = core.modelFit(entry.model);
+    if (fit === 0 || fit < bestFit) continue;
+    if (fit > bestFit || core.compareVersions(entry.version, best.version) > 0) {
+      best = entry;
+      bestFit = fit;
+    }
+  }
+  return best;
+}
+
+// The image of `entry`: the copy kept under its SHA-256, else from the server; proven either way.
+async function imageOf(entry) {
+  const copy = await kept(entry.sha256);
+  if (copy) {
+    try {
+      await checkImage(entry, copy);
+      return copy;
+    } catch {
+      // A damaged copy is fetched again.
+    }
+  }
+  const tooLarge = `The firmware file ${entry.file} does not match the maker's list: `
+    + 'it was not loaded.';
+  let bytes;
+  try {
+    bytes = await fetchBounded(new URL(entry.file, new URL(catalogFile, location.href)),
+      entry.size, tooLarge);
+  } catch (error) {
+    if (error instanceof CatalogRefusal) throw error;
+    throw new CatalogRefusal(error.message === noAnswer
+      ? `The maker's server did not answer for ${entry.file}: nothing was loaded.`
+      : `The maker's server has no file ${entry.file} (HTTP ${error.status}): nothing was loaded.`);
+  }
+  await checkImage(entry, bytes);
+  await keep(entry.sha256, bytes);
+  return bytes;
+}
+
+// `pems`: the maker's keys built into the core. Returns the page's hooks: the device text
+// changed, Browse was enabled or disabled (Use follows it), and the lines for the support log.
+export function offerCatalog(core, pems) {
+  const lines = [];
+  const panel = $('catalog');
+  const said = $('catalog-said');
+  const use = $('catalog-use');
+  const say = (text) => {
+    said.textContent = text;
+    panel.hidden = false;
+    lines.push(JSON.stringify({ event: 'catalog', time: new Date().toISOString(), text }));
+  };
+  let catalog = null;
+  let offered = null;
+  let fetching = false;
+
+  const show = () => {
+    offered = catalog && offerFor(core, catalog);
+    $('catalog-offer').hidden = $('catalog-notes').hidden = use.hidden = !offered;
+    if (offered) {
+      $('catalog-offer').textContent =
+        `${offered.model} ${offered.version}, released ${offered.released}`;
+      $('catalog-notes').textContent = offered.notes;
+    }
+    panel.hidden = !offered && !said.textContent;
+  };
+
+  use.addEventListener('click', async () => {
+    if (!offered || fetching || core.updating()) return;
+    const entry = offered;
+    const name = entry.file.split('/').pop();
+    // The length first, as for a chosen file: one the core refuses by its size is not fetched.
+    if (!core.offerFile(name, entry.size)) return;
+    fetching = true;
+    use.disabled = true;
+    say(`Downloading ${entry.model} ${entry.version}...`);
+    try {
+      const bytes = await imageOf(entry);
+      say(core.chooseFile(name, bytes)
+        ? `${entry.model} ${entry.version} is downloaded, proven to be the maker's, and chosen.`
+        : `${entry.model} ${entry.version} is downloaded, but the updater refused it.`);
+    } catch (error) {
+      if (!(error instanceof CatalogRefusal)) throw error;
+      say(error.message);
+    } finally {
+      fetching = false;
+      use.disabled = core.updating();
+    }
+  });
+
+  const hooks = {
+    deviceChanged: () => queueMicrotask(show),
+    enable: (enabled) => { if (!fetching) use.disabled = !enabled; },
+    logText: () => (lines.length ? `${lines.join('\n')}\n` : ''),
+  };
+  if (pems.length === 0) {
+    console.info('This page is built with no maker key: it believes no list of firmware and '
+      + 'reads none.');
+    return hooks;
+  }
+  (async () => {
+    try {
+      catalog = await obtain(await importMakerKeys(pems), say);
+    } catch (error) {
+      if (!(error instanceof CatalogRefusal)) throw error;
+      say(error.message);
+    }
+    show();
+  })();
+  return hooks;
+}
