@@ -15,9 +15,29 @@ const serialKey = 'brelmox-catalog-serial';
 
 const $ = (id) => document.getElementById(id);
 
+// 0 where the browser keeps nothing for the page (its storage turned off).
 function highestSerial() {
-  const seen = Number(localStorage.getItem(serialKey));
-  return Number.isSafeInteger(seen) ? seen : 0;
+  try {
+    const seen = Number(localStorage.getItem(serialKey));
+    return Number.isSafeInteger(seen) ? seen : 0;
+  } catch {
+    return 0;
+  }
+}
+
+function keepSerial(serial) {
+  try {
+    localStorage.setItem(serialKey, String(serial));
+  } catch {
+    console.warn('The browser keeps nothing for this page: an older list could not be told.');
+  }
+}
+
+// The words of a refusal; anything else is a fault of the page, told in general words.
+function wordsOf(error) {
+  if (error instanceof CatalogRefusal) return error.message;
+  console.error(error);
+  return "The maker's list of firmware could not be used here: nothing was loaded.";
 }
 
 // How long ago `made` (UTC, as the catalog gives it) was, in words.
@@ -59,7 +79,7 @@ async function obtain(keys, say) {
     throw new CatalogRefusal(`The maker's list of firmware is older than one this browser has `
       + `already seen (number ${catalog.serial}, seen ${highest}): it is not used.`);
   }
-  localStorage.setItem(serialKey, String(catalog.serial));
+  keepSerial(catalog.serial);
   if (fromServer) {
     await keep(signatureFile, signature);
     await keep(catalogFile, bytes);
@@ -156,8 +176,7 @@ export function offerCatalog(core, pems) {
         ? `${entry.model} ${entry.version} is downloaded, proven to be the maker's, and chosen.`
         : `${entry.model} ${entry.version} is downloaded, but the updater refused it.`);
     } catch (error) {
-      if (!(error instanceof CatalogRefusal)) throw error;
-      say(error.message);
+      say(wordsOf(error));
     } finally {
       fetching = false;
       use.disabled = core.updating();
@@ -178,8 +197,7 @@ export function offerCatalog(core, pems) {
     try {
       catalog = await obtain(await importMakerKeys(pems), say);
     } catch (error) {
-      if (!(error instanceof CatalogRefusal)) throw error;
-      say(error.message);
+      say(wordsOf(error));
     }
     show();
   })();

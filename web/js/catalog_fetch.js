@@ -28,10 +28,10 @@ export async function fetchBounded(url, limit, tooLarge) {
     response.body?.cancel();
     throw new CatalogRefusal(tooLarge);
   }
-  const reader = response.body.getReader();
   const parts = [];
   let length = 0;
   try {
+    const reader = response.body.getReader();
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
@@ -66,8 +66,13 @@ async function openCache() {
 
 const keyOf = (name) => new URL(`brelmox-catalog/${name}`, location.href).href;
 
+// Keeps `bytes` as `name`; a copy the browser will not keep (its storage full) is only not kept.
 export async function keep(name, bytes) {
-  await (await openCache())?.put(keyOf(name), new Response(bytes));
+  try {
+    await (await openCache())?.put(keyOf(name), new Response(bytes));
+  } catch {
+    console.warn(`The browser did not keep a copy of ${name} for offline use.`);
+  }
 }
 
 // The kept bytes of `name`, or null.
