@@ -207,6 +207,17 @@ const cases = {
       await startEnabled(page);
       await page.click('#start');
       await waitText(page, 'status', 'Updated successfully.');
+      // The support log the owner saves tells what the catalog did.
+      await page.evaluate(() => {
+        const make = URL.createObjectURL;
+        URL.createObjectURL = (blob) => { window.saved = blob.text(); return make(blob); };
+      });
+      await page.click('#save-log');
+      const log = (await page.evaluate(() => window.saved)).split('\n').filter(Boolean)
+        .map((line) => JSON.parse(line)).filter((line) => line.event === 'catalog');
+      assert.match(log[0].text, /^The maker's server did not answer: the list kept here/);
+      assert.equal(log.at(-1).text,
+        "KV874C 2.00 is downloaded, proven to be the maker's, and chosen.");
       await context.close();
 
       dropped = (path) => path === '/catalog.json';
