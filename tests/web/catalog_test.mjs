@@ -107,7 +107,12 @@ const cases = {
     const found = async () => (await page.evaluate(async () => (await window.axe.run(document))
       .violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)));
     assert.deepEqual(await found(), []);
-    await page.focus('#catalog-use');
+    // Reached by Tab from the top of the page, and pressed with Enter.
+    const focused = () => page.evaluate(() => document.activeElement?.id);
+    for (let presses = 0; presses < 30 && (await focused()) !== 'catalog-use'; presses += 1) {
+      await page.keyboard.press('Tab');
+    }
+    assert.equal(await focused(), 'catalog-use');
     await page.keyboard.press('Enter');
     await said(page, "KV874C 2.00 is downloaded, proven to be the maker's, and chosen.");
     assert.equal(await page.$eval('#catalog-said', (e) => e.getAttribute('role')), 'status');

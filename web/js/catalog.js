@@ -141,10 +141,12 @@ export function offerCatalog(core, pems) {
   const panel = $('catalog');
   const said = $('catalog-said');
   const use = $('catalog-use');
+  const note = (text) =>
+    lines.push(JSON.stringify({ event: 'catalog', time: new Date().toISOString(), text }));
   const say = (text) => {
     said.textContent = text;
     panel.hidden = false;
-    lines.push(JSON.stringify({ event: 'catalog', time: new Date().toISOString(), text }));
+    note(text);
   };
   let catalog = null;
   let offered = null;
@@ -189,8 +191,10 @@ export function offerCatalog(core, pems) {
     logText: () => (lines.length ? `${lines.join('\n')}\n` : ''),
   };
   if (pems.length === 0) {
-    console.info('This page is built with no maker key: it believes no list of firmware and '
-      + 'reads none.');
+    const why = 'This page is built with no maker key: it believes no list of firmware and '
+      + 'reads none.';
+    console.info(why);
+    note(why);
     return hooks;
   }
   (async () => {
