@@ -80,6 +80,12 @@ async function openFresh(query) {
   return { page, asked, context };
 }
 const said = (page, wanted) => waitText(page, 'catalog-said', wanted);
+// What the panel offers, one text per model.
+const offers = (page) => page.$$eval('#catalog-offers p[id]', (all) => all.map((e) => e.textContent));
+const offered = (page, wanted) => page.waitForFunction((w) => JSON.stringify([...document
+  .querySelectorAll('#catalog-offers p[id]')].map((e) => e.textContent)) === w, patience,
+JSON.stringify(wanted));
+const useButton = '#catalog-offers button';
 const panelShown = (page) => page.$eval('#catalog', (e) => !e.hidden);
 const keptImages = (page) => page.evaluate(async () =>
   (await (await caches.open('brelmox-catalog')).keys()).map((r) => r.url.split('/').pop()));
@@ -101,18 +107,18 @@ const cases = {
     publish();
     const { page, asked, context } = await openFresh('?simulate');
     await connected(page);
-    await waitText(page, 'catalog-offer', 'KV874C 2.00, released 2026-12-01');
-    assert.equal(await text(page, 'catalog-notes'), 'Faster recycling.');
+    await offered(page, ['KV874C 2.00, released 2026-12-01']);
+    assert.equal(await page.$eval('.catalog-notes', (e) => e.textContent), 'Faster recycling.');
     await page.evaluate(axeSource);
     const found = async () => (await page.evaluate(async () => (await window.axe.run(document))
       .violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`)));
     assert.deepEqual(await found(), []);
     // Reached by Tab from the top of the page, and pressed with Enter.
-    const focused = () => page.evaluate(() => document.activeElement?.id);
-    for (let presses = 0; presses < 30 && (await focused()) !== 'catalog-use'; presses += 1) {
+    const focused = () => page.evaluate((b) => document.activeElement?.matches(b), useButton);
+    for (let presses = 0; presses < 30 && !(await focused()); presses += 1) {
       await page.keyboard.press('Tab');
     }
-    assert.equal(await focused(), 'catalog-use');
+    assert.ok(await focused());
     await page.keyboard.press('Enter');
     await said(page, "KV874C 2.00 is downloaded, proven to be the maker's, and chosen.");
     assert.equal(await page.$eval('#catalog-said', (e) => e.getAttribute('role')), 'status');
@@ -122,6 +128,28 @@ const cases = {
     assert.ok(!asked.some((path) => /old-1\.50|new-9\.0/.test(path)), asked.join(' '));
     assert.ok((await keptImages(page)).includes(sampleEntry.sha256));
     await context.close();
+  },
+
+  async 'each device is offered the newest of its own models, by the version order'() {
+    const entry = (model, version) => ({ ...sampleEntry, model, version, file: `${model}.dfu` });
+    publish({ catalog: catalogOf(5, [entry('KV731C', '1.9'), entry('KV731C', '1.10'),
+      entry('KV731N', '1.3'), entry('KV523N-II', '5.0'), entry('KV523C3', '1.0'),
+      entry('kv523c3', '1.00'), sampleEntry]) });
+    const table = [
+      // The trigger relays to either flash: the newest of each.
+      ['trigger', ['KV731C 1.10', 'KV731N 1.3']],
+      // The N image fits the C unit too, but the unit's own model comes first; of two versions
+      // that tie the first listed.
+      ['KV523LX-III-C', ['KV523C3 1.0']],
+      ['KV523LX-III-N', ['KV523N-II 5.0']],
+      ['KV874C', ['KV874C 2.00']],
+    ];
+    for (const [model, wanted] of table) {
+      const { page, context } = await openFresh(`?simulate=${model}`);
+      await connected(page);
+      await offered(page, wanted.map((offer) => `${offer}, released 2026-12-01`));
+      await context.close();
+    }
   },
 
   async 'a refused catalog says why, offers nothing and fetches no image'() {
@@ -150,7 +178,7 @@ const cases = {
       const { page, asked, context } = await openFresh('?simulate');
       await connected(page);
       await said(page, words);
-      assert.ok(await page.$eval('#catalog-use', (e) => e.hidden), name);
+      assert.deepEqual(await offers(page), [], name);
       assert.ok(!asked.some((path) => path.endsWith('.dfu')), `${name}: ${asked.join(' ')}`);
       assert.deepEqual(await keptImages(page), [], name);
       await context.close();
@@ -165,8 +193,8 @@ const cases = {
       publish({ image });
       const { page, context } = await openFresh('?simulate');
       await connected(page);
-      await waitText(page, 'catalog-offer', 'KV874C 2.00, released 2026-12-01');
-      await page.click('#catalog-use');
+      await offered(page, ['KV874C 2.00, released 2026-12-01']);
+      await page.click(useButton);
       await said(page, "The firmware file kv874c/sample-2.00.dfu does not match the maker's "
         + 'list: it was not loaded.');
       assert.equal(await text(page, 'firmware-path'), '', name);
@@ -180,13 +208,13 @@ const cases = {
     publish({ catalog: catalogOf(7) });
     const { page, context } = await openFresh('?simulate');
     await connected(page);
-    await waitText(page, 'catalog-offer', 'KV874C 2.00, released 2026-12-01');
+    await offered(page, ['KV874C 2.00, released 2026-12-01']);
     publish({ catalog: catalogOf(6) });
     await page.reload();
     await ready(page);
     await said(page, "The maker's list of firmware is older than one this browser has already "
       + 'seen (number 6, seen 7): it is not used.');
-    assert.ok(await page.$eval('#catalog-use', (e) => e.hidden));
+    assert.deepEqual(await offers(page), []);
     await context.close();
   },
 
@@ -195,8 +223,8 @@ const cases = {
     const { page, context } = await openFresh('?simulate');
     await offlineReady(page);
     await connected(page);
-    await waitText(page, 'catalog-offer', 'KV874C 2.00, released 2026-12-01');
-    await page.click('#catalog-use');
+    await offered(page, ['KV874C 2.00, released 2026-12-01']);
+    await page.click(useButton);
     await said(page, "KV874C 2.00 is downloaded, proven to be the maker's, and chosen.");
     // The server gone, for the page and its service worker alike.
     dropped = () => true;
@@ -207,7 +235,8 @@ const cases = {
       await page.waitForFunction(() => document.getElementById('catalog-said').textContent
         .startsWith("The maker's server did not answer: the list kept here, made "
           + '2026-12-02T10:00:00Z ('), patience);
-      await page.click('#catalog-use');
+      await offered(page, ['KV874C 2.00, released 2026-12-01']);
+      await page.click(useButton);
       await said(page, "KV874C 2.00 is downloaded, proven to be the maker's, and chosen.");
       await startEnabled(page);
       await page.click('#start');

@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The maker's catalog of firmware on the page: when the page's folder holds catalog.json and its
-// signature, the panel offers, for the device connected, the newest image the catalog lists for
-// it, with one button that fetches it, proves it and loads it as a chosen file is loaded. The
-// core decides what fits the device and which version is newest, as in every front end. Each
-// outcome is told in the panel's live region and kept for the support log.
+// signature, the panel (catalog_panel.js) offers, for the device connected, the newest image the
+// catalog lists for its model, with one button that fetches it, proves it and loads it as a
+// chosen file is loaded. The core decides what fits the device and which version is newest, as
+// in every front end.
 import { CatalogRefusal, checkImage, checkSignature, importMakerKeys, maxCatalogBytes,
   readCatalog } from './catalog_check.js';
 import { fetchBounded, keep, kept, noAnswer } from './catalog_fetch.js';
+import { CatalogPanel } from './catalog_panel.js';
 
 const catalogFile = 'catalog.json';
 const signatureFile = 'catalog.json.sig';
 // Where the highest serial this browser has believed is kept: an older catalog is refused.
 const serialKey = 'brelmox-catalog-serial';
-
-const $ = (id) => document.getElementById(id);
 
 // 0 where the browser keeps nothing for the page (its storage turned off).
 function highestSerial() {
@@ -90,20 +89,23 @@ async function obtain(keys, say) {
   return catalog;
 }
 
-// The entry to offer for the device connected: the newest of the device's own model, else of
-// a model that fits it; the first listed of versions that tie.
-function offerFor(core, catalog) {
-  let best = null;
+// The entries to offer for the device connected: for each model that fits it best (the
+// device's own model before one that merely fits), its newest; of versions that tie, the first
+// listed. A device that takes images of several models (the trigger, one per flash it relays to)
+// gets one offer each: it cannot tell which flash is behind it.
+function offersFor(core, catalog) {
+  const newest = new Map();
   let bestFit = 0;
   for (const entry of catalog.images) {
     const fit = core.modelFit(entry.model);
     if (fit === 0 || fit < bestFit) continue;
-    if (fit > bestFit || core.compareVersions(entry.version, best.version) > 0) {
-      best = entry;
-      bestFit = fit;
-    }
+    if (fit > bestFit) newest.clear();
+    bestFit = fit;
+    const model = entry.model.toUpperCase();
+    const known = newest.get(model);
+    if (!known || core.compareVersions(entry.version, known.version) > 0) newest.set(model, entry);
   }
-  return best;
+  return [...newest.values()];
 }
 
 // The image of `entry`: the copy kept under its SHA-256, else from the server; proven either way.
@@ -137,71 +139,53 @@ async function imageOf(entry) {
 // `pems`: the maker's keys built into the core. Returns the page's hooks: the device text
 // changed, Browse was enabled or disabled (Use follows it), and the lines for the support log.
 export function offerCatalog(core, pems) {
-  const lines = [];
-  const panel = $('catalog');
-  const said = $('catalog-said');
-  const use = $('catalog-use');
-  const note = (text) =>
-    lines.push(JSON.stringify({ event: 'catalog', time: new Date().toISOString(), text }));
-  const say = (text) => {
-    said.textContent = text;
-    panel.hidden = false;
-    note(text);
-  };
+  const panel = new CatalogPanel();
   let catalog = null;
-  let offered = null;
   let fetching = false;
+  let browsable = true;
 
-  const show = () => {
-    offered = catalog && offerFor(core, catalog);
-    $('catalog-offer').hidden = $('catalog-notes').hidden = use.hidden = !offered;
-    if (offered) {
-      $('catalog-offer').textContent =
-        `${offered.model} ${offered.version}, released ${offered.released}`;
-      $('catalog-notes').textContent = offered.notes;
-    }
-    panel.hidden = !offered && !said.textContent;
-  };
-
-  use.addEventListener('click', async () => {
-    if (!offered || fetching || core.updating()) return;
-    const entry = offered;
+  const use = async (entry) => {
+    if (fetching || core.updating()) return;
     const name = entry.file.split('/').pop();
     // The length first, as for a chosen file: one the core refuses by its size is not fetched.
     if (!core.offerFile(name, entry.size)) return;
     fetching = true;
-    use.disabled = true;
-    say(`Downloading ${entry.model} ${entry.version}...`);
+    panel.enable(false);
+    panel.say(`Downloading ${entry.model} ${entry.version}...`);
     try {
       const bytes = await imageOf(entry);
-      say(core.chooseFile(name, bytes)
+      panel.say(core.chooseFile(name, bytes)
         ? `${entry.model} ${entry.version} is downloaded, proven to be the maker's, and chosen.`
         : `${entry.model} ${entry.version} is downloaded, but the updater refused it.`);
     } catch (error) {
-      say(wordsOf(error));
+      panel.say(wordsOf(error));
     } finally {
       fetching = false;
-      use.disabled = core.updating();
+      panel.enable(browsable);
     }
-  });
+  };
+  const show = () => panel.offer(catalog ? offersFor(core, catalog) : [], use);
 
   const hooks = {
     deviceChanged: () => queueMicrotask(show),
-    enable: (enabled) => { if (!fetching) use.disabled = !enabled; },
-    logText: () => (lines.length ? `${lines.join('\n')}\n` : ''),
+    enable: (enabled) => {
+      browsable = enabled;
+      if (!fetching) panel.enable(enabled);
+    },
+    logText: () => panel.logText(),
   };
   if (pems.length === 0) {
     const why = 'This page is built with no maker key: it believes no list of firmware and '
       + 'reads none.';
     console.info(why);
-    note(why);
+    panel.note(why);
     return hooks;
   }
   (async () => {
     try {
-      catalog = await obtain(await importMakerKeys(pems), say);
+      catalog = await obtain(await importMakerKeys(pems), (text) => panel.say(text));
     } catch (error) {
-      say(wordsOf(error));
+      panel.say(wordsOf(error));
     }
     show();
   })();
