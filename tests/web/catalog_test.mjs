@@ -246,6 +246,7 @@ const cases = {
         const make = URL.createObjectURL;
         URL.createObjectURL = (blob) => { window.saved = blob.text(); return make(blob); };
       });
+      await page.waitForFunction(() => !document.getElementById('save-log').hidden, patience);
       await page.click('#save-log');
       const log = (await page.evaluate(() => window.saved)).split('\n').filter(Boolean)
         .map((line) => JSON.parse(line)).filter((line) => line.event === 'catalog');
