@@ -5,7 +5,7 @@
 // chosen file is loaded. The core decides what fits the device and which version is newest, as
 // in every front end.
 import { CatalogRefusal, checkImage, checkSignature, importMakerKeys, maxCatalogBytes,
-  readCatalog } from './catalog_check.js';
+  notMatching, notSigned, readCatalog } from './catalog_check.js';
 import { fetchBounded, keep, kept, noAnswer } from './catalog_fetch.js';
 import { CatalogPanel } from './catalog_panel.js';
 
@@ -49,7 +49,8 @@ function age(made) {
 // The signed catalog: from the server, else the copy kept when it last answered. Null when the
 // folder holds none; throws CatalogRefusal for one that is not believed.
 async function obtain(keys, say) {
-  const tooLarge = "The maker's list of firmware is larger than 1 MiB: it was not read.";
+  const tooLarge = new CatalogRefusal(
+    "The maker's list of firmware is larger than 1 MiB: it was not read.");
   let bytes;
   let signature;
   let fromServer = true;
@@ -61,8 +62,7 @@ async function obtain(keys, say) {
     if (error.message !== noAnswer) {
       // No catalog beside the page (or no signature): the page is as without one.
       if (bytes === undefined) return null;
-      throw new CatalogRefusal(
-        'The list of firmware is not signed by the maker: nothing was downloaded.');
+      throw new CatalogRefusal(notSigned);
     }
     [bytes, signature] = [await kept(catalogFile), await kept(signatureFile)];
     if (!bytes || !signature) {
@@ -119,12 +119,10 @@ async function imageOf(entry) {
       // A damaged copy is fetched again.
     }
   }
-  const tooLarge = `The firmware file ${entry.file} does not match the maker's list: `
-    + 'it was not loaded.';
   let bytes;
   try {
     bytes = await fetchBounded(new URL(entry.file, new URL(catalogFile, location.href)),
-      entry.size, tooLarge);
+      entry.size, notMatching(entry));
   } catch (error) {
     if (error instanceof CatalogRefusal) throw error;
     throw new CatalogRefusal(error.message === noAnswer

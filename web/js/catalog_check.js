@@ -7,6 +7,10 @@
 export class CatalogRefusal extends Error {}
 
 export const maxCatalogBytes = 1024 * 1024;
+export const notSigned = 'The list of firmware is not signed by the maker: nothing was downloaded.';
+// The refusal of an image whose bytes are not those its entry signs for.
+export const notMatching = (entry) => new CatalogRefusal(
+  `The firmware file ${entry.file} does not match the maker's list: it was not loaded.`);
 const signatureBytes = 64;
 
 // The DER bytes of a PEM public key.
@@ -38,8 +42,7 @@ export async function checkSignature(keys, bytes, signature) {
       }
     }
   }
-  throw new CatalogRefusal(
-    'The list of firmware is not signed by the maker: nothing was downloaded.');
+  throw new CatalogRefusal(notSigned);
 }
 
 // Whether `file` stays in the catalog's folder: plain names joined by '/', none "." or "..",
@@ -95,7 +98,6 @@ export async function sha256Hex(bytes) {
 // Throws unless `bytes` are the image `entry` signs for.
 export async function checkImage(entry, bytes) {
   if (bytes.length !== entry.size || (await sha256Hex(bytes)) !== entry.sha256) {
-    throw new CatalogRefusal(`The firmware file ${entry.file} does not match the maker's list: `
-      + 'it was not loaded.');
+    throw notMatching(entry);
   }
 }

@@ -3,18 +3,16 @@
 // length, and the copies kept for offline use: the catalog and its signature as last believed,
 // and each image used under its SHA-256 (never under a name from the catalog). The copies live in
 // a cache of their own, which the service worker leaves in place across releases.
-import { CatalogRefusal } from './catalog_check.js';
-
 const cacheName = 'brelmox-catalog';
 // A server that answers nothing within this is taken as not answering.
 const answerMs = 20000;
 
 // The reason a fetch ended without bytes.
 export const noAnswer = 'no answer';
-export const notThere = 'not there';
+const notThere = 'not there';
 
-// The bytes at `url`, at most `limit` of them; throws CatalogRefusal(`tooLarge`) beyond it, and
-// an Error whose message is noAnswer or notThere (with the HTTP status in `status`).
+// The bytes at `url`, at most `limit` of them; throws the refusal `tooLarge` beyond it, and an
+// Error whose message is noAnswer or notThere (with the HTTP status in `status`).
 export async function fetchBounded(url, limit, tooLarge) {
   let response;
   const signal = AbortSignal.timeout(answerMs);
@@ -26,7 +24,7 @@ export async function fetchBounded(url, limit, tooLarge) {
   if (!response.ok) throw Object.assign(new Error(notThere), { status: response.status });
   if (Number(response.headers.get('Content-Length')) > limit) {
     response.body?.cancel();
-    throw new CatalogRefusal(tooLarge);
+    throw tooLarge;
   }
   const parts = [];
   let length = 0;
@@ -38,12 +36,12 @@ export async function fetchBounded(url, limit, tooLarge) {
       length += value.length;
       if (length > limit) {
         reader.cancel();
-        throw new CatalogRefusal(tooLarge);
+        throw tooLarge;
       }
       parts.push(value);
     }
   } catch (error) {
-    if (error instanceof CatalogRefusal) throw error;
+    if (error === tooLarge) throw error;
     throw new Error(noAnswer);
   }
   const bytes = new Uint8Array(length);
