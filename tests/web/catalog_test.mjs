@@ -3,9 +3,9 @@
 // throwaway maker's key (web/page-test-key) offers the newest image the catalog lists for the
 // simulated device's model, and Use loads it as a chosen file is; a catalog with one byte
 // changed, one signed with another key, one whose entry climbs out of its folder, one of 2 MiB,
-// an older serial and a server that drops the request are each refused in plain words, and an
-// image that differs from its entry is not loaded nor kept. After one use it works offline. The
-// page as built with no maker's key never asks for the catalog. Every case runs in a browser
+// an older serial and a server that drops the request or never answers it are each refused in
+// plain words, and an image that differs from its entry is not loaded nor kept. After one use it
+// works offline. The page as built with no maker's key never asks for the catalog. Every case runs in a browser
 // profile of its own: none inherits another's serial or copies.
 //
 // node catalog_test.mjs <test-key page folder> <page folder> <private key PEM> <sample image>
@@ -33,12 +33,13 @@ const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 const siteDir = mkdtempSync(join(tmpdir(), 'brelmox-catalog-page-'));
 cpSync(keyedPage, siteDir, { recursive: true });
 cpSync(plainPage, join(siteDir, 'plain'), { recursive: true });
-// The requests the server drops unanswered, by their path: none unless a case says.
-let dropped = () => false;
+// What the server does wrong with a request, by its path: 'drop' it, or 'hang' (read it and
+// never answer); nothing unless a case says.
+let fault = () => null;
 const { browser, open, run } = await startBrowser(siteDir, [], (request, response) => {
-  if (!dropped(new URL(request.url, 'http://x').pathname)) return false;
-  response.socket.destroy();
-  return true;
+  const wrong = fault(new URL(request.url, 'http://x').pathname);
+  if (wrong === 'drop') response.socket.destroy();
+  return wrong !== null;
 });
 
 const sampleEntry = {
@@ -227,7 +228,7 @@ const cases = {
     await page.click(useButton);
     await said(page, "KV874C 2.00 is downloaded, proven to be the maker's, and chosen.");
     // The server gone, for the page and its service worker alike.
-    dropped = () => true;
+    fault = () => 'drop';
     try {
       await page.reload();
       await ready(page);
@@ -255,13 +256,17 @@ const cases = {
         "KV874C 2.00 is downloaded, proven to be the maker's, and chosen.");
       await context.close();
 
-      dropped = (path) => path === '/catalog.json';
-      const fresh = await openFresh('?simulate');
-      await said(fresh.page, "The maker's server did not answer for its list of firmware, and "
-        + 'no copy is kept here.');
-      await fresh.context.close();
+      // A first visit: no copy to fall back on, whether the server drops the request or never
+      // answers it (the page gives up after its time-out).
+      for (const wrong of ['drop', 'hang']) {
+        fault = (path) => (path === '/catalog.json' ? wrong : null);
+        const fresh = await openFresh('?simulate');
+        await said(fresh.page, "The maker's server did not answer for its list of firmware, and "
+          + 'no copy is kept here.');
+        await fresh.context.close();
+      }
     } finally {
-      dropped = () => false;
+      fault = () => null;
     }
   },
 
