@@ -6,8 +6,12 @@
 # all of them; then prints each file with its checksum. The same commit gives the same bytes in
 # any folder at any time (scripts/release-check.sh shows it).
 #
-#   scripts/release.sh [--allow-dirty] [--sign-windows CERT.pfx [--timestamp-url URL]]
+#   scripts/release.sh [--allow-dirty] [--maker-key PUB.pem]... [--catalog FOLDER] [--sign-windows CERT.pfx [--timestamp-url URL]]
 #
+# --maker-key builds the maker's public key (PEM) into every program and the page, as
+# BRELMOX_MAKER_KEY_1, a second one as BRELMOX_MAKER_KEY_2 (see docs/maker-catalog.md).
+# --catalog puts a signed catalog folder (catalog.json, catalog.json.sig and its images, as
+# `brelmox catalog make` leaves it) beside the page in the web zip; it needs --maker-key.
 # --sign-windows signs both Windows programs and the installer with Authenticode (SHA-256,
 # osslsigncode), after the unsigned files and their SHA256SUMS are written; the password of the
 # certificate is read from the environment variable BRELMOX_SIGN_PASSWORD (empty if unset),
@@ -30,8 +34,12 @@ usage() {
 sign_cert=""
 timestamp_url=""
 allow_dirty=0
+maker_keys=()
+catalog_dir=""
 while (($#)); do
   case $1 in
+  --maker-key) (($# >= 2)) || usage; maker_keys+=("$(realpath -- "$2")"); shift 2 ;;
+  --catalog) (($# >= 2)) || usage; catalog_dir=$(realpath -- "$2"); shift 2 ;;
   --sign-windows) (($# >= 2)) || usage; sign_cert=$(realpath -- "$2"); shift 2 ;;
   --timestamp-url) (($# >= 2)) || usage; timestamp_url=$2; shift 2 ;;
   --allow-dirty) allow_dirty=1; shift ;;
@@ -42,6 +50,22 @@ done
 if [[ -n $sign_cert && ! -r $sign_cert ]]; then
   echo "release: cannot read the certificate $sign_cert" >&2
   exit 2
+fi
+if ((${#maker_keys[@]} > 2)); then
+  echo "release: at most two --maker-key" >&2
+  exit 2
+fi
+if [[ -n $catalog_dir ]]; then
+  for file in catalog.json catalog.json.sig; do
+    if [[ ! -f $catalog_dir/$file ]]; then
+      echo "release: $catalog_dir holds no $file (brelmox catalog make FOLDER --key KEY.pem)" >&2
+      exit 2
+    fi
+  done
+  if ((${#maker_keys[@]} == 0)); then
+    echo "release: --catalog needs --maker-key: a page built with no maker key reads no catalog" >&2
+    exit 2
+  fi
 fi
 if [[ -n $timestamp_url && -z $sign_cert ]]; then
   echo "release: --timestamp-url needs --sign-windows" >&2
@@ -79,13 +103,19 @@ mkdir -p "$build_root" dist
 log_dir=$build_root/logs
 mkdir -p "$log_dir"
 
+# The maker's keys as every build's configuration takes them.
+key_options=()
+for slot in "${!maker_keys[@]}"; do
+  key_options+=("-DBRELMOX_MAKER_KEY_$((slot + 1))=${maker_keys[slot]}")
+done
+
 # Configures PRESET into build/dist/PRESET and builds the given targets; the output goes to a
 # log that is shown when a step fails.
 build() {
   local preset=$1 dir=$build_root/$1 log=$log_dir/$1.log
   shift
   echo "release: building $preset (log: $log)"
-  if ! { cmake --preset "$preset" -B "$dir" &&
+  if ! { cmake --preset "$preset" -B "$dir" "${key_options[@]}" &&
     cmake --build "$dir" -j "$jobs" --target "$@"; } >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "release: the $preset build failed (log: $log)" >&2
@@ -144,11 +174,26 @@ unzip -q "$windows_dir/$win_name.zip" -d "$win_tree"
 zip_tree "$win_tree" "dist/$win_name.zip"
 rm -rf "$win_tree"
 
-# The page: its folder as a zip with one top folder.
+# The page: its folder as a zip with one top folder, and the catalog's folder in it when given.
 build "$web_preset" brelmox_core
 web_name=brelmox-updater-$version-web
 web_tree=$(mktemp -d "$build_root/web.XXXXXX")
 cp -r "$build_root/$web_preset/web/page" "$web_tree/$web_name"
+# Of the catalog's folder only the catalog, its signature and the images it lists (no notes, no
+# key that may lie there), none of them in place of a file of the page.
+if [[ -n $catalog_dir ]]; then
+  /usr/bin/python3 -c 'import json, sys
+print("catalog.json\ncatalog.json.sig")
+for image in json.load(open(sys.argv[1]))["images"]:
+    print(image["file"])' "$catalog_dir/catalog.json" >"$build_root/catalog-files"
+  while read -r file; do
+    if [[ $file == /* || /$file/ == */../* || ! -f $catalog_dir/$file || -e $web_tree/$web_name/$file ]]; then
+      echo "release: the catalog's $file is missing, outside its folder or a file of the page" >&2
+      exit 1
+    fi
+    install -D -m 644 "$catalog_dir/$file" "$web_tree/$web_name/$file"
+  done <"$build_root/catalog-files"
+fi
 chmod -R u=rwX,go=rX "$web_tree"
 zip_tree "$web_tree" "dist/$web_name.zip"
 rm -rf "$web_tree"

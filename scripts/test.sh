@@ -40,7 +40,7 @@ if command -v emcc >/dev/null && command -v node >/dev/null; then
   started=$SECONDS
   cmake --preset wasm >/dev/null
   cmake --build --preset wasm -j "$jobs" --target protocol_tests image_tests transfer_tests \
-    web_core_tests brelmox_core
+    web_core_tests brelmox_core brelmox_core_test_key
   if command -v npm >/dev/null; then
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   fi

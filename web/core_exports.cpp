@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "image/model_table.h"
+#include "image/version_order.h"
 #include "res/maker.h"
 #include "session/about_texts.h"
 #include "web/page_elements.h"
@@ -191,6 +193,25 @@ EMSCRIPTEN_KEEPALIVE int web_choose_sample() {
   if (!simulated) return 0;
   const SampleImage sample = simulated->Sample();
   return updater->session.SelectImageBytes(sample.fileName, sample.bytes);
+}
+
+// The maker's catalog of firmware as the page reads it (web/js/catalog.js): the order of version
+// texts, the same as every front end's, and how an image of a catalog's model fits the device
+// now connected: 0 not at all (or no device), 1 as a chosen file of that model would, 2 it is the
+// device's own model.
+EMSCRIPTEN_KEEPALIVE int web_compare_versions(const char* a, const char* b) {
+  return CompareVersions(a, b);
+}
+EMSCRIPTEN_KEEPALIVE int web_model_fit(const char* model) {
+  const SessionSnapshot now = updater->session.Snapshot();
+  if (!now.connected) return 0;
+  MatchOutput match;
+  if (!MatchImage(
+          {.nameSlot = model, .deviceProduct = now.product, .deviceModelCode = now.deviceModelCode},
+          match)) {
+    return 0;
+  }
+  return match.modelCode == 0 || match.modelCode == now.deviceModelCode ? 2 : 1;
 }
 
 }  // extern "C"

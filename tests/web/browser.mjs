@@ -27,10 +27,11 @@ export async function loadPuppeteer() {
 // Generous: a guard against a hang, not a limit on speed.
 export const patience = { timeout: 120000, polling: 20 };
 
-// `more` are Chromium switches of the test's own.
-export async function startBrowser(pageDir, more = []) {
+// `more` are Chromium switches of the test's own; `answer` answers requests before the folder
+// does (servePage).
+export async function startBrowser(pageDir, more = [], answer = undefined) {
   const puppeteer = await loadPuppeteer();
-  const { origin, server } = await servePage(pageDir);
+  const { origin, server } = await servePage(pageDir, answer);
   const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', ...more];
   if (process.getuid?.() === 0) args.push('--no-sandbox');

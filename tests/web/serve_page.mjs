@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Serves a built page folder from 127.0.0.1 on a free port, with the types a browser insists on
-// for module scripts and WebAssembly; nothing outside the folder is served.
+// for module scripts and WebAssembly, a folder's address as its index.html; nothing outside the
+// folder is served.
 import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize } from 'node:path';
@@ -8,11 +9,13 @@ import { extname, join, normalize } from 'node:path';
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 
-// Resolves to { origin, server } once the server listens.
-export async function servePage(pageDir) {
+// Resolves to { origin, server } once the server listens. `answer(request, response)`, when
+// given, may answer a request itself (true) before the folder does.
+export async function servePage(pageDir, answer = () => false) {
   const server = createServer((request, response) => {
+    if (answer(request, response)) return;
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(pageDir, path === '/' ? 'index.html' : path);
+    const file = join(pageDir, path.endsWith('/') ? `${path}index.html` : path);
     if (!file.startsWith(pageDir) || !existsSync(file)) {
       response.writeHead(404).end();
       return;

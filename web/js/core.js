@@ -47,5 +47,10 @@ export async function loadCore(page) {
     }),
     simGone: () => m._web_sim_gone() !== 0,
     chooseSample: () => m._web_choose_sample() !== 0,
+    // The maker's catalog: the keys built in, how a model fits the device, the version order.
+    makerKeys: () => [0, 1].map((slot) => m.UTF8ToString(m._web_maker_key(slot))).filter(Boolean),
+    modelFit: (model) => withText(model, (at) => m._web_model_fit(at)),
+    compareVersions: (a, b) =>
+      withText(a, (x) => withText(b, (y) => m._web_compare_versions(x, y))),
   };
 }

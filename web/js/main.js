@@ -4,6 +4,7 @@
 // the core's; the page adds only what a browser needs said (no WebHID here, a refusal of the
 // browser's or the system's, in help.js).
 import { loadCore } from './core.js';
+import { offerCatalog } from './catalog.js';
 import { blockedAtLoad } from './help.js';
 import { HidLink } from './hid_link.js';
 import { keepOffline } from './offline.js';
@@ -47,6 +48,7 @@ async function main() {
   let link = null;
   let offline = null;
   let run = null;
+  let catalog = null;
   // The session's one wake-up at a time: none while it has nothing to do (no device to look
   // for, no update), as the browser tells the page of devices by its events.
   let wake = null;
@@ -69,13 +71,17 @@ async function main() {
     // core decides it) is told by a live region of its own, written anew each time.
     setText: (id, text, news) => {
       const element = $(id);
-      if (element.textContent !== text) element.textContent = text;
+      if (element.textContent !== text) {
+        element.textContent = text;
+        if (id === 'device-text') catalog?.deviceChanged();
+      }
       if (news && id === 'status') $('status-spoken').textContent = text;
     },
     enable: (id, enabled) => {
       const element = $(id);
       if (element.disabled === enabled) element.disabled = !enabled;
       run?.enabled(id, enabled);
+      if (id === 'browse') catalog?.enable(enabled);
     },
     setProgress: (position) => { $('progress').value = position; },
     showMessage: (text) => {
@@ -107,6 +113,8 @@ async function main() {
   link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
   offline = keepOffline(core);
   run = watchUpdate(core, $);
+  catalog = offerCatalog(core, core.makerKeys());
+  catalog.deviceChanged();
 
   const aboutLink = $('about-web-link');
   $('about-title').textContent = core.aboutText(0);
@@ -131,7 +139,7 @@ async function main() {
     event.preventDefault();
     chooseFile(event.dataTransfer.files[0]);
   });
-  $('save-log').addEventListener('click', () => saveLog(core.supportLog()));
+  $('save-log').addEventListener('click', () => saveLog(core.supportLog() + catalog.logText()));
   // The installed page opens the image files the system hands it (its file handlers).
   if ('launchQueue' in window) {
     window.launchQueue.setConsumer(async ({ files }) => {
