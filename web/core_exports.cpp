@@ -111,7 +111,12 @@ EMSCRIPTEN_KEEPALIVE const char* web_support_log() {
 
 // A paragraph of a help the page showed the owner, for the visit's log.
 EMSCRIPTEN_KEEPALIVE void web_log_help(const char* text) {
-  if (visitLog) visitLog->Help(text);
+  if (visitLog) visitLog->Told("help", text);
+}
+
+// An outcome of the maker's catalog the page told the owner, for the visit's log.
+EMSCRIPTEN_KEEPALIVE void web_log_catalog(const char* text) {
+  if (visitLog) visitLog->Told("catalog", text);
 }
 
 // The page's one-shot timer has fired.

@@ -86,16 +86,16 @@ void PageLog::OnImageRefused(const ImageRefusalFacts& refusal) {
   JsonLine line = Line("refused");
   line.Text("file", FileName(refusal.path))
       .Text("message", MessageFor(refusal.reason))
-      .Text("reason", RefusalReason(refusal))
-      .Number("bytes", refusal.fileLength);
+      .Number("bytes", refusal.fileLength)
+      .Text("reason", RefusalReason(refusal));
   if (refusal.reason == ImageRefusal::kBadCrc) {
     line.Text("storedCrc", Crc(refusal.storedCrc)).Text("computedCrc", Crc(refusal.computedCrc));
   }
   Add(line.Take());
 }
 
-void PageLog::Help(std::string_view text) {
-  Add(Line("help").Text("text", text).Take());
+void PageLog::Told(std::string_view event, std::string_view text) {
+  Add(Line(event).Text("text", text).Take());
 }
 
 std::string PageLog::Text(std::string_view lastUpdate) const {

@@ -42,8 +42,9 @@ class PageLog final : public SessionEvents {
   void OnDeviceGone() override;
   void OnImageLoaded(const ImageFacts& image) override;
   void OnImageRefused(const ImageRefusalFacts& refusal) override;
-  // A help the page showed, one paragraph after another.
-  void Help(std::string_view text);
+  // What the page told the owner outside the window's items, as an event of its own: a help
+  // shown ("help", one paragraph after another), an outcome of the maker's catalog ("catalog").
+  void Told(std::string_view event, std::string_view text);
 
   // The visit's lines, then `lastUpdate` (the last update's support log; may be empty).
   std::string Text(std::string_view lastUpdate) const;

@@ -191,7 +191,8 @@ const cases = {
     assert.equal(visit[0].event, 'log');
     assert.match(visit[0].system, /Chrom/);
     assert.equal(visit[0].simulated, undefined);
-    assert.deepEqual(visit.slice(1), [{ event: 'saved', time: visit[1].time, device: 'none' }]);
+    assert.deepEqual(visit.slice(1).map((l) => l.event), ['catalog', 'saved']);
+    assert.equal(visit.at(-1).device, 'none');
     await page.close();
 
     const simulated = await open('?simulate=trigger');

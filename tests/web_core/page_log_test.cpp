@@ -53,7 +53,7 @@ TEST(PageLog, AVisitWithNoDeviceSaysSoOnceAndNothingIsSimulated) {
 TEST(PageLog, ALongVisitKeepsItsLatestLinesAndCountsTheDropped) {
   PageLog log = RealDeviceLog();
   const std::size_t helps = PageLog::kLinesKept + 7;
-  for (std::size_t i = 0; i < helps; ++i) log.Help("help " + std::to_string(i));
+  for (std::size_t i = 0; i < helps; ++i) log.Told("help", "help " + std::to_string(i));
   const std::vector<std::string> lines = Lines(log.Text(""));
   ASSERT_EQ(lines.size(), 3 + PageLog::kLinesKept);
   EXPECT_EQ(lines[1], R"({"event":"dropped","lines":7})");

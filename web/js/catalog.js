@@ -137,7 +137,7 @@ async function imageOf(entry) {
 // `pems`: the maker's keys built into the core. Returns the page's hooks: the device text
 // changed, Browse was enabled or disabled (Use follows it), and the lines for the support log.
 export function offerCatalog(core, pems) {
-  const panel = new CatalogPanel();
+  const panel = new CatalogPanel((text) => core.logCatalog(text));
   let catalog = null;
   let fetching = false;
   let browsable = true;
@@ -170,7 +170,6 @@ export function offerCatalog(core, pems) {
       browsable = enabled;
       if (!fetching) panel.enable(enabled);
     },
-    logText: () => panel.logText(),
   };
   if (pems.length === 0) {
     const why = 'This page is built with no maker key: it believes no list of firmware and '

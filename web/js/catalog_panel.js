@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The catalog's panel on the page: one offer per model (its version, date and notes, and a Use
 // button), and a live region that tells each outcome; every outcome is also kept as a line of
-// the support log the page saves.
+// the visit's log the page saves.
 const $ = (id) => document.getElementById(id);
 
 export class CatalogPanel {
-  constructor() {
-    this.lines = [];
+  constructor(log) {
+    this.log = log;
     this.entries = [];
     this.buttons = [];
     this.enabled = true;
@@ -14,7 +14,7 @@ export class CatalogPanel {
 
   // Kept for the support log only.
   note(text) {
-    this.lines.push(JSON.stringify({ event: 'catalog', time: new Date().toISOString(), text }));
+    this.log(text);
   }
 
   // Told on the page, to screen readers as it changes, and kept for the support log.
@@ -61,9 +61,5 @@ export class CatalogPanel {
 
   draw() {
     $('catalog').hidden = this.buttons.length === 0 && !$('catalog-said').textContent;
-  }
-
-  logText() {
-    return this.lines.length ? `${this.lines.join('\n')}\n` : '';
   }
 }

@@ -139,7 +139,7 @@ async function main() {
     event.preventDefault();
     chooseFile(event.dataTransfer.files[0]);
   });
-  $('save-log').addEventListener('click', () => saveLog(core.supportLog() + catalog.logText()));
+  $('save-log').addEventListener('click', () => saveLog(core.supportLog()));
   // The installed page opens the image files the system hands it (its file handlers).
   if ('launchQueue' in window) {
     window.launchQueue.setConsumer(async ({ files }) => {
