@@ -346,7 +346,7 @@ def test_server_gone_quiet():
                             ("missing", "HTTP status 404"),
                             ("slow", "sent less than 1 KiB a second for 1 s")):
         code, _, err = catalog_run(case, folder)
-        check(code == 1 and message in err and "no list of firmware from there is kept" in err,
+        check(code == 6 and message in err and "no list of firmware from there is kept" in err,
               f"{folder}: exit {code}: {err}")
     # Nobody at the address at all: a port that was just free.
     import socket
@@ -355,7 +355,7 @@ def test_server_gone_quiet():
         closed = probe.getsockname()[1]
     code, _, err = run(case, ["catalog", "--catalog", f"http://127.0.0.1:{closed}/catalog.json",
                               *trust])
-    check(code == 1 and "nobody answers at" in err and "no list of firmware from there is kept"
+    check(code == 6 and "nobody answers at" in err and "no list of firmware from there is kept"
           in err, f"closed port: exit {code}: {err}")
     check(cached(case) == [], f"quiet: the cache holds {cached(case)}")
     # A kept copy: used, with its age.
