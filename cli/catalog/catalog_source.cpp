@@ -36,8 +36,8 @@ ObtainedCatalog FromCache(const CatalogRequest& request, const CatalogCache& cac
   std::optional<KeptCatalog> kept = cache.Catalog(request.url);
   if (!kept) {
     throw CliError(kExitNotFetched, std::string(error.what()) +
-                                     ", and no list of firmware from there is kept on this "
-                                     "computer");
+                                        ", and no list of firmware from there is kept on this "
+                                        "computer");
   }
   ObtainedCatalog obtained{
       .catalog = BelieveCatalog(kept->catalog, kept->signature, request.keys, cache),

@@ -17,7 +17,8 @@ LatestImages::LatestImages(const CatalogSourceOptions& options, bool json, CliIo
       request_(RequestFor(options, io)),
       cache_(UserCacheFolder()),
       obtained_(ObtainCatalog(request_, cache_)) {
-  if (obtained_.fromCache) io_.err << "brelmox: " << TerminalText(KeptCatalogText(obtained_)) << '\n';
+  if (obtained_.fromCache)
+    io_.err << "brelmox: " << TerminalText(KeptCatalogText(obtained_)) << '\n';
   const Catalog& catalog = obtained_.catalog;
   if (json_) {
     nlohmann::json line = {{"event", "catalog"},
@@ -28,15 +29,14 @@ LatestImages::LatestImages(const CatalogSourceOptions& options, bool json, CliIo
                            {"trustKey", options.trustKey ? nlohmann::json(*options.trustKey)
                                                          : nlohmann::json(nullptr)}};
     if (obtained_.fromCache) {
-      line["ageSeconds"] =
-          std::chrono::duration_cast<std::chrono::seconds>(obtained_.age).count();
+      line["ageSeconds"] = std::chrono::duration_cast<std::chrono::seconds>(obtained_.age).count();
     }
     PrintJsonLine(io_.out, line);
     return;
   }
   io_.out << "The maker's list of firmware: number " << catalog.serial << ", made "
-          << TerminalText(catalog.made)
-          << (obtained_.fromCache ? ", kept on this computer" : "") << '\n';
+          << TerminalText(catalog.made) << (obtained_.fromCache ? ", kept on this computer" : "")
+          << '\n';
 }
 
 bool EntryFits(const CatalogEntry& entry, const ListedDevice& device) {

@@ -61,8 +61,8 @@ class ManyRun {
   HidPlatform& platform_;
   MultiReporter reporter_;
   RunStop stop_;
-  CheckedImage checked_;                // the file's, without --latest
-  std::optional<LatestImages> latest_;  // with --latest
+  CheckedImage checked_;                           // the file's, without --latest
+  std::optional<LatestImages> latest_;             // with --latest
   std::vector<std::unique_ptr<TraceLog>> traces_;  // each device's, checked before the question
   std::vector<std::string> reported_;              // paths already reported as left alone
 };
@@ -181,7 +181,7 @@ const CheckedImage* ManyRun::ImageFor(const ListedDevice& device, std::string& w
   // A device whose strings cannot be read names no model; WhyLeftAlone says why with any image.
   if (!device.product) return &checked_;
   const LatestImage* image = latest_->For(device);
-  if (image == nullptr) whyNot = LatestImages::NoImageText(device.modelName);
+  if (image == nullptr) whyNot = LatestImages::NoImageText("the " + device.modelName);
   return image == nullptr ? nullptr : &image->kept.checked;
 }
 

@@ -31,7 +31,7 @@ std::string LatestFileForDevice(const UpdateOptions& options, CliIo& io, HidPlat
   for (const ListedDevice& device : present) {
     const CatalogEntry* newest = latest.NewestFitting(device);
     if (newest == nullptr) {
-      throw CliError(kExitNoDevice, LatestImages::NoImageText(device.modelName) +
+      throw CliError(kExitNoDevice, LatestImages::NoImageText("the " + device.modelName) +
                                         ": the device at " + device.path + " is not updated");
     }
     // Devices that take different images: which one is meant would be a guess.
@@ -53,7 +53,8 @@ std::string LatestFileForModel(const CatalogSourceOptions& options, const std::s
   LatestImages latest(options, json, io);
   const LatestImage* image = latest.ForModel(model);
   if (image == nullptr) {
-    throw CliError(kExitNoDevice, LatestImages::NoImageText(model) + ": the station does not start");
+    throw CliError(kExitNoDevice,
+                   LatestImages::NoImageText(model) + ": the station does not start");
   }
   return image->file;
 }

@@ -23,8 +23,7 @@ void UnitPool::Start(const ListedDevice& device, std::optional<int> number,
   Unit unit{
       .worker = nullptr, .row = reporter_.Add(row, number), .number = number, .device = device};
   unit.worker = std::make_unique<DeviceWorker>(platform_, notices_, row, image ? *image : image_,
-                                               std::move(trace),
-                                               reporter_.For(unit.row), stop_);
+                                               std::move(trace), reporter_.For(unit.row), stop_);
   unit.worker->Launch();
   units_.push_back(std::move(unit));
 }
