@@ -57,6 +57,11 @@ CatalogRequest RequestFor(const CatalogSourceOptions& options, CliIo& io) {
                          .timeout = std::chrono::seconds(options.timeoutSeconds),
                          .interrupt = io.interrupt,
                          .caFile = {}};
+  if (options.caFile && !kDownloadTakesCaFile) {
+    throw CliError(kExitUsage, error_code::kConflictingOptions,
+                   "--ca-file: on Windows the updater trusts the system's certificate store "
+                   "only; add the test server's certificate authority there");
+  }
   if (options.caFile) {
     if (const Unreadable why = WhyUnreadable(*options.caFile); why.code) {
       throw CliError(kExitUsage, *why.code, "--ca-file: " + *options.caFile + ": " + why.text);

@@ -145,6 +145,8 @@ void Transfer(const std::string& url, const DownloadLimits& limits, Shared& shar
 
 }  // namespace
 
+const bool kDownloadTakesCaFile = false;
+
 std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits& limits,
                                    InterruptFlag* interrupt) {
   auto shared = std::make_shared<Shared>();

@@ -214,6 +214,8 @@ Subcommand AddUpdate(CLI::App& app) {
                    "The device at this interface path or place on the bus (see `list`); give "
                    "it several times to update several devices together")
       ->expected(1)
+      // One value each time, so that FILE after it is FILE.
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("PATH|PLACE");
   update->add_flag("--all", state->options.all,

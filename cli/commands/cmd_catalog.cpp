@@ -9,8 +9,8 @@
 
 #include "cli/catalog/catalog_address.h"
 #include "cli/catalog/catalog_source.h"
-#include "cli/catalog/latest_images.h"
 #include "cli/commands/catalog_commands.h"
+#include "cli/commands/latest_images.h"
 #include "cli/devices/device_listing.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/json_lines.h"

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "cli/catalog/latest_images.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/latest_images.h"
 #include "cli/devices/access_advice.h"
 #include "cli/devices/device_choice.h"
 #include "cli/devices/device_listing.h"

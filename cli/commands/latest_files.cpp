@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "cli/catalog/latest_images.h"
 #include "cli/commands/catalog_commands.h"
+#include "cli/commands/latest_images.h"
 #include "cli/devices/access_advice.h"
 #include "cli/devices/device_listing.h"
 #include "cli/text/cli_error.h"

@@ -25,8 +25,7 @@ inline constexpr const char* kExitCodeHelp =
     "  3    image file refused or unreadable (missing, damaged, no firmware)\n"
     "  4    no device, device not openable, or the image does not fit the device\n"
     "  5    update failed (the status text that ended it is printed)\n"
-    "  6    the maker's list of firmware or its image could not be fetched, and no copy is "
-    "kept\n"
+    "  6    the maker's firmware could not be fetched, and no copy is kept\n"
     "  130  interrupted\n";
 
 }  // namespace brelmox::cli

@@ -18,6 +18,7 @@ import os
 import pathlib
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -248,6 +249,32 @@ threading.Thread(target=server.serve_forever, daemon=True).start()
 # The server is a thread of this process: it ends with the test, however the test ends.
 base = f"http://127.0.0.1:{server.server_address[1]}"
 trust = ["--trust-key", host_path(maker_public), "--timeout", "1"]
+
+
+def make_test_ca():
+    """A throwaway certificate authority, and a certificate it signed for 127.0.0.1 only."""
+    ca_key, ca, key, request, cert = (work / n for n in ("ca.key", "ca.pem", "server.key",
+                                                          "server.csr", "server.pem"))
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *curve, "-keyout", str(ca_key), "-out", str(ca), "-days", "2",
+            "-subj", "/CN=brelmox test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign")
+    openssl("req", *curve, "-keyout", str(key), "-out", str(request), "-subj", "/CN=127.0.0.1")
+    (work / "server.ext").write_text("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    openssl("x509", "-req", "-in", str(request), "-CA", str(ca), "-CAkey", str(ca_key),
+            "-CAcreateserial", "-out", str(cert), "-days", "2", "-extfile",
+            str(work / "server.ext"))
+    return ca, cert, key
+
+
+test_ca, server_cert, server_key = make_test_ca()
+tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+tls.load_cert_chain(server_cert, server_key)
+secure_server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+secure_server.daemon_threads = True
+secure_server.socket = tls.wrap_socket(secure_server.socket, server_side=True)
+threading.Thread(target=secure_server.serve_forever, daemon=True).start()
+secure_port = secure_server.server_address[1]
 
 
 def catalog_run(case, folder, *more):
@@ -582,6 +609,31 @@ def test_catalog_make():
     check(code == 0 and "downloaded and proven" in out, f"made: {code} {out} {err}")
 
 
+def test_https_with_the_test_ca():
+    case = "https"
+    clear_cache(case)
+    url = f"https://127.0.0.1:{secure_port}/good/catalog.json"
+    code, out, err = run(case, ["update", "--latest", "--yes", "--catalog", url, *trust,
+                                "--ca-file", host_path(test_ca), "--simulate=KV874C"])
+    check(code == 0 and "downloaded and proven" in out and UPDATED in out,
+          f"https: exit {code}: {out} {err}")
+    check(cached_images(case) == [f"images/{sha256(new_image)}.dfu"], f"https: {cached(case)}")
+    # Without the test CA, or under a name the certificate does not hold, the server is not
+    # believed; nothing is fetched, and with nothing kept the run ends with 6.
+    for name, args in (("no CA", ["--catalog", url]),
+                       ("other name", ["--catalog", url.replace("127.0.0.1", "localhost"),
+                                       "--ca-file", host_path(test_ca)])):
+        other = f"https-{name}"
+        clear_cache(other)
+        code, _, err = run(other, ["catalog", *args, *trust])
+        check(code == 6 and "did not prove who it is" in err and cached(other) == [],
+              f"https {name}: exit {code}: {err} {cached(other)}")
+    code, _, err = run(case, ["catalog", "--catalog", url, *trust, "--ca-file",
+                              host_path(work / "no-such.pem")])
+    check(code == 2 and "--ca-file" in err and "no such file" in err,
+          f"https, a CA file that is not there: {code} {err}")
+
+
 tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_nothing,
          test_older_catalog_refused, test_image_that_differs_from_its_entry,
          test_server_gone_quiet, test_bad_addresses_and_keys, test_catalog_make,
@@ -589,10 +641,12 @@ tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_n
          test_update_latest_gives_each_device_its_own_models_image,
          test_update_latest_refusals_update_nothing, test_station_latest]
 if wine:
+    print("SKIPPED (this part): --ca-file; on Windows the updater trusts the system's "
+          "certificate store only")
     print("SKIPPED (this part): Ctrl-C during a download; a signal sent from here does not reach "
           "a console program under Wine as Ctrl-C")
 else:
-    tests.append(test_interrupted_download_keeps_nothing)
+    tests += [test_interrupted_download_keeps_nothing, test_https_with_the_test_ca]
 try:
     for test in tests:
         if wine:
@@ -602,6 +656,7 @@ try:
 finally:
     stop.set()
     server.shutdown()
+    secure_server.shutdown()
     shutil.rmtree(work, ignore_errors=True)
 print("FAILED" if failures else "passed", f"({len(failures)} failures)")
 sys.exit(1 if failures else 0)

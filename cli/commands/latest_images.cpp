@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/catalog/latest_images.h"
+#include "cli/commands/latest_images.h"
 
 #include <ostream>
 
