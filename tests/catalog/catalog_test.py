@@ -634,6 +634,13 @@ def test_https_with_the_test_ca():
           f"https, a CA file that is not there: {code} {err}")
 
 
+def test_ca_file_refused_on_windows():
+    code, _, err = run("usage", ["catalog", "--catalog", f"{base}/good/catalog.json", *trust,
+                                 "--ca-file", host_path(test_ca)])
+    check(code == 2 and "the system's certificate store only" in err,
+          f"--ca-file on Windows: exit {code}: {err}")
+
+
 tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_nothing,
          test_older_catalog_refused, test_image_that_differs_from_its_entry,
          test_server_gone_quiet, test_bad_addresses_and_keys, test_catalog_make,
@@ -641,8 +648,9 @@ tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_n
          test_update_latest_gives_each_device_its_own_models_image,
          test_update_latest_refusals_update_nothing, test_station_latest]
 if wine:
-    print("SKIPPED (this part): --ca-file; on Windows the updater trusts the system's "
-          "certificate store only")
+    print("SKIPPED (this part): https with the test's certificate authority; on Windows the "
+          "updater trusts the system's certificate store only, and refuses --ca-file")
+    tests.append(test_ca_file_refused_on_windows)
     print("SKIPPED (this part): Ctrl-C during a download; a signal sent from here does not reach "
           "a console program under Wine as Ctrl-C")
 else:
