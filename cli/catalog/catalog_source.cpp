@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/catalog/catalog_source.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "cli/catalog/catalog_address.h"
 #include "cli/catalog/download.h"
 #include "cli/files/input_file.h"
+#include "cli/files/whole_file.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/terminal_text.h"
 #include "image/file_name.h"
@@ -57,14 +59,17 @@ CatalogRequest RequestFor(const CatalogSourceOptions& options, CliIo& io) {
                          .timeout = std::chrono::seconds(options.timeoutSeconds),
                          .interrupt = io.interrupt,
                          .caFile = {}};
-  if (options.caFile && !kDownloadTakesCaFile) {
-    throw CliError(kExitUsage, error_code::kConflictingOptions,
-                   "--ca-file: on Windows the updater trusts the system's certificate store "
-                   "only; add the test server's certificate authority there");
-  }
   if (options.caFile) {
     if (const Unreadable why = WhyUnreadable(*options.caFile); why.code) {
       throw CliError(kExitUsage, *why.code, "--ca-file: " + *options.caFile + ": " + why.text);
+    }
+    const std::optional<std::vector<std::uint8_t>> pem =
+        ReadWholeFile(PathOfFileName(*options.caFile), kMaxCaFileBytes);
+    constexpr std::string_view kCertificate = "-----BEGIN CERTIFICATE-----";
+    if (!pem || std::search(pem->begin(), pem->end(), kCertificate.begin(), kCertificate.end()) ==
+                    pem->end()) {
+      throw CliError(kExitUsage, error_code::kBadValue,
+                     "--ca-file: " + *options.caFile + " holds no certificate (PEM)");
     }
     request.caFile = PathOfFileName(*options.caFile).string();
   }

@@ -25,6 +25,9 @@ struct CatalogSourceOptions {
   int timeoutSeconds = 20;              // --timeout SECONDS
 };
 
+// A certificate authority's PEM file is a few KiB.
+inline constexpr std::uintmax_t kMaxCaFileBytes = 256 * 1024;
+
 struct CatalogRequest {
   std::string url;
   TrustedKeys keys;

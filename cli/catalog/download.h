@@ -43,10 +43,6 @@ class DownloadError : public std::runtime_error {
   Kind kind_;
 };
 
-// Whether DownloadLimits::caFile is honoured: libcurl's does; WinHTTP takes the system's
-// certificate store only.
-extern const bool kDownloadTakesCaFile;
-
 // The file's bytes; throws DownloadError. `interrupt` may be null.
 std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits& limits,
                                    InterruptFlag* interrupt);

@@ -41,8 +41,6 @@ struct CurlCleanup {
 
 }  // namespace
 
-const bool kDownloadTakesCaFile = true;
-
 std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits& limits,
                                    InterruptFlag* interrupt) {
   static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);

@@ -252,15 +252,16 @@ trust = ["--trust-key", host_path(maker_public), "--timeout", "1"]
 
 
 def make_test_ca():
-    """A throwaway certificate authority, and a certificate it signed for 127.0.0.1 only."""
+    """A throwaway certificate authority, and a certificate it signed for localhost only (a
+    name: Wine matches no address in a certificate)."""
     ca_key, ca, key, request, cert = (work / n for n in ("ca.key", "ca.pem", "server.key",
                                                           "server.csr", "server.pem"))
     curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
     openssl("req", "-x509", *curve, "-keyout", str(ca_key), "-out", str(ca), "-days", "2",
             "-subj", "/CN=brelmox test CA", "-addext", "basicConstraints=critical,CA:TRUE",
             "-addext", "keyUsage=critical,keyCertSign")
-    openssl("req", *curve, "-keyout", str(key), "-out", str(request), "-subj", "/CN=127.0.0.1")
-    (work / "server.ext").write_text("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    openssl("req", *curve, "-keyout", str(key), "-out", str(request), "-subj", "/CN=localhost")
+    (work / "server.ext").write_text("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n")
     openssl("x509", "-req", "-in", str(request), "-CA", str(ca), "-CAkey", str(ca_key),
             "-CAcreateserial", "-out", str(cert), "-days", "2", "-extfile",
             str(work / "server.ext"))
@@ -612,7 +613,7 @@ def test_catalog_make():
 def test_https_with_the_test_ca():
     case = "https"
     clear_cache(case)
-    url = f"https://127.0.0.1:{secure_port}/good/catalog.json"
+    url = f"https://localhost:{secure_port}/good/catalog.json"
     code, out, err = run(case, ["update", "--latest", "--yes", "--catalog", url, *trust,
                                 "--ca-file", host_path(test_ca), "--simulate=KV874C"])
     check(code == 0 and "downloaded and proven" in out and UPDATED in out,
@@ -621,24 +622,19 @@ def test_https_with_the_test_ca():
     # Without the test CA, or under a name the certificate does not hold, the server is not
     # believed; nothing is fetched, and with nothing kept the run ends with 6.
     for name, args in (("no CA", ["--catalog", url]),
-                       ("other name", ["--catalog", url.replace("127.0.0.1", "localhost"),
+                       ("other name", ["--catalog", url.replace("localhost", "127.0.0.1"),
                                        "--ca-file", host_path(test_ca)])):
         other = f"https-{name}"
         clear_cache(other)
         code, _, err = run(other, ["catalog", *args, *trust])
         check(code == 6 and "did not prove who it is" in err and cached(other) == [],
               f"https {name}: exit {code}: {err} {cached(other)}")
-    code, _, err = run(case, ["catalog", "--catalog", url, *trust, "--ca-file",
-                              host_path(work / "no-such.pem")])
-    check(code == 2 and "--ca-file" in err and "no such file" in err,
-          f"https, a CA file that is not there: {code} {err}")
-
-
-def test_ca_file_refused_on_windows():
-    code, _, err = run("usage", ["catalog", "--catalog", f"{base}/good/catalog.json", *trust,
-                                 "--ca-file", host_path(test_ca)])
-    check(code == 2 and "the system's certificate store only" in err,
-          f"--ca-file on Windows: exit {code}: {err}")
+    for ca, message in ((work / "no-such.pem", "no such file"),
+                        (maker_public, "holds no certificate (PEM)")):
+        code, _, err = run(case, ["catalog", "--catalog", url, *trust, "--ca-file",
+                                  host_path(ca)])
+        check(code == 2 and "--ca-file" in err and message in err,
+              f"https, a CA file {ca.name}: {code} {err}")
 
 
 tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_nothing,
@@ -646,15 +642,13 @@ tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_n
          test_server_gone_quiet, test_bad_addresses_and_keys, test_catalog_make,
          test_update_latest_cold_warm_and_offline,
          test_update_latest_gives_each_device_its_own_models_image,
-         test_update_latest_refusals_update_nothing, test_station_latest]
+         test_update_latest_refusals_update_nothing, test_station_latest,
+         test_https_with_the_test_ca]
 if wine:
-    print("SKIPPED (this part): https with the test's certificate authority; on Windows the "
-          "updater trusts the system's certificate store only, and refuses --ca-file")
-    tests.append(test_ca_file_refused_on_windows)
     print("SKIPPED (this part): Ctrl-C during a download; a signal sent from here does not reach "
           "a console program under Wine as Ctrl-C")
 else:
-    tests += [test_interrupted_download_keeps_nothing, test_https_with_the_test_ca]
+    tests.append(test_interrupted_download_keeps_nothing)
 try:
     for test in tests:
         if wine:
