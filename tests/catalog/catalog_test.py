@@ -511,6 +511,7 @@ def test_update_latest_refusals_update_nothing():
         ("badimage", "KV874C", 3, "its SHA-256 differs", ["catalog"]),
         ("hang", "KV874C", 6, "no list of firmware from there is kept", []),
         ("missing", "KV874C", 6, "HTTP status 404", []),
+        ("slow", "KV874C", 6, "sent less than 1 KiB a second", []),
         ("good", "KV317LX", 4, "has no image for the KV317LX", ["catalog"]),
         ("good", "KV874C,trigger", 2, "take different images", ["catalog"]),
     ]
