@@ -48,14 +48,7 @@ class CatalogPrinter {
     }
     const cli::Catalog& catalog = obtained.catalog;
     if (options_.json) {
-      nlohmann::json line = {{"event", "catalog"},
-                             {"url", url},
-                             {"serial", catalog.serial},
-                             {"made", catalog.made},
-                             {"fromCache", obtained.fromCache}};
-      if (obtained.fromCache)
-        line["ageSeconds"] = std::chrono::duration_cast<std::chrono::seconds>(obtained.age).count();
-      Line(line);
+      Line(CatalogLine(url, obtained));
       return;
     }
     io_.out << "The maker's firmware (list number " << catalog.serial << ", made "

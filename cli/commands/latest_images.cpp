@@ -21,22 +21,26 @@ LatestImages::LatestImages(const CatalogSourceOptions& options, bool json, CliIo
     io_.err << "brelmox: " << TerminalText(KeptCatalogText(obtained_)) << '\n';
   const Catalog& catalog = obtained_.catalog;
   if (json_) {
-    nlohmann::json line = {{"event", "catalog"},
-                           {"url", request_.url},
-                           {"serial", catalog.serial},
-                           {"made", catalog.made},
-                           {"fromCache", obtained_.fromCache},
-                           {"trustKey", options.trustKey ? nlohmann::json(*options.trustKey)
-                                                         : nlohmann::json(nullptr)}};
-    if (obtained_.fromCache) {
-      line["ageSeconds"] = std::chrono::duration_cast<std::chrono::seconds>(obtained_.age).count();
-    }
+    nlohmann::json line = CatalogLine(request_.url, obtained_);
+    line["trustKey"] = options.trustKey ? nlohmann::json(*options.trustKey) : nullptr;
     PrintJsonLine(io_.out, line);
     return;
   }
   io_.out << "The maker's list of firmware: number " << catalog.serial << ", made "
           << TerminalText(catalog.made) << (obtained_.fromCache ? ", kept on this computer" : "")
           << '\n';
+}
+
+nlohmann::json CatalogLine(const std::string& url, const ObtainedCatalog& obtained) {
+  nlohmann::json line = {{"event", "catalog"},
+                         {"url", url},
+                         {"serial", obtained.catalog.serial},
+                         {"made", obtained.catalog.made},
+                         {"fromCache", obtained.fromCache}};
+  if (obtained.fromCache) {
+    line["ageSeconds"] = std::chrono::duration_cast<std::chrono::seconds>(obtained.age).count();
+  }
+  return line;
 }
 
 bool EntryFits(const CatalogEntry& entry, const ListedDevice& device) {

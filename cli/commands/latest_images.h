@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "cli/catalog/catalog_source.h"
@@ -17,6 +18,9 @@ namespace brelmox::cli {
 
 // Whether the entry's image fits the device, by the loader's rule.
 bool EntryFits(const CatalogEntry& entry, const ListedDevice& device);
+
+// The catalog's JSON line ("event":"catalog"), with its age when it is the one kept.
+nlohmann::json CatalogLine(const std::string& url, const ObtainedCatalog& obtained);
 
 struct LatestImage {
   CatalogEntry entry;
