@@ -5,7 +5,7 @@
 
 #include "cli/catalog/catalog_format.h"
 #include "cli/catalog/catalog_trust.h"
-#include "cli/catalog/whole_file.h"
+#include "cli/files/whole_file.h"
 #include "cli/record/sha256.h"
 #include "cli/text/cli_error.h"
 

@@ -2,8 +2,8 @@
 #include "cli/catalog/catalog_trust.h"
 
 #include "cli/catalog/catalog_signature.h"
-#include "cli/catalog/whole_file.h"
 #include "cli/files/image_check.h"
+#include "cli/files/whole_file.h"
 #include "cli/record/sha256.h"
 #include "cli/text/cli_error.h"
 #include "image/file_name.h"

@@ -20,6 +20,10 @@ struct DownloadLimits {
   // How long to wait for the connection, and for the server to send at least
   // kMinBytesPerSecond a second before giving up.
   std::chrono::seconds timeout{20};
+  // For https, the one certificate authority (a PEM file) trusted instead of the system's, as
+  // for a maker's test server; empty: the system's. The certificate and the host name are
+  // verified either way.
+  std::string caFile;
 };
 inline constexpr long kMinBytesPerSecond = 1024;
 

@@ -55,6 +55,9 @@ std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits&
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!limits.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.caFile.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, seconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kMinBytesPerSecond);
@@ -84,6 +87,11 @@ std::vector<std::uint8_t> Download(const std::string& url, const DownloadLimits&
                                             " sent less than 1 KiB a second "
                                             "for " +
                                             std::to_string(seconds) + " s: gave up");
+  }
+  if (result == CURLE_PEER_FAILED_VERIFICATION) {
+    throw DownloadError(Kind::kNoAnswer, "the server at " + url +
+                                             " did not prove who it is (its certificate: " +
+                                             curl_easy_strerror(result) + ")");
   }
   if (result != CURLE_OK) {
     throw DownloadError(Kind::kNoAnswer,

@@ -9,8 +9,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "cli/catalog/certificate_check_windows.h"
 #include "cli/catalog/download.h"
 
 namespace brelmox::cli {
@@ -65,6 +67,13 @@ struct Shared {
 
 [[noreturn]] void Fail(const std::string& url, int seconds, bool answered) {
   const DWORD error = GetLastError();
+  if (error == ERROR_WINHTTP_SECURE_FAILURE || error == ERROR_WINHTTP_SECURE_CHANNEL_ERROR ||
+      error == ERROR_WINHTTP_SECURE_INVALID_CA || error == ERROR_WINHTTP_SECURE_CERT_CN_INVALID ||
+      error == ERROR_WINHTTP_SECURE_CERT_DATE_INVALID) {
+    throw DownloadError(Kind::kNoAnswer, "the server at " + url +
+                                             " did not prove who it is (its certificate: error " +
+                                             std::to_string(error) + ")");
+  }
   if (error == ERROR_WINHTTP_TIMEOUT) {
     if (answered) {
       throw DownloadError(Kind::kTooSlow, "the server at " + url +
@@ -107,11 +116,26 @@ void Transfer(const std::string& url, const DownloadLimits& limits, Shared& shar
   if (!request) Fail(url, seconds, false);
   DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects, sizeof noRedirects);
+  std::optional<CertificateAuthority> authority;
+  if (parts.nScheme == INTERNET_SCHEME_HTTPS && !limits.caFile.empty()) {
+    authority.emplace(limits.caFile);
+    // The system's store does not know the authority: its verdict is left out and the chain
+    // checked against the authority alone once the handshake is done, before anything is read.
+    DWORD unknownAuthority = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_SECURITY_FLAGS, &unknownAuthority,
+                     sizeof unknownAuthority);
+  }
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                          0, 0, 0) ||
-      !WinHttpReceiveResponse(request.get(), nullptr)) {
+                          0, 0, 0)) {
     Fail(url, seconds, false);
   }
+  if (authority && !authority->Vouches(request.get(), host)) {
+    throw DownloadError(Kind::kNoAnswer, "the server at " + url +
+                                             " did not prove who it is (its certificate is not "
+                                             "one of " +
+                                             limits.caFile + " for that name)");
+  }
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) Fail(url, seconds, false);
   shared.Progress(0, limits.timeout);
   DWORD status = 0;
   DWORD statusSize = sizeof status;

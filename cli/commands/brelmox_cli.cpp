@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "cli/commands/catalog_commands.h"
+#include "cli/commands/catalog_source_flags.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/help_formatter.h"
 #include "cli/commands/option_checks.h"
@@ -159,6 +160,19 @@ Subcommand AddDoctor(CLI::App& app) {
           }};
 }
 
+// The image is a FILE, or with --latest the maker's newest (`what` names the argument).
+void RequireOneImage(bool file, bool latest, const std::string& command, const char* what) {
+  if (file && latest) {
+    throw CliError(kExitUsage, error_code::kConflictingOptions,
+                   std::string("--latest takes the newest image from the maker's list, and ") +
+                       what + " names one; give one of them");
+  }
+  if (!file && !latest) {
+    throw CliError(kExitUsage, error_code::kMissingArgument,
+                   command + ": " + what + " is required (see brelmox " + command + " --help)");
+  }
+}
+
 // Options that ask for opposite things: the run could only guess which was meant.
 void RefuseConflicts(const UpdateOptions& options, bool waitFor) {
   const char* other = !options.devices.empty() ? "--device" : waitFor ? "--wait-for" : nullptr;
@@ -166,6 +180,11 @@ void RefuseConflicts(const UpdateOptions& options, bool waitFor) {
     throw CliError(kExitUsage, error_code::kConflictingOptions,
                    std::string("--all takes every device that the image fits, and ") + other +
                        " names which to take; give one of them");
+  }
+  if (options.latest && options.wait) {
+    throw CliError(kExitUsage, error_code::kConflictingOptions,
+                   "--latest picks each image from the devices present, so it does not wait for "
+                   "one; give --wait-for N to wait for N devices");
   }
 }
 
@@ -179,15 +198,24 @@ Subcommand AddUpdate(CLI::App& app) {
     CLI::Option* waitForOption = nullptr;
     CLI::Option* waitOption = nullptr;
     CLI::Option* traceOption = nullptr;
+    CLI::Option* fileOption = nullptr;
+    CatalogSourceFlags catalog;
   };
   auto state = std::make_shared<State>();
   CLI::App* update = app.add_subcommand("update", "Write an image file into the device");
-  update->add_option("FILE", state->options.file, "The image file")->required()->type_name("");
+  state->fileOption =
+      update->add_option("FILE", state->options.file, "The image file")->type_name("");
+  update->add_flag("--latest", state->options.latest,
+                   "Instead of FILE, the newest image the maker's signed list offers for each "
+                   "device's model: downloaded, proven and kept, or taken from what is kept");
+  state->catalog.AddTo(*update);
   update
       ->add_option("--device", state->options.devices,
                    "The device at this interface path or place on the bus (see `list`); give "
                    "it several times to update several devices together")
       ->expected(1)
+      // One value each time, so that FILE after it is FILE.
+      ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("PATH|PLACE");
   update->add_flag("--all", state->options.all,
@@ -217,7 +245,8 @@ Subcommand AddUpdate(CLI::App& app) {
   state->simulate.AddTo(*update);
   return {update, [state](CliIo& io, const PlatformFactory& platforms) {
             UpdateOptions& options = state->options;
-            RefuseConflicts(options, state->waitForOption->count() > 0);
+            RequireOneImage(state->fileOption->count() > 0, options.latest, "update", "FILE");
+            options.catalog = state->catalog.Options();
             // --simulate is checked before --wait, so a bad model is the error shown first.
             const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
             if (state->traceOption->count() > 0) options.trace = state->tracePath;
@@ -226,6 +255,7 @@ Subcommand AddUpdate(CLI::App& app) {
               options.wait = true;
               options.waitSeconds = ParseWaitSeconds(state->waitText);
             }
+            RefuseConflicts(options, state->waitForOption->count() > 0);
             const std::unique_ptr<PlatformSession> session = OpenPlatform(simulated, platforms);
             return RunUpdate(options, io, session->Platform());
           }};
@@ -239,15 +269,26 @@ Subcommand AddStation(CLI::App& app) {
     int count = 0;
     CLI::Option* recordOption = nullptr;
     CLI::Option* countOption = nullptr;
+    CLI::Option* imageOption = nullptr;
+    CLI::Option* latestOption = nullptr;
+    std::string latestModel;
+    CatalogSourceFlags catalog;
   };
   auto state = std::make_shared<State>();
   CLI::App* station = app.add_subcommand(
       "station",
       "Update every unit that the image fits as soon as it is plugged in, once per plug-in, "
       "several at a time, until Ctrl-C or --count");
-  station->add_option("IMAGE", state->options.file, "The image file, read and checked once")
-      ->required()
-      ->type_name("");
+  state->imageOption =
+      station->add_option("IMAGE", state->options.file, "The image file, read and checked once")
+          ->type_name("");
+  state->latestOption =
+      station
+          ->add_option("--latest", state->latestModel,
+                       "Instead of IMAGE, the newest image the maker's signed list offers for "
+                       "MODEL, fetched once at the start")
+          ->type_name("MODEL");
+  state->catalog.AddTo(*station);
   station->add_flag("--yes,-y", state->options.yes, "Do not ask for confirmation");
   station->add_flag("--json", state->options.json, "One JSON object per event, one per line");
   state->recordOption = station
@@ -262,10 +303,16 @@ Subcommand AddStation(CLI::App& app) {
   state->simulate.AddTo(*station);
   return {station, [state](CliIo& io, const PlatformFactory& platforms) {
             StationOptions& options = state->options;
+            const bool latest = state->latestOption->count() > 0;
+            RequireOneImage(state->imageOption->count() > 0, latest, "station", "IMAGE");
             const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
             if (state->recordOption->count() > 0) options.record = state->recordPath;
             if (state->countOption->count() > 0) options.count = state->count;
             const std::unique_ptr<PlatformSession> session = OpenPlatform(simulated, platforms);
+            if (latest) {
+              options.file = LatestFileForModel(state->catalog.Options(), state->latestModel,
+                                                options.json, io);
+            }
             return RunStation(options, io, session->Platform());
           }};
 }
@@ -275,8 +322,7 @@ Subcommand AddCatalog(CLI::App& app) {
     CatalogOptions options;
     CatalogMakeOptions make;
     SimulateOption simulate;
-    std::string url;
-    std::string trustKey;
+    CatalogSourceFlags source;
     std::string fetch;
     std::uint64_t serial = 0;
     CLI::App* makeCommand = nullptr;
@@ -286,25 +332,11 @@ Subcommand AddCatalog(CLI::App& app) {
       "catalog",
       "List the firmware the maker offers, from the maker's signed list, and the "
       "present devices each image fits");
-  CLI::Option* url =
-      catalog->add_option("--catalog", state->url, "Read the list of firmware at URL (https)")
-          ->type_name("URL");
-  CLI::Option* trustKey = catalog
-                              ->add_option("--trust-key", state->trustKey,
-                                           "Believe a list signed with the public key in FILE "
-                                           "instead of the maker's (to test one's "
-                                           "own list)")
-                              ->type_name("FILE");
+  state->source.AddTo(*catalog);
   CLI::Option* fetch = catalog
                            ->add_option("--fetch", state->fetch,
                                         "Download the newest image for MODEL, prove it and keep it")
                            ->type_name("MODEL");
-  catalog
-      ->add_option("--timeout", state->options.timeoutSeconds,
-                   "Give up on a server that has not answered, or sends less than 1 KiB a "
-                   "second, for this many seconds (1 to 600, 20 by default)")
-      ->check(WholeNumberIn(1, 600))
-      ->type_name("SECONDS");
   catalog->add_flag("--json", state->options.json, "One JSON object per line");
   state->simulate.AddTo(*catalog);
   state->makeCommand = catalog->add_subcommand(
@@ -321,15 +353,13 @@ Subcommand AddCatalog(CLI::App& app) {
                                          "The list's number (default: one above the folder's list)")
                             ->type_name("N");
   catalog->require_subcommand(0, 1);
-  return {catalog,
-          [state, url, trustKey, fetch, serial](CliIo& io, const PlatformFactory& platforms) {
+  return {catalog, [state, fetch, serial](CliIo& io, const PlatformFactory& platforms) {
             if (state->makeCommand->parsed()) {
               if (serial->count() > 0) state->make.serial = state->serial;
               return RunCatalogMake(state->make, io);
             }
             CatalogOptions& options = state->options;
-            if (url->count() > 0) options.url = state->url;
-            if (trustKey->count() > 0) options.trustKey = state->trustKey;
+            options.source = state->source.Options();
             if (fetch->count() > 0) options.fetch = state->fetch;
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(state->simulate.Requested(), platforms);

@@ -7,19 +7,28 @@
 #include <optional>
 #include <string>
 
+#include "cli/catalog/catalog_source.h"
+#include "cli/commands/commands.h"
 #include "cli/system/cli_io.h"
 #include "hid/platform/hid_platform.h"
 
 namespace brelmox::cli {
 
 struct CatalogOptions {
-  std::optional<std::string> url;       // --catalog URL; unset: the maker's
-  std::optional<std::string> trustKey;  // --trust-key FILE
-  std::optional<std::string> fetch;     // --fetch MODEL
-  int timeoutSeconds = 20;              // --timeout SECONDS
+  CatalogSourceOptions source;
+  std::optional<std::string> fetch;  // --fetch MODEL
   bool json = false;
 };
 int RunCatalog(const CatalogOptions& options, CliIo& io, HidPlatform& platform);
+
+// `update --latest` for one device: the file of the newest image for the model of the devices
+// present (those named by --device), fetched and proven. Throws CliError when they are of
+// several models, or the catalog offers nothing for theirs.
+std::string LatestFileForDevice(const UpdateOptions& options, CliIo& io, HidPlatform& platform);
+
+// `station --latest MODEL`: the file of the newest image for MODEL, fetched once at the start.
+std::string LatestFileForModel(const CatalogSourceOptions& options, const std::string& model,
+                               bool json, CliIo& io);
 
 struct CatalogMakeOptions {
   std::string folder;

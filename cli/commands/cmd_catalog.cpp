@@ -10,12 +10,11 @@
 #include "cli/catalog/catalog_address.h"
 #include "cli/catalog/catalog_source.h"
 #include "cli/commands/catalog_commands.h"
+#include "cli/commands/latest_images.h"
 #include "cli/devices/device_listing.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/json_lines.h"
 #include "cli/text/terminal_text.h"
-#include "image/model_table.h"
-#include "res/maker_keys.h"
 
 namespace brelmox::cli {
 
@@ -27,15 +26,7 @@ std::vector<std::string> FittingDevices(const CatalogEntry& entry,
                                         const std::vector<ListedDevice>& devices) {
   std::vector<std::string> fits;
   for (const ListedDevice& device : devices) {
-    const std::string product = UpperCased(device.product.value_or(""));
-    MatchOutput match;
-    if (MatchImage({.nameSlot = entry.model,
-                    .versionSlot = entry.version,
-                    .deviceProduct = product,
-                    .deviceModelCode = device.modelCode},
-                   match)) {
-      fits.push_back(device.place.empty() ? device.path : device.place);
-    }
+    if (EntryFits(entry, device)) fits.push_back(device.place.empty() ? device.path : device.place);
   }
   return fits;
 }
@@ -46,26 +37,18 @@ class CatalogPrinter {
 
   void Line(nlohmann::json object) const {
     // Every line says whose key it was believed by.
-    object["trustKey"] = options_.trustKey ? nlohmann::json(*options_.trustKey) : nullptr;
+    object["trustKey"] =
+        options_.source.trustKey ? nlohmann::json(*options_.source.trustKey) : nullptr;
     PrintJsonLine(io_.out, object);
   }
 
   void Catalog(const std::string& url, const ObtainedCatalog& obtained) const {
     if (obtained.fromCache) {
-      io_.err << "brelmox: " << TerminalText(obtained.offlineReason)
-              << ": using the list of firmware kept on this computer, fetched "
-              << AgeText(obtained.age) << " ago\n";
+      io_.err << "brelmox: " << TerminalText(KeptCatalogText(obtained)) << '\n';
     }
     const cli::Catalog& catalog = obtained.catalog;
     if (options_.json) {
-      nlohmann::json line = {{"event", "catalog"},
-                             {"url", url},
-                             {"serial", catalog.serial},
-                             {"made", catalog.made},
-                             {"fromCache", obtained.fromCache}};
-      if (obtained.fromCache)
-        line["ageSeconds"] = std::chrono::duration_cast<std::chrono::seconds>(obtained.age).count();
-      Line(line);
+      Line(CatalogLine(url, obtained));
       return;
     }
     io_.out << "The maker's firmware (list number " << catalog.serial << ", made "
@@ -121,24 +104,14 @@ class CatalogPrinter {
 }  // namespace
 
 int RunCatalog(const CatalogOptions& options, CliIo& io, HidPlatform& platform) {
-  const std::string url = options.url.value_or(std::string(maker::kCatalogUrl));
-  RequireCatalogUrl(url);
-  CatalogRequest request{.url = url,
-                         .keys = options.trustKey ? KeyFromFile(*options.trustKey) : MakerKeys(),
-                         .timeout = std::chrono::seconds(options.timeoutSeconds),
-                         .interrupt = io.interrupt};
-  if (options.trustKey) {
-    io.err << "brelmox: believing the list of firmware signed by the key in "
-           << TerminalText(*options.trustKey)
-           << " instead of the maker's: what it offers is not necessarily the maker's\n";
-  }
+  const CatalogRequest request = RequestFor(options.source, io);
   std::optional<ScopedInterruptHandler> handler;
   if (io.interrupt != nullptr) handler.emplace(*io.interrupt);
 
   const CatalogCache cache(UserCacheFolder());
   const ObtainedCatalog obtained = ObtainCatalog(request, cache);
   const CatalogPrinter printer(options, io);
-  printer.Catalog(url, obtained);
+  printer.Catalog(request.url, obtained);
 
   if (options.fetch) {
     const CatalogEntry* newest = NewestFor(obtained.catalog, *options.fetch);

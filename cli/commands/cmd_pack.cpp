@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // `brelmox pack`: makes an image file from a payload, with the right stored CRC.
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "cli/commands/commands.h"
 #include "cli/files/input_file.h"
 #include "cli/files/output_path.h"
+#include "cli/files/whole_file.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/hex_text.h"
 #include "cli/text/terminal_text.h"
@@ -37,17 +36,15 @@ std::vector<std::uint8_t> ReadPayload(const std::string& path) {
   if (fs::file_size(file, error) > kLargestPayload) {
     throw CliError(kExitFailure, path + ": too large for a firmware payload");
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw CliError(kExitFailure, path + ": cannot be read (" + std::strerror(errno) + ")");
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) throw CliError(kExitFailure, path + ": read error");
-  if (bytes.empty()) {
+  std::string why;
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(file, kLargestPayload, &why);
+  if (!bytes) throw CliError(kExitFailure, path + ": cannot be read (" + why + ")");
+  if (bytes->empty()) {
     // An image of no page loads, and an update of it would write nothing and still succeed.
     throw CliError(kExitUsage, error_code::kEmptyPayload,
                    path + ": the payload is empty: an image of it would hold no firmware");
   }
-  return bytes;
+  return std::move(*bytes);
 }
 
 // Writes next to OUT first and renames it into place, so that a failed write never leaves a

@@ -12,6 +12,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/commands/catalog_commands.h"
 #include "cli/commands/commands.h"
 #include "cli/devices/access_advice.h"
 #include "cli/devices/device_choice.h"
@@ -243,15 +244,24 @@ std::string UpdateRun::DeviceName(const SessionSnapshot& snapshot) const {
   return '"' + TerminalText(snapshot.product) + "\" at " + TerminalText(snapshot.devicePath);
 }
 
+// One device, with the image file given or, with --latest, the newest for its model.
+int RunOne(const UpdateOptions& options, CliIo& io, HidPlatform& platform) {
+  if (!options.latest) return UpdateRun(options, io, platform).Run();
+  RequireAnswerableQuestion(options.yes, "write the newest firmware without asking", io);
+  UpdateOptions withFile = options;
+  withFile.file = LatestFileForDevice(options, io, platform);
+  return UpdateRun(withFile, io, platform).Run();
+}
+
 }  // namespace
 
 int RunUpdate(const UpdateOptions& options, CliIo& io, HidPlatform& platform) {
   std::optional<ScopedInterruptHandler> handler;
   if (io.interrupt != nullptr) handler.emplace(*io.interrupt);
   if (UpdatesSeveral(options)) return RunUpdateMany(options, io, platform);
-  if (options.devices.empty()) return UpdateRun(options, io, platform).Run();
+  if (options.devices.empty()) return RunOne(options, io, platform);
   PathFilterPlatform filtered(platform, options.devices.front());
-  return UpdateRun(options, io, filtered).Run();
+  return RunOne(options, io, filtered);
 }
 
 }  // namespace brelmox::cli

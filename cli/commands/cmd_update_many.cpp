@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // `brelmox update FILE --all`, `--device A --device B ...`, `--wait-for N`: several devices
 // updated at the same time, each by a DeviceWorker of its own, in the run's UnitPool
-// (cli/run/unit_pool.h).
+// (cli/run/unit_pool.h). With --latest each device gets the newest image for its own model.
 
 #include <algorithm>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/commands/commands.h"
+#include "cli/commands/latest_images.h"
 #include "cli/devices/access_advice.h"
 #include "cli/devices/device_choice.h"
 #include "cli/devices/device_listing.h"
@@ -45,6 +46,13 @@ class ManyRun {
   std::vector<ListedDevice> ChooseDevices();
   // The devices chosen now; empty while the run has to wait. Throws when it cannot go on.
   std::vector<ListedDevice> TryChoose(bool lastTry);
+  // The image the device gets; null, with the reason in `whyNot`, when the catalog has none
+  // for its model.
+  const CheckedImage* ImageFor(const ListedDevice& device, std::string& whyNot);
+  // Null: the run's one image file.
+  const ImageSource* SourceFor(const ListedDevice& device);
+  // What the run writes, as its messages name it.
+  std::string ImageName() const;
   void Confirm(const std::vector<ListedDevice>& devices);
   int UpdateAll(const std::vector<ListedDevice>& devices);
 
@@ -53,17 +61,25 @@ class ManyRun {
   HidPlatform& platform_;
   MultiReporter reporter_;
   RunStop stop_;
-  CheckedImage checked_;
+  CheckedImage checked_;                           // the file's, without --latest
+  std::optional<LatestImages> latest_;             // with --latest
   std::vector<std::unique_ptr<TraceLog>> traces_;  // each device's, checked before the question
   std::vector<std::string> reported_;              // paths already reported as left alone
 };
 
 int ManyRun::Run() {
-  RequireAnswerableQuestion(options_.yes, "write " + options_.file + " without asking", io_);
-  checked_ = LoadImageOrThrow(options_.file);
+  RequireAnswerableQuestion(
+      options_.yes,
+      "write " + (options_.latest ? "the newest firmware" : options_.file) + " without asking",
+      io_);
+  if (options_.latest) {
+    latest_.emplace(options_.catalog, options_.json, io_);
+  } else {
+    checked_ = LoadImageOrThrow(options_.file);
+  }
   // Each device's trace is named once the devices are known; their folder is known now.
   if (options_.trace) RequireOutputFolder(*options_.trace);
-  reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
+  if (!latest_) reporter_.Image(options_.file, checked_.image.name, checked_.firmwareText);
   const std::vector<ListedDevice> devices = ChooseDevices();
   traces_ = TraceLogsFor(options_.trace, options_.force, options_.file, devices);
   Confirm(devices);
@@ -112,7 +128,11 @@ std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
   }
   for (const ListedDevice& device : present) {
     if (!named(device)) continue;
-    if (std::optional<std::string> reason = WhyLeftAlone(device, checked_.image)) {
+    std::string noImage;
+    const CheckedImage* image = ImageFor(device, noImage);
+    if (image == nullptr) {
+      leftAlone.emplace_back(device, std::move(noImage));
+    } else if (std::optional<std::string> reason = WhyLeftAlone(device, image->image)) {
       leftAlone.emplace_back(device, std::move(*reason));
     } else {
       fitting.push_back(device);
@@ -143,6 +163,10 @@ std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
                                       "); connect them in their update mode, or add --wait-for N");
   }
   if (fitting.empty()) {
+    if (latest_) {
+      throw CliError(kExitNoDevice, "the maker's list of firmware has an image for none of the " +
+                                        std::to_string(present.size()) + " devices present");
+    }
     throw CliError(kExitNoDevice, "the image " + options_.file + " fits none of the " +
                                       std::to_string(present.size()) +
                                       " devices present; `brelmox info " + options_.file +
@@ -152,14 +176,34 @@ std::vector<ListedDevice> ManyRun::TryChoose(bool lastTry) {
                                     std::to_string(wanted) + " devices the image fits appeared");
 }
 
+const CheckedImage* ManyRun::ImageFor(const ListedDevice& device, std::string& whyNot) {
+  if (!latest_) return &checked_;
+  // A device whose strings cannot be read names no model; WhyLeftAlone says why with any image.
+  if (!device.product) return &checked_;
+  const LatestImage* image = latest_->For(device);
+  if (image == nullptr) whyNot = LatestImages::NoImageText("the " + device.modelName);
+  return image == nullptr ? nullptr : &image->kept.checked;
+}
+
+const ImageSource* ManyRun::SourceFor(const ListedDevice& device) {
+  return latest_ ? &latest_->For(device)->source : nullptr;
+}
+
+std::string ManyRun::ImageName() const {
+  return latest_ ? "the newest firmware from the maker's list"
+                 : options_.file + " (" + checked_.image.name + ")";
+}
+
 void ManyRun::Confirm(const std::vector<ListedDevice>& devices) {
   if (options_.yes) return;
   std::ostringstream question;
-  question << "Write " << options_.file << " (" << checked_.image.name << ") to " << devices.size()
+  question << "Write " << ImageName() << " to " << devices.size()
            << (devices.size() == 1 ? " device" : " devices") << "?\n";
   for (const ListedDevice& device : devices) {
     const ChosenDevice row = RowOf(device);
-    question << "  " << row.Label() << "  \"" << row.product << "\"  " << device.path << '\n';
+    question << "  " << row.Label() << "  \"" << row.product << "\"  " << device.path;
+    if (latest_) question << "  " << latest_->For(device)->entry.version;
+    question << '\n';
   }
   question << "[y/N] ";
   stop_.Confirm(question.str());
@@ -174,7 +218,7 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
       const ChosenDevice row = RowOf(devices[i]);
       reporter_.Note("Tracing " + row.Label() + " into " + TracePathFor(*options_.trace, row));
     }
-    pool.Start(devices[i], std::nullopt, std::move(traces_[i]));
+    pool.Start(devices[i], std::nullopt, std::move(traces_[i]), SourceFor(devices[i]));
   }
   while (!pool.Empty()) {
     std::this_thread::sleep_for(kLoopPeriod);

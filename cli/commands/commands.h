@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/catalog/catalog_source.h"
 #include "cli/system/cli_io.h"
 #include "hid/platform/hid_platform.h"
 
@@ -36,7 +37,9 @@ int RunPack(const PackOptions& options, CliIo& io);
 int RunDoctor(CliIo& io, HidPlatform& platform);
 
 struct UpdateOptions {
-  std::string file;
+  std::string file;                   // empty with --latest
+  bool latest = false;                // --latest: the maker's newest image for each device
+  CatalogSourceOptions catalog;       // where --latest reads the maker's list
   std::vector<std::string> devices;   // --device PATH|PLACE, any number of times
   bool all = false;                   // --all
   std::optional<int> waitFor;         // --wait-for N

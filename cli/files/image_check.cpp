@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "cli/files/image_check.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "cli/files/input_file.h"
+#include "cli/files/whole_file.h"
 #include "cli/text/cli_error.h"
 #include "image/file_name.h"
 #include "protocol/byte_order.h"
@@ -16,6 +16,8 @@
 namespace brelmox::cli {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string TextField(const FirmwareImage& image, std::size_t offset, std::size_t size) {
   return std::string(FieldText(image.header.data(), offset, size));
@@ -30,9 +32,9 @@ void RequireReadableFile(const std::string& file) {
 }
 
 FileCrcs ReadFileCrcs(const std::string& file) {
-  std::ifstream in(PathOfFileName(file), std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                        std::istreambuf_iterator<char>()};
+  // No longer than the loader's 32-bit counts take: the file was loaded as an image before.
+  const std::vector<std::uint8_t> bytes =
+      ReadWholeFile(PathOfFileName(file), 0xFFFFFFFFu).value_or(std::vector<std::uint8_t>{});
   FileCrcs crcs;
   if (bytes.size() < 4) return crcs;
   crcs.stored = ReadLe32(bytes.data());
@@ -87,14 +89,25 @@ CheckedImage LoadImageOrThrow(const std::string& file, ImageUse use) {
 KeptImage LoadKeptImageOrThrow(const std::string& file) {
   RequireReadableFile(file);
   KeptImage kept;
-  std::ifstream in(PathOfFileName(file), std::ios::binary);
-  kept.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    throw CliError(kExitImageRefused, file + ": cannot be read (" + std::strerror(errno) + ")");
+  kept.checked.image.path = file;
+  // A length no image can have is refused, in the loader's words, before the file is read.
+  const fs::path path = PathOfFileName(file);
+  std::error_code error;
+  const std::uintmax_t length = fs::file_size(path, error);
+  if (!error) {
+    if (const std::optional<LoadVerdict> refused = RefuseByLength(kept.checked.image, length)) {
+      RequireLoaded(file, *refused, ImageUse::kWrite, kept.checked);
+    }
   }
+  std::string why;
+  std::optional<std::vector<std::uint8_t>> bytes = ReadWholeFile(path, length, &why);
+  if (error || !bytes) {
+    throw CliError(kExitImageRefused,
+                   file + ": cannot be read (" + (error ? error.message() : why) + ")");
+  }
+  kept.bytes = std::move(*bytes);
   ProtocolMode mode = ProtocolMode::kV;
   const DeviceIdentity noDevice;
-  kept.checked.image.path = file;
   RequireLoaded(file,
                 LoadImageBytes(kept.checked.image, kept.bytes, {.mode = mode, .device = noDevice}),
                 ImageUse::kWrite, kept.checked);

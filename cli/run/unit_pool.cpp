@@ -18,12 +18,12 @@ UnitPool::~UnitPool() {
 }
 
 void UnitPool::Start(const ListedDevice& device, std::optional<int> number,
-                     std::unique_ptr<TraceLog> trace) {
+                     std::unique_ptr<TraceLog> trace, const ImageSource* image) {
   const ChosenDevice row = RowOf(device);
   Unit unit{
       .worker = nullptr, .row = reporter_.Add(row, number), .number = number, .device = device};
-  unit.worker = std::make_unique<DeviceWorker>(platform_, notices_, row, image_, std::move(trace),
-                                               reporter_.For(unit.row), stop_);
+  unit.worker = std::make_unique<DeviceWorker>(platform_, notices_, row, image ? *image : image_,
+                                               std::move(trace), reporter_.For(unit.row), stop_);
   unit.worker->Launch();
   units_.push_back(std::move(unit));
 }

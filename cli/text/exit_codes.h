@@ -11,6 +11,8 @@ enum ExitCode : int {
   kExitImageRefused = 3,  // the image file was refused (missing, unreadable, length, CRC, header)
   kExitNoDevice = 4,  // no device, a device that cannot be opened, or one the image does not fit
   kExitUpdateFailed = 5,   // the update began but did not end with "Updated successfully."
+  kExitNotFetched = 6,     // the maker's list of firmware or an image from it could not be
+                           // fetched, and no copy is kept on this computer
   kExitInterrupted = 130,  // stopped by Ctrl-C
 };
 
@@ -23,6 +25,7 @@ inline constexpr const char* kExitCodeHelp =
     "  3    image file refused or unreadable (missing, damaged, no firmware)\n"
     "  4    no device, device not openable, or the image does not fit the device\n"
     "  5    update failed (the status text that ended it is printed)\n"
+    "  6    the maker's firmware could not be fetched, and no copy is kept\n"
     "  130  interrupted\n";
 
 }  // namespace brelmox::cli

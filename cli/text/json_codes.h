@@ -23,6 +23,7 @@ inline constexpr ErrorCode kUsage{"usage"};
 inline constexpr ErrorCode kImageRefused{"image-refused"};
 inline constexpr ErrorCode kNoDevice{"no-device"};
 inline constexpr ErrorCode kUpdateFailed{"update-failed"};
+inline constexpr ErrorCode kNotFetched{"not-fetched"};
 inline constexpr ErrorCode kInterrupted{"interrupted"};
 // The command line.
 inline constexpr ErrorCode kBadValue{"bad-value"};
@@ -55,6 +56,8 @@ constexpr ErrorCode GenericErrorCode(ExitCode code) {
       return error_code::kNoDevice;
     case kExitUpdateFailed:
       return error_code::kUpdateFailed;
+    case kExitNotFetched:
+      return error_code::kNotFetched;
     case kExitInterrupted:
       return error_code::kInterrupted;
   }

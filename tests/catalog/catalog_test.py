@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""`brelmox catalog` against a server of the test's own on 127.0.0.1.
+"""`brelmox catalog`, `update --latest` and `station --latest` against a server of the test's
+own on 127.0.0.1, over http and over https with a certificate authority the test makes.
 
 The server holds a good catalog and its images, and the faults a real server could show: a
 catalog with one byte changed, one signed with another key, an image whose bytes differ from its
@@ -17,6 +18,7 @@ import os
 import pathlib
 import shutil
 import signal
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -189,8 +191,8 @@ files = {
     "/slowimage/kv874c/V1.10.dfu": new_image,
 }
 files["/older/catalog.json.sig"] = sign(files["/older/catalog.json"], maker_key)
-for name in ("catalog.json", "catalog.json.sig"):
-    files["/switch/" + name] = files["/good/" + name]
+for name in [f for f in files if f.startswith("/good/")]:
+    files["/switch/" + name[len("/good/"):]] = files[name]
 
 # --- The server --------------------------------------------------------------------------------
 
@@ -249,6 +251,33 @@ base = f"http://127.0.0.1:{server.server_address[1]}"
 trust = ["--trust-key", host_path(maker_public), "--timeout", "1"]
 
 
+def make_test_ca():
+    """A throwaway certificate authority, and a certificate it signed for localhost only (a
+    name: Wine matches no address in a certificate)."""
+    ca_key, ca, key, request, cert = (work / n for n in ("ca.key", "ca.pem", "server.key",
+                                                          "server.csr", "server.pem"))
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *curve, "-keyout", str(ca_key), "-out", str(ca), "-days", "2",
+            "-subj", "/CN=brelmox test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign")
+    openssl("req", *curve, "-keyout", str(key), "-out", str(request), "-subj", "/CN=localhost")
+    (work / "server.ext").write_text("subjectAltName=DNS:localhost\nbasicConstraints=CA:FALSE\n")
+    openssl("x509", "-req", "-in", str(request), "-CA", str(ca), "-CAkey", str(ca_key),
+            "-CAcreateserial", "-out", str(cert), "-days", "2", "-extfile",
+            str(work / "server.ext"))
+    return ca, cert, key
+
+
+test_ca, server_cert, server_key = make_test_ca()
+tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+tls.load_cert_chain(server_cert, server_key)
+secure_server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+secure_server.daemon_threads = True
+secure_server.socket = tls.wrap_socket(secure_server.socket, server_side=True)
+threading.Thread(target=secure_server.serve_forever, daemon=True).start()
+secure_port = secure_server.server_address[1]
+
+
 def catalog_run(case, folder, *more):
     return run(case, ["catalog", "--catalog", f"{base}/{folder}/catalog.json", *trust, *more])
 
@@ -259,6 +288,18 @@ def json_lines(text):
 
 def cached_catalogs(case):
     return [f for f in cached(case) if f.startswith("catalog-")]
+
+
+def cached_images(case):
+    return [f for f in cached(case) if f.startswith("images/")]
+
+
+def latest_run(case, folder, *more):
+    return run(case, ["update", "--latest", "--yes", "--catalog",
+                      f"{base}/{folder}/catalog.json", *trust, *more])
+
+
+UPDATED = "Updated successfully."
 
 
 # --- The cases ---------------------------------------------------------------------------------
@@ -346,7 +387,7 @@ def test_server_gone_quiet():
                             ("missing", "HTTP status 404"),
                             ("slow", "sent less than 1 KiB a second for 1 s")):
         code, _, err = catalog_run(case, folder)
-        check(code == 1 and message in err and "no list of firmware from there is kept" in err,
+        check(code == 6 and message in err and "no list of firmware from there is kept" in err,
               f"{folder}: exit {code}: {err}")
     # Nobody at the address at all: a port that was just free.
     import socket
@@ -355,7 +396,7 @@ def test_server_gone_quiet():
         closed = probe.getsockname()[1]
     code, _, err = run(case, ["catalog", "--catalog", f"http://127.0.0.1:{closed}/catalog.json",
                               *trust])
-    check(code == 1 and "nobody answers at" in err and "no list of firmware from there is kept"
+    check(code == 6 and "nobody answers at" in err and "no list of firmware from there is kept"
           in err, f"closed port: exit {code}: {err}")
     check(cached(case) == [], f"quiet: the cache holds {cached(case)}")
     # A kept copy: used, with its age.
@@ -389,27 +430,128 @@ def test_bad_addresses_and_keys():
 
 
 def test_interrupted_download_keeps_nothing():
-    case = "interrupt"
+    # The image comes at a few bytes a second: Ctrl-C arrives while it is being downloaded.
+    for name, args in (("catalog", ["catalog", "--fetch", "KV874C"]),
+                       ("update", ["update", "--latest", "--yes", "--simulate=KV874C"])):
+        case = "interrupt-" + name
+        clear_cache(case)
+        requests.clear()
+        process = subprocess.Popen(
+            command(args + ["--catalog", f"{base}/slowimage/catalog.json", "--trust-key",
+                            host_path(maker_public), "--timeout", "30"]),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment(case))
+        deadline = time.monotonic() + 60
+        while not any(r.endswith(".dfu") for r in requests) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.3)
+        process.send_signal(signal.SIGINT)
+        try:
+            out, err = process.communicate(timeout=RUN_LIMIT)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            out, err = process.communicate()
+        check(process.returncode == 130 and "interrupted: nothing was kept" in err and
+              UPDATED not in out, f"interrupt {name}: exit {process.returncode}: {err}")
+        check(cached_images(case) == [] and not any(".tmp" in f or "~" in f
+                                                    for f in cached(case)),
+              f"interrupt {name}: the cache holds {cached(case)}")
+
+
+def test_update_latest_cold_warm_and_offline():
+    case = "latest"
     clear_cache(case)
+    switch["mode"] = "good"
     requests.clear()
-    process = subprocess.Popen(
-        command(["catalog", "--catalog", f"{base}/slowimage/catalog.json", "--trust-key",
-                 host_path(maker_public), "--timeout", "30", "--fetch", "KV874C"]),
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=environment(case))
-    deadline = time.monotonic() + 60
-    while not any(r.endswith(".dfu") for r in requests) and time.monotonic() < deadline:
-        time.sleep(0.05)
-    time.sleep(0.3)
-    process.send_signal(signal.SIGINT)
-    try:
-        _, err = process.communicate(timeout=RUN_LIMIT)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        _, err = process.communicate()
-    check(process.returncode == 130 and "interrupted: nothing was kept" in err,
-          f"interrupt: exit {process.returncode}: {err}")
-    check(not any(f.startswith("images/") for f in cached(case)),
-          f"interrupt: the cache holds {cached(case)}")
+    code, out, err = latest_run(case, "switch", "--simulate=KV874C")
+    check(code == 0 and "The newest firmware for KV874C: V1.10, released 2027-01-02, downloaded "
+          "and proven" in out and UPDATED in out, f"latest cold: exit {code}: {out} {err}")
+    check("/switch/kv874c/V1.10.dfu" in requests and
+          cached_images(case) == [f"images/{sha256(new_image)}.dfu"],
+          f"latest cold: fetched {requests}, cache {cached(case)}")
+    requests.clear()
+    code, out, err = latest_run(case, "switch", "--simulate=KV874C")
+    check(code == 0 and "V1.10, released 2027-01-02, kept on this computer" in out and
+          UPDATED in out and not any(r.endswith(".dfu") for r in requests),
+          f"latest warm: exit {code}: {requests} {out} {err}")
+    # The server no longer answers: what is kept does, and the tool says how old the list is.
+    switch["mode"] = "hang"
+    code, out, err = latest_run(case, "switch", "--simulate=KV874C", "--json")
+    lines = json_lines(out)
+    check(code == 0 and "fetched less than a minute ago" in err and
+          lines[0]["event"] == "catalog" and lines[0]["fromCache"] and
+          any(l["event"] == "latest" and l["downloaded"] is False for l in lines),
+          f"latest offline: exit {code}: {out} {err}")
+    switch["mode"] = "good"
+
+
+def test_update_latest_gives_each_device_its_own_models_image():
+    case = "latest-all"
+    clear_cache(case)
+    code, out, err = latest_run(case, "good", "--all", "--json",
+                                "--simulate=KV874C,trigger,KV317LX")
+    lines = json_lines(out)
+    latest = sorted((l["model"], l["version"]) for l in lines if l["event"] == "latest")
+    skipped = [l for l in lines if l["event"] == "skip"]
+    check(code == 0 and latest == [("KV731C", "V2.0"), ("KV874C", "V1.10")],
+          f"all: exit {code}: {latest} {err}")
+    check(len(skipped) == 1 and "has no image for the KV317LX" in json.dumps(skipped),
+          f"all: the model without an image: {skipped}")
+    check(sorted(cached_images(case)) == sorted(f"images/{sha256(i)}.dfu"
+                                                for i in (new_image, trigger_image)),
+          f"all: cache {cached(case)}")
+
+
+def test_update_latest_refusals_update_nothing():
+    # (folder, devices, exit code, message, what the cache holds afterwards)
+    cases = [
+        ("tampered", "KV874C", 1, "not signed by the key in", []),
+        ("otherkey", "KV874C", 1, "not signed by the key in", []),
+        ("climb", "KV874C", 1, "lies outside the catalog's folder", []),
+        ("huge", "KV874C", 1, "larger than 1 MiB: refused, nothing was downloaded", []),
+        ("badimage", "KV874C", 3, "its SHA-256 differs", ["catalog"]),
+        ("hang", "KV874C", 6, "no list of firmware from there is kept", []),
+        ("missing", "KV874C", 6, "HTTP status 404", []),
+        ("slow", "KV874C", 6, "sent less than 1 KiB a second", []),
+        ("good", "KV317LX", 4, "has no image for the KV317LX", ["catalog"]),
+        ("good", "KV874C,trigger", 2, "take different images", ["catalog"]),
+    ]
+    for folder, devices, expected, message, kept in cases:
+        case = f"refuse-{folder}-{devices}"
+        clear_cache(case)
+        code, out, err = latest_run(case, folder, f"--simulate={devices}")
+        check(code == expected and message in err and UPDATED not in out,
+              f"latest {folder} {devices}: exit {code}: {err}")
+        check(cached_images(case) == [] and bool(cached_catalogs(case)) == ("catalog" in kept),
+              f"latest {folder} {devices}: the cache holds {cached(case)}")
+    # The list is fetched and kept, but the image is not there: nothing to fall back on.
+    case = "refuse-noimage"
+    clear_cache(case)
+    files["/noimage/catalog.json"] = files["/good/catalog.json"]
+    files["/noimage/catalog.json.sig"] = files["/good/catalog.json.sig"]
+    code, out, err = latest_run(case, "noimage", "--simulate=KV874C")
+    check(code == 6 and "is not kept on this computer" in err and UPDATED not in out,
+          f"latest noimage: exit {code}: {err}")
+
+
+def test_station_latest():
+    case = "station"
+    clear_cache(case)
+    code, out, err = run(case, ["station", "--latest", "KV874C", "--count", "1", "--yes",
+                                "--catalog", f"{base}/good/catalog.json", *trust,
+                                "--simulate=KV874C"])
+    check(code == 0 and "The newest firmware for KV874C: V1.10" in out,
+          f"station: exit {code}: {out} {err}")
+    code, out, err = run(case, ["station", "--latest", "KV999", "--count", "1", "--yes",
+                                "--catalog", f"{base}/good/catalog.json", *trust,
+                                "--simulate=KV874C"])
+    check(code == 4 and "has no image for KV999: the station does not start" in err,
+          f"station without an image: exit {code}: {err}")
+    for args, message in ((["update", "--yes", "--simulate"], "FILE is required"),
+                          (["update", "--latest", host_path(maker_key)], "give one of them"),
+                          (["update", "--latest", "--wait"], "--wait-for N"),
+                          (["station", "--yes"], "IMAGE is required")):
+        code, _, err = run(case, args)
+        check(code == 2 and message in err, f"{args}: exit {code}: {err}")
 
 
 def test_catalog_make():
@@ -469,9 +611,40 @@ def test_catalog_make():
     check(code == 0 and "downloaded and proven" in out, f"made: {code} {out} {err}")
 
 
+def test_https_with_the_test_ca():
+    case = "https"
+    clear_cache(case)
+    url = f"https://localhost:{secure_port}/good/catalog.json"
+    code, out, err = run(case, ["update", "--latest", "--yes", "--catalog", url, *trust,
+                                "--ca-file", host_path(test_ca), "--simulate=KV874C"])
+    check(code == 0 and "downloaded and proven" in out and UPDATED in out,
+          f"https: exit {code}: {out} {err}")
+    check(cached_images(case) == [f"images/{sha256(new_image)}.dfu"], f"https: {cached(case)}")
+    # Without the test CA, or under a name the certificate does not hold, the server is not
+    # believed; nothing is fetched, and with nothing kept the run ends with 6.
+    for name, args in (("no CA", ["--catalog", url]),
+                       ("other name", ["--catalog", url.replace("localhost", "127.0.0.1"),
+                                       "--ca-file", host_path(test_ca)])):
+        other = f"https-{name}"
+        clear_cache(other)
+        code, _, err = run(other, ["catalog", *args, *trust])
+        check(code == 6 and "did not prove who it is" in err and cached(other) == [],
+              f"https {name}: exit {code}: {err} {cached(other)}")
+    for ca, message in ((work / "no-such.pem", "no such file"),
+                        (maker_public, "holds no certificate (PEM)")):
+        code, _, err = run(case, ["catalog", "--catalog", url, *trust, "--ca-file",
+                                  host_path(ca)])
+        check(code == 2 and "--ca-file" in err and message in err,
+              f"https, a CA file {ca.name}: {code} {err}")
+
+
 tests = [test_good_catalog_listed_fetched_and_kept, test_refused_catalogs_keep_nothing,
          test_older_catalog_refused, test_image_that_differs_from_its_entry,
-         test_server_gone_quiet, test_bad_addresses_and_keys, test_catalog_make]
+         test_server_gone_quiet, test_bad_addresses_and_keys, test_catalog_make,
+         test_update_latest_cold_warm_and_offline,
+         test_update_latest_gives_each_device_its_own_models_image,
+         test_update_latest_refusals_update_nothing, test_station_latest,
+         test_https_with_the_test_ca]
 if wine:
     print("SKIPPED (this part): Ctrl-C during a download; a signal sent from here does not reach "
           "a console program under Wine as Ctrl-C")
@@ -486,6 +659,7 @@ try:
 finally:
     stop.set()
     server.shutdown()
+    secure_server.shutdown()
     shutil.rmtree(work, ignore_errors=True)
 print("FAILED" if failures else "passed", f"({len(failures)} failures)")
 sys.exit(1 if failures else 0)

@@ -43,6 +43,8 @@ expect --all brelmox update --a
 expect station brelmox st
 expect catalog brelmox cat
 expect --trust-key brelmox catalog --tr
+expect --latest brelmox update --la
+expect "" brelmox station --latest ""
 expect make brelmox catalog ma
 expect --record brelmox station --rec
 expect --count brelmox station --co

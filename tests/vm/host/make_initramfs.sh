@@ -69,6 +69,10 @@ mkdir -p "$root"/{bin,dev,proc,sys,tmp,etc,lib/modules}
 cp /bin/busybox "$root/bin/busybox"
 cp -r "$here/guest/." "$root/etc/brelmox/"
 mv "$root/etc/brelmox/init" "$root/init"
+# A throwaway key pair, made anew with each initramfs, with which the update case signs its list
+# of firmware (no key is kept in the tree; the guest has no openssl).
+openssl ecparam -name prime256v1 -genkey -noout -out "$root/etc/brelmox/catalog-key.pem"
+openssl ec -in "$root/etc/brelmox/catalog-key.pem" -pubout -out "$root/etc/brelmox/catalog-key.pub.pem" 2>/dev/null
 chmod +x "$root/init" "$root"/etc/brelmox/*.sh "$root"/etc/brelmox/cases/*.sh
 
 # Modules in load order, each after what it depends on: <list> holds their file names.

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace brelmox::cli {
 
-// The file's bytes; nullopt when it cannot be opened or read, or is larger than `maxBytes`.
+// The file's bytes, read no further than `maxBytes`; nullopt when it cannot be opened or read,
+// or is larger, with why in `why` (when not null): "larger than N bytes", or the system's words.
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
-                                                       std::uintmax_t maxBytes = UINTMAX_MAX);
+                                                       std::uintmax_t maxBytes = UINTMAX_MAX,
+                                                       std::string* why = nullptr);
 
 // Makes the folder if need be. Throws CliError(kExitFailure) when the file cannot be written.
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);

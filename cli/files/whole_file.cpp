@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "cli/catalog/whole_file.h"
+#include "cli/files/whole_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -12,15 +14,30 @@ namespace brelmox::cli {
 namespace fs = std::filesystem;
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const fs::path& path,
-                                                       std::uintmax_t maxBytes) {
+                                                       std::uintmax_t maxBytes, std::string* why) {
+  const auto refuse = [why](std::string text) -> std::optional<std::vector<std::uint8_t>> {
+    if (why != nullptr) *why = std::move(text);
+    return std::nullopt;
+  };
+  const auto tooLarge = [&] {
+    return refuse("larger than " + std::to_string(maxBytes) + " bytes");
+  };
   std::error_code error;
   const std::uintmax_t size = fs::file_size(path, error);
-  if (error || size > maxBytes) return std::nullopt;
+  if (error) return refuse(error.message());
+  if (size > maxBytes) return tooLarge();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad() || bytes.size() > maxBytes) return std::nullopt;
+  if (!in) return refuse(std::strerror(errno));
+  // Read in pieces, never beyond the limit: a file that grows meanwhile is not read without end.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(size));
+  char chunk[64 * 1024];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got > maxBytes - bytes.size()) return tooLarge();
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  if (in.bad()) return refuse(std::strerror(errno));
   return bytes;
 }
 
