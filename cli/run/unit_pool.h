@@ -38,9 +38,10 @@ class UnitPool {
   UnitPool(const UnitPool&) = delete;
   UnitPool& operator=(const UnitPool&) = delete;
 
-  // Adds the device's line and starts writing it, with its own trace (may be null).
-  void Start(const ListedDevice& device, std::optional<int> number,
-             std::unique_ptr<TraceLog> trace);
+  // Adds the device's line and starts writing it, with its own trace (may be null); the line
+  // names it by `slot` when that is given.
+  void Start(const ListedDevice& device, std::optional<int> number, std::unique_ptr<TraceLog> trace,
+             const std::string& slot = {});
   // One turn of the run's loop: each unit that ended gets its line's end and is handed to
   // `ended`, then the stop is looked at and the table redrawn.
   void Turn(const Ended& ended);
