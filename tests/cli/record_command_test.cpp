@@ -25,7 +25,7 @@ class RecordCommandTest : public CliTest {
         "record.jsonl",
         R"j({"run":"r1","unit":1,"start":"2027-01-02T10:00:00.000Z","end":"2027-01-02T10:00:04.200Z","seconds":4.2,"result":"success","outcome":"Updated successfully.","code":"updated","exitCode":0,"operator":"Ana","lot":"L-17","label":"BOX-1","slot":"slot1","place":"1-1.2","path":"/dev/hidraw3","manufacturer":"Qarvelt","product":"KV874C DFU","serial":"QV-1","model":"KV874C flash unit","image":"a.dfu","version":"V1.0","sha256":"ab"})j"
         "\n"
-        R"j({"run":"r1","unit":2,"start":"2027-01-02T10:00:01.000Z","end":"2027-01-02T10:00:09.000Z","seconds":8,"result":"failure","outcome":"Time out.","code":"time-out","exitCode":4,"operator":"Ana","lot":"L-17","label":"+BOX-2","slot":null,"place":"1-1.3","path":"/dev/hidraw4","manufacturer":"Qar, \"velt\"","product":"=1+2","serial":"@SUM(A1)","model":"KV874C flash unit","image":"a.dfu","version":"V1.0","sha256":"ab"})j"
+        R"j({"run":"r1","unit":2,"start":"2027-01-02T10:00:01.000Z","end":"2027-01-02T10:00:09.000Z","seconds":8,"result":"failure","outcome":"Time out.","code":"time-out","exitCode":5,"operator":"Ana","lot":"L-17","label":"+BOX-2","slot":null,"place":"1-1.3","path":"/dev/hidraw4","manufacturer":"Qar, \"velt\"","product":"=1+2","serial":"@SUM(A1)","model":"KV874C flash unit","image":"a.dfu","version":"V1.0","sha256":"ab"})j"
         "\n"
         R"j({"run":"r2","unit":1,"start":"2027-01-03T08:00:00.000Z","end":"2027-01-03T08:00:04.000Z","seconds":4,"result":"success","outcome":"Updated successfully.","code":"updated","exitCode":0,"operator":"Ben","lot":"L-18","place":"2-1","path":"/dev/hidraw3","serial":"-7\nX"})j"
         "\n"
@@ -69,7 +69,7 @@ TEST_F(RecordCommandTest, WritesTheRecordAsCsvWithFormulasDefused) {
                 "successfully.,updated,0,Ana,L-17,BOX-1,slot1,1-1.2,/dev/hidraw3,Qarvelt,KV874C "
                 "DFU,QV-1,KV874C flash unit,a.dfu,V1.0,ab\r\n"
                 "r1,2,2027-01-02T10:00:01.000Z,2027-01-02T10:00:09.000Z,8,failure,Time "
-                "out.,time-out,4,Ana,L-17,'+BOX-2,,1-1.3,/dev/hidraw4,\"Qar, \"\"velt\"\"\",'=1+2,"
+                "out.,time-out,5,Ana,L-17,'+BOX-2,,1-1.3,/dev/hidraw4,\"Qar, \"\"velt\"\"\",'=1+2,"
                 "'@SUM(A1),KV874C flash unit,a.dfu,V1.0,ab\r\n"
                 "r2,1,2027-01-03T08:00:00.000Z,2027-01-03T08:00:04.000Z,4,success,Updated "
                 "successfully.,updated,0,Ben,"
