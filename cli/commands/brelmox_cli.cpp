@@ -270,7 +270,7 @@ Subcommand AddStation(CLI::App& app) {
       station->add_option("--operator", state->operatorName, "Name who runs the line in the record")
           ->type_name("NAME");
   state->lotOption = station->add_option("--lot", state->lot, "Name the lot of units in the record")
-                         ->type_name("TEXT");
+                         ->type_name("LOT");
   station->add_flag("--scan", state->options.scan,
                     "Ask for each unit's label (a barcode scanner types it) and bind the next "
                     "unit to it; a unit with no label waits");
