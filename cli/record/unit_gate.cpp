@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "cli/run/unit_gate.h"
+#include "cli/record/unit_gate.h"
 
 #include <algorithm>
 
