@@ -251,6 +251,7 @@ void StationRun::Offer(const ListedDevice& device) {
 void StationRun::TakeLabels() {
   // An empty line, or the end of the input: nothing more has been typed for now.
   for (std::optional<std::string> line; (line = stop_.TypedLine()) && !line->empty();) {
+    if (io_.inIsTerminal) reporter_.LineEchoed();
     if (const std::optional<std::string> said = gate_->Scanned(*line)) reporter_.Note(*said);
   }
   while (MayStart()) {

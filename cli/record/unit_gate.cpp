@@ -64,7 +64,8 @@ std::optional<std::string> UnitGate::Scanned(const std::string& line) {
   }
   taken_.insert(line);
   labels_.push_back(line);
-  return shown + (waiting_.empty() ? ": plug in its unit" : ": taken");
+  if (!waiting_.empty()) return std::nullopt;
+  return shown + ": plug in its unit";
 }
 
 std::optional<ListedDevice> UnitGate::Ready() {

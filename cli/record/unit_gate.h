@@ -42,7 +42,8 @@ class UnitGate {
   Admission Admit(const ListedDevice& device);
 
   // A line typed on the input, as a label for the next unit: what to tell the user of it, or
-  // nullopt for an empty line.
+  // nullopt when there is nothing to (an empty line, or a label that a waiting unit takes at
+  // once: the unit's start tells it).
   std::optional<std::string> Scanned(const std::string& line);
   // A unit that waited for a label and now has one, to be admitted again.
   std::optional<ListedDevice> Ready();

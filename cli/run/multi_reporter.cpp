@@ -309,6 +309,11 @@ void MultiReporter::Pause(bool paused) {
   paused_ = paused;
 }
 
+void MultiReporter::LineEchoed() {
+  std::lock_guard lock(mutex_);
+  if (form_ == Form::kTerminal && drawnLines_ > 0) ++drawnLines_;
+}
+
 void MultiReporter::BlockBroken() {
   std::lock_guard lock(mutex_);
   drawnLines_ = 0;

@@ -60,6 +60,9 @@ class MultiReporter {
   void Redraw(bool force = false);
   // Something else was written to the terminal (a question): the lines start afresh below it.
   void BlockBroken();
+  // A line was typed on the terminal (a scanned label): its echo stands under the lines, and the
+  // next redraw takes it off with them.
+  void LineEchoed();
   // While `paused`, Redraw draws nothing unless forced: a question on the screen stays until it
   // is answered.
   void Pause(bool paused);
