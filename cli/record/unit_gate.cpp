@@ -11,11 +11,12 @@ namespace brelmox::cli {
 
 namespace {
 
-// "2024-05-01T09:30:12.345Z" as people read it: "2024-05-01 09:30:12 UTC".
-std::string ShownUtc(std::string utc) {
-  if (utc.size() < 19 || utc[10] != 'T') return utc;
+// "already updated on 2024-05-01 09:30:12 UTC", from the end of its line
+// ("2024-05-01T09:30:12.345Z"); a line that gives no such time says only that it was.
+std::string AlreadyUpdated(std::string utc) {
+  if (utc.size() < 19 || utc[10] != 'T') return "already updated";
   utc[10] = ' ';
-  return utc.substr(0, 19) + " UTC";
+  return "already updated on " + TerminalText(utc.substr(0, 19)) + " UTC";
 }
 
 }  // namespace
@@ -36,9 +37,7 @@ UnitGate::UnitGate(Rules rules, const std::vector<nlohmann::json>& record)
 
 UnitGate::Admission UnitGate::Admit(const ListedDevice& device) {
   if (const std::optional<std::string> on = UpdatedOn(updatedSerials_, device.serial)) {
-    return {.kind = Admission::Kind::kLeftAlone,
-            .reason = "already updated on " + *on,
-            .label = std::nullopt};
+    return {.kind = Admission::Kind::kLeftAlone, .reason = *on, .label = std::nullopt};
   }
   if (!rules_.scan) return {};
   if (labels_.empty()) {
@@ -57,7 +56,7 @@ std::optional<std::string> UnitGate::Scanned(const std::string& line) {
     return shown + " refused (" + *why + "); scan the unit's label again";
   }
   if (const std::optional<std::string> on = UpdatedOn(updatedLabels_, line)) {
-    return shown + " refused: its unit was already updated on " + *on;
+    return shown + " refused: its unit was " + *on;
   }
   if (taken_.contains(line)) {
     return shown + " refused: it was already scanned in this run; each label is used once";
@@ -100,7 +99,7 @@ std::optional<std::string> UnitGate::UpdatedOn(const std::map<std::string, std::
   if (!rules_.once || !key) return std::nullopt;
   const auto found = updated.find(*key);
   if (found == updated.end()) return std::nullopt;
-  return ShownUtc(found->second);
+  return AlreadyUpdated(found->second);
 }
 
 }  // namespace brelmox::cli

@@ -59,8 +59,8 @@ class UnitGate {
   bool Scanning() const { return rules_.scan; }
 
  private:
-  // When a successful line says the unit with this serial or label was updated ("2024-05-01
-  // 09:30:12 UTC"); nullopt when none does or --once is not given.
+  // "already updated on 2024-05-01 09:30:12 UTC" when a successful line holds the unit with this
+  // serial or label; nullopt when none does or --once is not given.
   std::optional<std::string> UpdatedOn(const std::map<std::string, std::string>& updated,
                                        const std::optional<std::string>& key) const;
 
