@@ -1,25 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "hid/device_presence.h"
 
-#include <algorithm>
 #include <string>
 #include <thread>
 
+#include "hid/interface_name.h"
+
 namespace brelmox {
-
-namespace {
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
-
-}  // namespace
 
 DevicePresence::DevicePresence(CUsbHidDevice& link, PresenceEvents& events,
                                DeviceNoticeReceiver& notices, Sleep sleep)
@@ -53,7 +40,7 @@ void DevicePresence::PollDevice() {
 
 bool DevicePresence::OnDeviceChange(const DeviceNotice& notice) {
   if (notice.event == DeviceNotice::Event::kRemoveComplete && notice.isDeviceInterface &&
-      EqualIgnoringAsciiCase(notice.interfaceName, link_.Identity().path) && link_.Connected()) {
+      SameInterfaceName(notice.interfaceName, link_.Identity().path) && link_.Connected()) {
     events_.OnDeviceGone();
     CloseLink();
     events_.OnStartableChanged();

@@ -11,15 +11,25 @@
 //  cpu_ms_per_unit: the process's CPU milliseconds per device updated.
 // Both CPU figures include the simulated devices' own scheduler threads, so they overstate the
 // host's share.
+//
+// `brelmox station` with 0 or 15 finished units left plugged in: they are updated first and
+// stay on the bus, then units arrive one after another, each once the last one's line is in the
+// record. Reports per count left:
+//  ratio: a unit's update, from its plug-in to the reset it receives last, over that with none
+//    left (the goal is 1: what stays on the bus costs nothing);
+//  arrival_ms: from a unit's plug-in to the first report it receives.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "cli/commands/brelmox_cli.h"
@@ -121,6 +131,93 @@ BENCHMARK(BM_Station)
     ->Arg(16)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The lines in the station's record: units whose update has ended. Waits at most `bound` for
+// `count` of them.
+bool WaitForRecordLines(const std::filesystem::path& record, std::size_t count,
+                        std::chrono::seconds bound) {
+  for (const Clock::time_point end = Clock::now() + bound; Clock::now() < end;) {
+    std::ifstream in(record);
+    if (static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n')) >=
+        count) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// A unit's update time, per count left: the ratio's base.
+double& UnitSecondsWithNoneLeft() {
+  static double seconds = 0;
+  return seconds;
+}
+
+void BM_StationWithUnitsLeft(benchmark::State& state) {
+  const auto left = static_cast<std::size_t>(state.range(0));
+  const auto arrivals = static_cast<std::size_t>(state.max_iterations);
+  const std::filesystem::path record =
+      std::filesystem::temp_directory_path() / "brelmox-multi-bench-record.jsonl";
+  std::filesystem::remove(record);
+  SimBus bus;
+  std::vector<std::shared_ptr<SimUpdateDevice>> devices;
+  const auto plug = [&] {
+    devices.push_back(std::make_shared<SimUpdateDevice>(SimUpdateDevice::Timing::kFullSpeed));
+    bus.Plug({}, devices.back());
+    return devices.back();
+  };
+  for (std::size_t i = 0; i < left; ++i) plug();
+  std::ostringstream out;
+  std::ostringstream err;
+  InterruptFlag stop;  // ends the run if a unit hangs
+  CliIo io{.out = out, .err = err, .interrupt = &stop};
+  int code = -1;
+  std::thread station([&] {
+    code = RunBrelmox({"station", "--yes", "--count", std::to_string(left + arrivals), "--record",
+                       record.string(), ImageFile()},
+                      io, [&bus](const auto&) { return std::make_unique<LentPlatform>(bus); });
+  });
+  constexpr std::chrono::seconds kBound{120};  // turns a hang into an error
+  bool ok = WaitForRecordLines(record, left, kBound);
+  double arrival = 0;
+  double update = 0;
+  for (auto _ : state) {
+    if (!ok) {
+      state.SkipWithError("a unit did not end within the bound");
+      break;
+    }
+    const Clock::time_point plugged = Clock::now();
+    const std::shared_ptr<SimUpdateDevice> unit = plug();
+    ok = unit->WaitForReports(1, kBound);
+    arrival += std::chrono::duration<double>(Clock::now() - plugged).count();
+    ok = ok && unit->WaitUntil([](const UpdateDeviceModel& model) { return model.ResetReceived(); },
+                               kBound);
+    const double seconds = std::chrono::duration<double>(Clock::now() - plugged).count();
+    update += seconds;
+    state.SetIterationTime(seconds);
+    ok = ok && WaitForRecordLines(record, devices.size(), kBound);
+  }
+  if (!ok) stop.RaiseStop();
+  station.join();
+  for (auto& device : devices) device->Stop();
+  std::filesystem::remove(record);
+  if (!ok || code != 0) {
+    if (!state.error_occurred()) {
+      state.SkipWithError(("exit code " + std::to_string(code) + ": " + err.str()).c_str());
+    }
+    return;
+  }
+  const double perUnit = update / static_cast<double>(arrivals);
+  if (left == 0) UnitSecondsWithNoneLeft() = perUnit;
+  if (UnitSecondsWithNoneLeft() > 0) state.counters["ratio"] = perUnit / UnitSecondsWithNoneLeft();
+  state.counters["arrival_ms"] = arrival * 1000 / static_cast<double>(arrivals);
+}
+BENCHMARK(BM_StationWithUnitsLeft)
+    ->Arg(0)
+    ->Arg(15)
+    ->UseManualTime()
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,13 +7,9 @@
 // before it starts (its scanned label, whether the record says it was updated, its slot's name)
 // is the UnitGate's.
 
-#include <algorithm>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <ostream>
-#include <set>
-#include <thread>
 
 #include "cli/commands/commands.h"
 #include "cli/devices/access_advice.h"
@@ -26,6 +22,7 @@
 #include "cli/record/sha256.h"
 #include "cli/record/station_record.h"
 #include "cli/record/unit_gate.h"
+#include "cli/run/arrival_watch.h"
 #include "cli/run/multi_reporter.h"
 #include "cli/run/run_stop.h"
 #include "cli/run/unit_pool.h"
@@ -36,31 +33,10 @@ namespace brelmox::cli {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::chrono::milliseconds kLoopPeriod{50};
 // The system may give this user the rights to a device a moment after it appears: a device
-// that cannot be opened is left alone only once it has stayed so for this many device polls.
+// that cannot be opened is left alone only once it has stayed so for this many looks at it.
 constexpr int kAccessPolls = 10;
-
-// The bus's removal notices, kept for the station's loop: a unit that left and came back under
-// the same path between two polls is a new plug-in all the same.
-class Removals final : public DeviceNoticeReceiver {
- public:
-  void PostDeviceNotice(DeviceNotice notice) override {
-    if (notice.event != DeviceNotice::Event::kRemoveComplete) return;
-    std::lock_guard lock(mutex_);
-    paths_.insert(std::move(notice.interfaceName));
-  }
-  std::set<std::string> Take() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(paths_, {});
-  }
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> paths_;
-};
 
 class StationRun {
  public:
@@ -70,13 +46,8 @@ class StationRun {
         platform_(platform),
         reporter_(io, options.json, MultiReporter::Layout::kStation),
         stop_(io),
-        notices_(platform) {
-    notices_.Register(&removals_, &removals_);
-  }
-  ~StationRun() {
-    pool_.reset();
-    notices_.Register(&removals_, nullptr);
-  }
+        notices_(platform),
+        watch_(platform, notices_) {}
 
   int Run();
 
@@ -84,10 +55,12 @@ class StationRun {
   // A path taken in this plug-in: its unit updated, being updated, or left alone.
   struct Seen {
     bool leftDuringUpdate = false;  // it went while its unit was being updated
+    bool cameBack = false;          // and a device came back under it before that unit ended
   };
 
   void Confirm();
   void Poll();
+  void Arrived(const ListedDevice& device);
   // A unit that is about to be started: the gate says whether it is, and under which label.
   void Offer(const ListedDevice& device);
   void TakeLabels();
@@ -110,13 +83,13 @@ class StationRun {
   std::optional<std::string> recordError_;
   std::vector<std::string> unrecorded_;  // units whose line could not be written
   std::map<std::string, Seen> seen_;
-  std::map<std::string, int> unopenable_;  // device polls since the path was first unopenable
+  std::map<std::string, int> unopenable_;  // looks since the path was first unopenable
   std::optional<UnitGate> gate_;
   std::map<std::string, std::optional<std::string>> labels_;  // of the units being updated
   int started_ = 0;
   int finished_ = 0;
-  Removals removals_;
-  NoticeFanOut notices_;          // after removals_, which it reports to
+  NoticeFanOut notices_;
+  ArrivalWatch watch_;            // after notices_, which it hears through
   std::optional<UnitPool> pool_;  // after everything its units use
 };
 
@@ -150,18 +123,14 @@ int StationRun::Run() {
 
   pool_.emplace(platform_, notices_, reporter_, image_, stop_);
   const auto note = [this](const std::string& text) { reporter_.Note(text); };
-  Clock::time_point nextPoll = Clock::now();
   for (;;) {
     pool_->Turn([this](const UnitPool::Unit& unit) { Ended(unit); });
     if (gate_->Scanning()) TakeLabels();
     // Nothing is being written: Ctrl-C, a stop signal, or an output nobody reads ends the run.
     if (pool_->Empty() && (stop_.EndsIdle(note) || stop_.OutputGone())) ending_ = true;
     if (Over()) break;
-    if (Clock::now() >= nextPoll) {
-      Poll();
-      nextPoll = Clock::now() + UpdateSession::kDevicePeriod;
-    }
-    std::this_thread::sleep_for(kLoopPeriod);
+    Poll();
+    watch_.Wait(kLoopPeriod);
   }
   reporter_.Redraw(true);
 
@@ -181,45 +150,44 @@ void StationRun::Confirm() {
 }
 
 void StationRun::Poll() {
-  const std::set<std::string> removed = removals_.Take();
-  const std::vector<ListedDevice> present = ListUpdaterDevices(platform_);
-  const auto isPresent = [&](const std::string& path) {
-    return std::any_of(present.begin(), present.end(),
-                       [&](const ListedDevice& device) { return device.path == path; });
-  };
+  const ArrivalWatch::Changes changes = watch_.Take();
   // A path that left is free for its next plug-in; while its unit is still being updated, once
   // that unit has ended.
-  for (auto it = seen_.begin(); it != seen_.end();) {
-    if (isPresent(it->first) && !removed.contains(it->first)) {
-      ++it;
-    } else if (pool_->Running(it->first)) {
-      it->second.leftDuringUpdate = true;
-      ++it;
+  for (const std::string& path : changes.removed) {
+    unopenable_.erase(path);
+    const auto seen = seen_.find(path);
+    if (seen == seen_.end()) continue;
+    if (pool_->Running(path)) {
+      seen->second = {.leftDuringUpdate = true, .cameBack = false};
     } else {
-      gate_->Left(it->first);
-      it = seen_.erase(it);
+      gate_->Left(path);
+      seen_.erase(seen);
     }
   }
-  std::erase_if(unopenable_, [&](const auto& entry) { return !isPresent(entry.first); });
+  for (const ListedDevice& device : changes.arrived) Arrived(device);
+}
 
-  for (const ListedDevice& device : present) {
-    if (seen_.contains(device.path)) continue;
-    const std::optional<std::string> reason = WhyLeftAlone(device, kept_.checked.image);
-    if (reason && device.access != InterfaceAccess::kOpenable &&
-        ++unopenable_[device.path] < kAccessPolls) {
-      continue;
+void StationRun::Arrived(const ListedDevice& device) {
+  if (const auto seen = seen_.find(device.path); seen != seen_.end()) {
+    seen->second.cameBack = true;  // read again once the unit that left has ended
+    return;
+  }
+  const std::optional<std::string> reason = WhyLeftAlone(device, kept_.checked.image);
+  if (reason && device.access != InterfaceAccess::kOpenable &&
+      ++unopenable_[device.path] < kAccessPolls) {
+    watch_.LookAgain(device.path);
+    return;
+  }
+  unopenable_.erase(device.path);
+  seen_[device.path] = {};
+  if (reason) {
+    reporter_.Skipped(RowOf(device), *reason);
+    if (device.access == InterfaceAccess::kNoPermission) {
+      io_.err << PermissionAdvice(device.path) << std::flush;
+      reporter_.BlockBroken();
     }
-    unopenable_.erase(device.path);
-    seen_[device.path] = {};
-    if (reason) {
-      reporter_.Skipped(RowOf(device), *reason);
-      if (device.access == InterfaceAccess::kNoPermission) {
-        io_.err << PermissionAdvice(device.path) << std::flush;
-        reporter_.BlockBroken();
-      }
-    } else if (MayStart()) {
-      Offer(device);
-    }
+  } else if (MayStart()) {
+    Offer(device);
   }
 }
 
@@ -268,10 +236,10 @@ void StationRun::Ended(const UnitPool::Unit& unit) {
   gate_->Ended(unit.device, label->second, unit.worker->End().success(),
                UtcText(unit.worker->EndedUtc()));
   labels_.erase(label);
-  if (const auto seen = seen_.find(unit.device.path);
-      seen != seen_.end() && seen->second.leftDuringUpdate) {
-    seen_.erase(seen);
-  }
+  const auto seen = seen_.find(unit.device.path);
+  if (seen == seen_.end() || !seen->second.leftDuringUpdate) return;
+  if (seen->second.cameBack) watch_.LookAgain(seen->first);
+  seen_.erase(seen);
 }
 
 void StationRun::Record(const UnitPool::Unit& unit) {

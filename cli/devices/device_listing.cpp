@@ -13,15 +13,6 @@ std::string UpdaterIdsText() {
 
 namespace {
 
-bool HasUpdaterIds(HidPlatform& platform, const std::string& path) {
-  const PlatformHandle query = platform.OpenQuery(path);
-  if (query == kNoHandle) return false;
-  const std::optional<HidAttributes> attributes = platform.GetAttributes(query);
-  platform.CloseHandle(query);
-  return attributes && attributes->vendorId == kUpdaterVendorId &&
-         attributes->productId == kUpdaterProductId;
-}
-
 std::optional<std::string> ToText(const std::optional<std::u16string>& text) {
   if (!text) return std::nullopt;
   return Utf16ToUtf8(*text);
@@ -45,20 +36,33 @@ void ReadStrings(HidPlatform& platform, ListedDevice& device) {
 
 }  // namespace
 
+InterfaceLook LookAtInterface(HidPlatform& platform, const std::string& path) {
+  const PlatformHandle query = platform.OpenQuery(path);
+  if (query == kNoHandle) return {};
+  const std::optional<HidAttributes> attributes = platform.GetAttributes(query);
+  platform.CloseHandle(query);
+  if (!attributes || attributes->vendorId != kUpdaterVendorId ||
+      attributes->productId != kUpdaterProductId) {
+    return {.queried = true, .device = std::nullopt};
+  }
+  ListedDevice device;
+  device.path = path;
+  device.place = platform.BusPlace(path);
+  ReadStrings(platform, device);
+  const std::string product = UpperCased(device.product.value_or(""));
+  const std::string manufacturer = UpperCased(device.manufacturer.value_or(""));
+  device.modelCode = ModelCodeForDevice(product, manufacturer);
+  device.modelName = DeviceModelName(product);
+  device.access = platform.ProbeAccess(path);
+  return {.queried = true, .device = std::move(device)};
+}
+
 std::vector<ListedDevice> ListUpdaterDevices(HidPlatform& platform) {
   std::vector<ListedDevice> devices;
   for (const std::string& path : platform.EnumeratePresentInterfaces()) {
-    if (!HasUpdaterIds(platform, path)) continue;
-    ListedDevice device;
-    device.path = path;
-    device.place = platform.BusPlace(path);
-    ReadStrings(platform, device);
-    const std::string product = UpperCased(device.product.value_or(""));
-    const std::string manufacturer = UpperCased(device.manufacturer.value_or(""));
-    device.modelCode = ModelCodeForDevice(product, manufacturer);
-    device.modelName = DeviceModelName(product);
-    device.access = platform.ProbeAccess(path);
-    devices.push_back(std::move(device));
+    if (InterfaceLook look = LookAtInterface(platform, path); look.device) {
+      devices.push_back(std::move(*look.device));
+    }
   }
   return devices;
 }

@@ -28,6 +28,14 @@ struct ListedDevice {
   InterfaceAccess access = InterfaceAccess::kAbsent;
 };
 
+// What the interface at `path` is: `queried` false when not even its identifiers could be read
+// (it may be gone); `device` only when the identifiers are the updater's.
+struct InterfaceLook {
+  bool queried = false;
+  std::optional<ListedDevice> device;
+};
+InterfaceLook LookAtInterface(HidPlatform& platform, const std::string& path);
+
 // Every present interface whose vendor and product id are the updater's, in enumeration order.
 // Needs no access rights to find a device: only its strings may then be missing.
 std::vector<ListedDevice> ListUpdaterDevices(HidPlatform& platform);

@@ -297,6 +297,89 @@ TEST_F(StationTest, AUnitIsUpdatedOncePerPlugIn) {
   EXPECT_EQ(lines_.All().back()["leftAlone"], 1);
 }
 
+// The station reads only what arrives. Devices it leaves alone (one the image does not fit,
+// one this user may not open, another maker's) and units updated and left on the bus are
+// neither opened nor probed again while they stay, as further units arrive one after another;
+// each unit is updated once. A unit plugged in under the path of one that left, as a system
+// that reuses its node names gives it, is a new arrival.
+TEST_F(StationTest, WhatStaysOnTheBusIsNotReadAgain) {
+  std::vector<SimDeviceId> stay = {
+      bus_.Plug({.product = u"USE CUSTOM HID", .place = "11-7"}, nullptr),
+      bus_.Plug({.openable = false, .place = "11-8"}, nullptr),
+      bus_.Plug({.vendorId = 0x1234, .place = "11-9"}, nullptr)};
+  Launch({"--record", record_, "--count", "5"});
+  // A device that cannot be opened is looked at a few times, as its rights may come late.
+  ASSERT_FALSE(lines_
+                   .WaitFor([](const nlohmann::json& line) {
+                     return line.value("event", "") == "skip" && line.value("place", "") == "11-8";
+                   })
+                   .is_null());
+  std::vector<std::shared_ptr<SimUpdateDevice>> units;
+  for (int i = 1; i <= 4; ++i) {
+    units.push_back(Plug("11-" + std::to_string(i)));
+    ASSERT_FALSE(WaitForEnd(i).is_null()) << err_.str();
+    stay.push_back(ids_.at(units.back().get()));
+  }
+  std::map<SimDeviceId, SimDeviceStats> before;
+  for (const SimDeviceId id : stay) before[id] = bus_.StatsOf(id);
+  std::vector<std::size_t> reports;
+  for (const auto& unit : units) reports.push_back(unit->ReportsReceived());
+
+  const SimDeviceId first = ids_.at(units[0].get());
+  Unplug(units[0]);
+  auto replugged = std::make_shared<SimUpdateDevice>();
+  devices_.push_back(replugged);
+  bus_.Plug({.place = "11-1", .path = SimBus::PathOf(first)}, replugged);
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+
+  EXPECT_EQ(replugged->Model().Payload(), Payload(kPayload));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    EXPECT_EQ(units[i]->ReportsReceived(), reports[i]) << "unit " << i + 1;
+  }
+  for (const SimDeviceId id : stay) {
+    SCOPED_TRACE(SimBus::PathOf(id));
+    EXPECT_EQ(bus_.StatsOf(id).opens, before[id].opens);
+    EXPECT_EQ(bus_.StatsOf(id).probes, before[id].probes);
+  }
+  EXPECT_EQ(before[stay[0]].probes, 1u);
+  EXPECT_EQ(before[stay[1]].probes, 10u);
+  EXPECT_EQ(before[stay[2]].probes, 0u);
+
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 5u);
+  for (std::size_t i = 0; i < record.size(); ++i) {
+    ExpectLine(record[i], "11-" + std::to_string(i % 4 + 1), "Updated successfully.");
+  }
+  EXPECT_EQ(record[4]["path"], record[0]["path"]);
+  std::multiset<std::string> skipped;
+  for (const nlohmann::json& line : lines_.All()) {
+    if (line["event"] == "skip") skipped.insert(line["place"]);
+  }
+  EXPECT_EQ(skipped, (std::multiset<std::string>{"11-7", "11-8"}));
+}
+
+// A unit that leaves in the middle of its update, its path taken at once by the next unit: the
+// next one is updated once the first has ended, not before and not twice.
+TEST_F(StationTest, AUnitUnderThePathOfOneStillEndingWaitsForIt) {
+  Launch({"--record", record_, "--count", "2"});
+  SimUpdateDeviceFaults vanish;
+  vanish.vanishAt = 50;  // in the third page
+  auto leaves = Plug("12-1", vanish);
+  ASSERT_TRUE(leaves->WaitForReports(51));
+  auto next = std::make_shared<SimUpdateDevice>();
+  devices_.push_back(next);
+  bus_.Plug({.place = "12-1", .path = SimBus::PathOf(ids_.at(leaves.get()))}, next);
+  EXPECT_EQ(Finish(), kExitUpdateFailed) << err_.str();
+
+  EXPECT_EQ(next->Model().Payload(), Payload(kPayload));
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 2u);
+  ExpectLine(record[0], "12-1", "Time out.");
+  ExpectLine(record[1], "12-1", "Updated successfully.");
+  EXPECT_EQ(record[1]["path"], record[0]["path"]);
+  EXPECT_LE(record[0]["end"], record[1]["start"]);
+}
+
 // A unit that stalls and one unplugged in the middle of its update are recorded as failed, and
 // the units around them are updated all the same; the run ends with the exit code of a failure.
 TEST_F(StationTest, FailingUnitsAreRecordedAndTheOthersGoOn) {

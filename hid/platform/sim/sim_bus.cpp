@@ -74,7 +74,7 @@ std::shared_ptr<SimBus::Event> SimBus::FindEvent(PlatformEvent event) const {
 
 SimDeviceId SimBus::FindPresent(const std::string& path) const {
   for (const auto& [id, device] : devices_) {
-    if (device->present && PathOf(id) == path) return id;
+    if (device->present && device->info.path == path) return id;
   }
   return kNoDevice;
 }
@@ -86,26 +86,31 @@ SimBus::Handle* SimBus::FindHandle(PlatformHandle handle) {
 
 SimDeviceId SimBus::Plug(SimDeviceInfo info, std::shared_ptr<SimDeviceBehaviour> behaviour) {
   SimDeviceId id;
+  std::string path;
   {
     MutexLock lock(mutex_);
     id = nextDevice_++;
     if (info.place.empty()) info.place = "1-1." + std::to_string(id + 1);
     if (info.serial && info.serial->empty()) info.serial = MadeUpSerial(id);
+    if (info.path.empty()) info.path = PathOf(id);
+    path = info.path;
     auto device = std::make_unique<Device>();
     device->info = std::move(info);
     device->behaviour = std::move(behaviour);
     devices_.emplace(id, std::move(device));
   }
-  PostNotice(DeviceNotice::Event::kArrival, id);
+  PostNotice(DeviceNotice::Event::kArrival, path);
   return id;
 }
 
 void SimBus::Unplug(SimDeviceId id) {
+  std::string path;
   {
     MutexLock lock(mutex_);
     auto it = devices_.find(id);
     if (it == devices_.end() || !it->second->present) return;
     Device& device = *it->second;
+    path = device.info.path;
     device.present = false;
     device.behaviour.reset();
     // The write under way is lost: it ends without its event.
@@ -118,7 +123,7 @@ void SimBus::Unplug(SimDeviceId id) {
       std::exchange(handle->readDone, nullptr)->Set();
     }
   }
-  PostNotice(DeviceNotice::Event::kRemoveComplete, id);
+  PostNotice(DeviceNotice::Event::kRemoveComplete, path);
 }
 
 void SimBus::SendInput(SimDeviceId id, std::span<const std::uint8_t> report) {
@@ -172,7 +177,7 @@ std::vector<std::string> SimBus::EnumeratePresentInterfaces() {
   MutexLock lock(mutex_);
   std::vector<std::string> paths;
   for (const auto& [id, device] : devices_) {
-    if (device->present) paths.push_back(PathOf(id));
+    if (device->present) paths.push_back(device->info.path);
   }
   return paths;
 }
@@ -181,8 +186,9 @@ PlatformHandle SimBus::OpenHandle(const std::string& path, int kind) {
   MutexLock lock(mutex_);
   const SimDeviceId id = FindPresent(path);
   if (id == kNoDevice) return kNoHandle;
-  const SimDeviceInfo& info = devices_.at(id)->info;
-  if (kind == kQuery ? !info.queryOpenable : !info.openable) return kNoHandle;
+  Device& device = *devices_.at(id);
+  ++device.stats.opens;
+  if (kind == kQuery ? !device.info.queryOpenable : !device.info.openable) return kNoHandle;
   const PlatformHandle number = nextHandle_++;
   auto handle = std::make_unique<Handle>();
   handle->device = id;
@@ -382,18 +388,19 @@ void SimBus::RegisterDeviceNotices(DeviceNoticeReceiver* receiver) {
   receiver_ = receiver;
 }
 
-void SimBus::PostNotice(DeviceNotice::Event event, SimDeviceId device) {
+void SimBus::PostNotice(DeviceNotice::Event event, const std::string& path) {
   MutexLock lock(noticeMutex_);
   if (receiver_ == nullptr) return;
-  receiver_->PostDeviceNotice(DeviceNotice{event, true, PathOf(device)});
+  receiver_->PostDeviceNotice(DeviceNotice{event, true, path});
 }
 
 InterfaceAccess SimBus::ProbeAccess(const std::string& path) {
   MutexLock lock(mutex_);
   const SimDeviceId id = FindPresent(path);
   if (id == kNoDevice) return InterfaceAccess::kAbsent;
-  return devices_.at(id)->info.openable ? InterfaceAccess::kOpenable
-                                        : InterfaceAccess::kNoPermission;
+  Device& device = *devices_.at(id);
+  ++device.stats.probes;
+  return device.info.openable ? InterfaceAccess::kOpenable : InterfaceAccess::kNoPermission;
 }
 
 std::string SimBus::BusPlace(const std::string& path) {

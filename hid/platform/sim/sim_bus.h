@@ -82,6 +82,10 @@ struct SimDeviceInfo {
   // if every device sat on its own port of one hub ("1-1.1" for device 0). A test that replugs
   // a device into "the same socket" passes the place again.
   std::string place{};
+  // Its interface path. Empty: PathOf(its number). A test that plugs a unit under the path of
+  // one unplugged before plays a system that reuses its node names, as Linux's hidraw does; no
+  // two devices present at once may share a path.
+  std::string path{};
 };
 
 // What the bus saw on one device, for tests.
@@ -89,6 +93,8 @@ struct SimDeviceStats {
   std::size_t writesStarted = 0;     // StartWrite calls that reached the behaviour
   std::size_t writesOverlapped = 0;  // StartWrite calls made while a write was under way
   std::size_t openHandles = 0;       // handles (query, read, write) open on it now
+  std::size_t opens = 0;             // opens of any kind (failed ones too) that named it
+  std::size_t probes = 0;            // ProbeAccess calls that named it
 };
 
 class SimBus final : public HidPlatform {
@@ -112,7 +118,7 @@ class SimBus final : public HidPlatform {
   // later writes are refused. Posts a kRemoveComplete notice naming its path. A second call, or
   // an unknown id, does nothing.
   void Unplug(SimDeviceId device);
-  // The interface path of a device, as enumeration gives it ("sim://hid/<n>").
+  // The interface path that a device gets unless its SimDeviceInfo names one ("sim://hid/<n>").
   static std::string PathOf(SimDeviceId device);
 
   // Sends one input report of any length from the device. It completes a read under way on each
@@ -169,7 +175,7 @@ class SimBus final : public HidPlatform {
   SimDeviceId FindPresent(const std::string& path) const REQUIRES(mutex_);
   Handle* FindHandle(PlatformHandle handle) REQUIRES(mutex_);
   PlatformHandle OpenHandle(const std::string& path, int kind) EXCLUDES(mutex_);
-  void PostNotice(DeviceNotice::Event event, SimDeviceId device) EXCLUDES(mutex_);
+  void PostNotice(DeviceNotice::Event event, const std::string& path) EXCLUDES(mutex_);
 
   mutable Mutex mutex_;
   // every device ever plugged

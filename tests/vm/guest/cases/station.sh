@@ -1,12 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Station mode over the real kernel: `brelmox station` runs while flash units are brought up
-# one after another on the dummy controllers (configfs UDC bind), each with a serial number of
-# its own.
-#  1. Four units are updated as they appear, each checked byte for byte by its own device
-#     program, and each stays on the bus: none is updated twice.
+# on the dummy controllers (configfs UDC bind), each with a serial number of its own.
+#  1. Two units are updated together and stay on the bus; then two more are plugged in one
+#     after the other, each once the last one's line is in the record. Each is checked byte for
+#     byte by its own device program, and none is updated twice.
 #  2. The first unit is then unplugged and a fifth, silent one (it stops reading in its second
 #     page) is plugged into the same socket: it ends alone with "Time out.", the station's
 #     exit code that of a failed update (5).
+#  3. `update --device` of the fourth unit's gadget, with the other three beside it, gives the
+#     per-page time that the later units' updates in the station are set against (printed, not
+#     judged: a figure for the notes).
 # The record has exactly one line per unit, with the unit's place and serial number; the run ends
 # after five units.
 . /etc/brelmox/gadget.sh
@@ -58,14 +61,24 @@ start_unit() {
   eval "device_pid$unit=\$DEVICE_PID"
 }
 
-# The next unit appears only once the last one's line is in the record, so each poll of the
-# station finds the earlier units still on the bus, already updated.
-for i in 0 1 2 3; do
+# unit_verdict <index>: the unit's device program received the image whole.
+unit_verdict() {
+  eval "DEVICE_PID=\$device_pid$1"
+  device_verdict "/tmp/device$1.dfu" || { echo "unit $1 did not receive the image whole"; return 1; }
+}
+
+# Two units at once; each later one appears only once the last one's line is in the record, so
+# it arrives while the units before it stay on the bus, already updated.
+plug_unit 0 --reset --mode W || exit 1
+plug_unit 1 --reset --mode W || exit 1
+wait_for_line /tmp/record.jsonl '"outcome"' 2 || { cat /tmp/station.out; exit 1; }
+step "units 0 and 1 recorded"
+unit_verdict 0 && unit_verdict 1 || exit 1
+for i in 2 3; do
   plug_unit $i --reset --mode W || exit 1
   wait_for_line /tmp/record.jsonl '"outcome"' $((i + 1)) || { cat /tmp/station.out; exit 1; }
   step "unit $i recorded"
-  eval "DEVICE_PID=\$device_pid$i"
-  device_verdict "/tmp/device$i.dfu" || { echo "unit $i did not receive the image whole"; exit 1; }
+  unit_verdict $i || exit 1
 done
 
 # The kernel's HID function has four gadget nodes: the fifth unit is the first gadget with
@@ -107,3 +120,19 @@ first_place=$(sed -n 1p /tmp/record.jsonl | field place)
 [ "$(sed -n 5p /tmp/record.jsonl | field place)" = "$first_place" ] ||
   { echo "the fifth unit is not in the first one's socket"; exit 1; }
 grep -q '"event":"summary"' /tmp/station.out || { echo "no summary event"; exit 1; }
+echo "places: $(field place </tmp/record.jsonl | tr '\n' ' ')"
+
+# per_page <device output>: the milliseconds per page of the device's whole update.
+per_page() { sed -n 's/^DEVICE-TIME: .*(\([0-9.]*\) ms per page)$/\1/p' "$1"; }
+ln -sf /tmp/image.dfu.payload /tmp/device5.dfu.payload
+start_unit 3 5 --reset --mode W || exit 1
+run_updater 120 update --yes --json --device /dev/hidraw3 /tmp/image.dfu
+eval "DEVICE_PID=\$device_pid5"
+device_verdict /tmp/device5.dfu || { echo "update --device: the image did not arrive whole"; exit 1; }
+[ "$UPDATE_RC" = 0 ] || { echo "update --device: expected exit code 0"; exit 1; }
+alone=$(per_page /tmp/device5.dfu.device)
+for i in 2 3; do
+  ms=$(per_page "/tmp/device$i.dfu.device")
+  echo "BRELMOX-VM-FIGURE: unit $((i + 1)), $i finished units present: $ms ms per page;" \
+    "update --device: $alone ms per page; ratio $(awk "BEGIN { printf \"%.2f\", $ms / $alone }")"
+done
