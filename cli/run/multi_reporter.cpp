@@ -147,12 +147,13 @@ void MultiReporter::Skipped(const ChosenDevice& device, const std::string& reaso
   ++leftAlone_;
   changed_ = true;
   if (form_ == Form::kJson) {
-    PrintJsonLine(out_, {{"event", "skip"},
-                         {"path", device.path},
-                         {"place", TextOrNull(device.place)},
-                         {"slot", TextOrNull(device.slot)},
-                         {"model", device.model},
-                         {"reason", reason}});
+    nlohmann::json skip = {{"event", "skip"},
+                           {"path", device.path},
+                           {"place", TextOrNull(device.place)},
+                           {"model", device.model},
+                           {"reason", reason}};
+    if (!device.slot.empty()) skip["slot"] = device.slot;
+    PrintJsonLine(out_, skip);
     return;
   }
   ClearBlock();
