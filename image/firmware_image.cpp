@@ -45,6 +45,8 @@ LoadVerdict Refuse(ImageRefusal reason, std::uint64_t fileLength) {
   verdict.kind = LoadVerdict::Kind::kRefused;
   verdict.reason = reason;
   verdict.fileLength = fileLength;
+  // A length below the shortest header is refused before a format tag is read.
+  if (reason == ImageRefusal::kShorterThanHeader) verdict.headerLength = kShortestHeader;
   return verdict;
 }
 
@@ -103,7 +105,11 @@ LoadVerdict LoadImageBytes(FirmwareImage& image, std::span<const std::uint8_t> f
   if (auto refusal = RefusalForLength(file.size())) return Refuse(*refusal, file.size());
   const std::uint32_t length = static_cast<std::uint32_t>(file.size());
   const std::uint8_t headerLength = HeaderLengthOf(file);
-  if (length < headerLength) return Refuse(ImageRefusal::kShorterThanHeader, length);
+  if (length < headerLength) {
+    LoadVerdict verdict = Refuse(ImageRefusal::kShorterThanHeader, length);
+    verdict.headerLength = headerLength;
+    return verdict;
+  }
   const std::uint32_t payloadSize = length - headerLength;
   if (payloadSize > kLargestPayload) return Refuse(ImageRefusal::kTooManyPages, length);
 

@@ -118,6 +118,8 @@ struct LoadVerdict {
   // kRefused for kBadCrc: the CRC the file stores and the CRC of its contents.
   std::uint32_t storedCrc = 0;
   std::uint32_t computedCrc = 0;
+  // kRefused for kShorterThanHeader: the header's length the file falls short of.
+  std::uint8_t headerLength = 0;
   std::string firmwareText;  // kLoaded: the text for the firmware text control
   bool fits = false;         // kLoaded: image and device fit (the record's `compatible`)
 

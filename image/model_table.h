@@ -17,6 +17,10 @@ namespace brelmox {
 // upper-cased.
 ModelCode ModelCodeForDevice(std::string_view product, std::string_view manufacturer);
 
+// The model an image with this upper-cased header name is for, as the window names it
+// ("KV442LX-II" for "KV442II"); a name in no row of the table as it is.
+std::string ImageModelName(std::string_view upperName);
+
 // The AND rule: an image fits every device whose code carries all the bits of the image's code.
 constexpr bool CodesFit(ModelCode image, ModelCode device) {
   return (image & device) == image;

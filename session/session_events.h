@@ -15,6 +15,7 @@
 // back into the session, and none may wait for the window thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -48,6 +49,7 @@ struct ImageRefusalFacts {
   std::uint64_t fileLength = 0;
   std::uint32_t storedCrc = 0;    // kBadCrc
   std::uint32_t computedCrc = 0;  // kBadCrc
+  std::uint8_t headerLength = 0;  // kShorterThanHeader: the header the file falls short of
 };
 
 // The facts of an image the loader took into `image`, matched against `device`.
@@ -60,7 +62,8 @@ inline ImageRefusalFacts RefusalFactsOf(std::string path, const LoadVerdict& ver
           .reason = verdict.reason,
           .fileLength = verdict.fileLength,
           .storedCrc = verdict.storedCrc,
-          .computedCrc = verdict.computedCrc};
+          .computedCrc = verdict.computedCrc,
+          .headerLength = verdict.headerLength};
 }
 
 // What may be pressed, as a button refresh leaves it.
@@ -73,6 +76,12 @@ struct ButtonStates {
   bool start = false;
   bool browse = false;
   bool about = false;
+  // `matched` with an image that does not fit the device: the two models, why Start is off.
+  struct Misfit {
+    std::string imageName;      // the header's, upper-cased
+    std::string deviceProduct;  // the device's product string, upper-cased
+  };
+  std::optional<Misfit> misfit;
 };
 
 class SessionEvents : public TransferEvents, public PresenceEvents {

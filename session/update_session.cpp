@@ -239,6 +239,9 @@ void UpdateSession::UpdateButtons() {
       buttons.matched = true;
       buttons.firmwareText = image_.firmwareText;
       buttons.start = image_.compatible && !HoldsNoFirmware();
+      if (image_.payload && !image_.compatible && !HoldsNoFirmware()) {
+        buttons.misfit = ButtonStates::Misfit{image_.name, device.product};
+      }
     }
     buttons.about = true;
     buttons.browse = true;

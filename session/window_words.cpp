@@ -8,6 +8,7 @@
 #include "image/device_table.h"
 #include "res/maker.h"
 #include "session/instruction_text.h"
+#include "session/refusal_words.h"
 #include "session/status_texts.h"
 
 namespace brelmox {
@@ -77,6 +78,7 @@ void WindowWords::OnDeviceGone() {
   const bool news = deviceTold_ != false;
   deviceTold_ = false;
   window_.SetText(WindowItem::kDeviceText, status_text::kDisconnect, news);
+  TellStartHint("");
 }
 
 void WindowWords::OnImageLoaded(const ImageFacts& image) {
@@ -85,7 +87,7 @@ void WindowWords::OnImageLoaded(const ImageFacts& image) {
 }
 
 void WindowWords::OnImageRefused(const ImageRefusalFacts& refusal) {
-  window_.ShowMessage(MessageFor(refusal.reason));
+  window_.ShowMessage(RefusalMessage(refusal));
 }
 
 void WindowWords::OnButtons(const ButtonStates& buttons) {
@@ -94,6 +96,17 @@ void WindowWords::OnButtons(const ButtonStates& buttons) {
   if (buttons.updating || buttons.matched) window_.Enable(WindowItem::kStart, buttons.start);
   window_.Enable(WindowItem::kAbout, buttons.about);
   window_.Enable(WindowItem::kBrowse, buttons.browse);
+  if (buttons.matched) {
+    TellStartHint(buttons.misfit
+                      ? MisfitSentence(buttons.misfit->imageName, buttons.misfit->deviceProduct)
+                      : "");
+  }
+}
+
+void WindowWords::TellStartHint(const std::string& text) {
+  if (text == startHintTold_) return;
+  startHintTold_ = text;
+  window_.SetText(WindowItem::kStartHint, text, !text.empty());
 }
 
 }  // namespace brelmox

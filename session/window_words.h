@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "session/session_events.h"
@@ -31,6 +32,9 @@ enum class WindowItem : std::uint8_t {
   kInstructions,
   kUpdateHint,
   kWebLink,
+  // Why Start is off when the image does not fit the device; empty otherwise. Only the page
+  // has a place for it.
+  kStartHint,
 };
 
 // The window as a front end draws it, each item addressed as above: the dialogs map items to
@@ -73,6 +77,9 @@ class WindowWords : public SessionEvents {
   void OnButtons(const ButtonStates& buttons) override;
 
  private:
+  // The start hint, told as news when it says something new.
+  void TellStartHint(const std::string& text);
+
   MainWindow& window_;
   int progressRange_ = 100;
   // What the owner was last told: the device there or not, and the last status. Each is
@@ -80,6 +87,7 @@ class WindowWords : public SessionEvents {
   // serialisation).
   std::optional<bool> deviceTold_;
   std::optional<TransferStatus> statusTold_;
+  std::string startHintTold_;  // window thread
 };
 
 }  // namespace brelmox

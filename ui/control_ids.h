@@ -25,6 +25,7 @@ inline constexpr int kFileLabel = 1019;
 inline constexpr int kInstructions = 1020;
 inline constexpr int kUpdateHint = 1021;
 inline constexpr int kWebLink = 1022;
+inline constexpr int kNone = 0;  // an item the dialogs' layout has no place for
 }  // namespace control
 
 // The control that shows an item.
@@ -56,6 +57,8 @@ constexpr int ControlOf(WindowItem item) {
       return control::kUpdateHint;
     case WindowItem::kWebLink:
       return control::kWebLink;
+    case WindowItem::kStartHint:
+      return control::kNone;
   }
   return 0;
 }

@@ -160,7 +160,7 @@ class DialogShell {
    public:
     FocusKeeper(MainWindow& screen, DialogHost& host) : screen_(screen), host_(host) {}
     void SetText(WindowItem item, std::string_view text, bool news) override {
-      screen_.SetText(item, text, news);
+      if (ControlOf(item) != control::kNone) screen_.SetText(item, text, news);
     }
     void Enable(WindowItem item, bool enabled) override;
     void SetProgress(int position) override { screen_.SetProgress(position); }

@@ -13,6 +13,8 @@
 
 #include "res/maker.h"
 #include "session/about_texts.h"
+#include "web/page_elements.h"
+#include "web/page_log.h"
 #include "web/web_sim_device.h"
 #include "web/web_updater.h"
 
@@ -26,7 +28,6 @@ EM_JS(void, page_show_message, (const char* text), { Module.page.showMessage(UTF
 EM_JS(void, page_look, (int afterMs), { Module.page.look(afterMs); });
 EM_JS(void, page_wake_after, (int ms), { Module.page.wakeAfter(ms); });
 EM_JS(void, page_sleep, (), { Module.page.sleep(); });
-EM_JS(void, page_log_kept, (), { Module.page.logKept(); });
 EM_JS(void, page_close, (), { Module.page.close(); });
 EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
   Module.page.send(session, HEAPU8.slice(packet, packet + 64));
@@ -35,39 +36,6 @@ EM_JS(void, page_send, (std::uint32_t session, const std::uint8_t* packet), {
 
 namespace brelmox {
 namespace {
-
-// The id of the page's element that shows an item.
-const char* ElementOf(WindowItem item) {
-  switch (item) {
-    case WindowItem::kDeviceLabel:
-      return "device-label";
-    case WindowItem::kDeviceText:
-      return "device-text";
-    case WindowItem::kFirmwareLabel:
-      return "firmware-label";
-    case WindowItem::kFirmwareText:
-      return "firmware-info";
-    case WindowItem::kFileLabel:
-      return "file-label";
-    case WindowItem::kPathBox:
-      return "firmware-path";
-    case WindowItem::kBrowse:
-      return "browse";
-    case WindowItem::kStart:
-      return "start";
-    case WindowItem::kAbout:
-      return "about";
-    case WindowItem::kStatusLine:
-      return "status";
-    case WindowItem::kInstructions:
-      return "instructions";
-    case WindowItem::kUpdateHint:
-      return "update-hint";
-    case WindowItem::kWebLink:
-      return "web-link";
-  }
-  return "";
-}
 
 class PageElements final : public MainWindow {
  public:
@@ -102,6 +70,7 @@ PageHidLink link;
 PageTimer timer;
 // Made by web_init, which knows the browser and the system.
 std::optional<PageLogStore> logs;
+std::optional<PageLog> visitLog;
 std::optional<WebUpdater> updater;
 std::optional<WebSimDevice> simulated;
 UpdatePacket simAnswer;
@@ -123,15 +92,24 @@ EMSCRIPTEN_KEEPALIVE int web_init(const char* simulate, const char* system) {
     if (!device) return 0;
     simulated.emplace(*device);
   }
-  logs.emplace("brelmox-updater-web " BRELMOX_VERSION, system, [] { page_log_kept(); });
-  updater.emplace(window, link, &timer, &*logs);
+  const std::string program = "brelmox-updater-web " BRELMOX_VERSION;
+  logs.emplace(program, system);
+  visitLog.emplace(program, system, std::string(wanted));
+  updater.emplace(window, link, &timer, &*logs, &*visitLog);
   updater->Init();
   return 1;
 }
 
-// The support log of the last update that ended; empty before the first.
+// The log of this visit, with the support log of the last update that ended after it.
 EMSCRIPTEN_KEEPALIVE const char* web_support_log() {
-  return logs ? logs->Last().c_str() : "";
+  static std::string text;
+  text = visitLog ? visitLog->Text(logs->Last()) : "";
+  return text.c_str();
+}
+
+// A paragraph of a help the page showed the owner, for the visit's log.
+EMSCRIPTEN_KEEPALIVE void web_log_help(const char* text) {
+  if (visitLog) visitLog->Help(text);
 }
 
 // The page's one-shot timer has fired.
@@ -174,7 +152,7 @@ EMSCRIPTEN_KEEPALIVE int web_choose_file(const char* name, const std::uint8_t* b
   return updater->session.SelectImageBytes(name, {bytes, length});
 }
 EMSCRIPTEN_KEEPALIVE void web_start() {
-  updater->session.OnStartClicked();
+  updater->Start();
 }
 EMSCRIPTEN_KEEPALIVE int web_updating() {
   return updater->session.Updating();

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Run after each link of the core module: copies the page's files (SOURCES from WEB_DIR,
-# PICTURES from RES_DIR, each under its own name) beside the module in PAGE_DIR, and writes the
-# service worker with the list of every file the page needs and a cache name made from a hash
-# of all of them, so that each release has a cache of its own.
+# PICTURES from RES_DIR, each under its own name) beside the module in PAGE_DIR, where the build
+# has written the files in WRITTEN already, and writes the service worker with the list of every
+# file the page needs and a cache name made from a hash of all of them, so that each release has
+# a cache of its own.
 string(REPLACE "|" ";" sources "${SOURCES}")
 string(REPLACE "|" ";" pictures "${PICTURES}")
-set(files brelmox_core.js brelmox_core.wasm)
+string(REPLACE "|" ";" written "${WRITTEN}")
+set(files brelmox_core.js brelmox_core.wasm ${written})
 foreach(file ${sources})
   configure_file(${WEB_DIR}/${file} ${PAGE_DIR}/${file} COPYONLY)
   list(APPEND files ${file})

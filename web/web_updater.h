@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,40 +23,42 @@ namespace brelmox {
 // leaves the computer unless the owner sends the file.
 class PageLogStore final : public SupportLogStore {
  public:
-  // `program` with its version; `system` as the browser tells it; `kept` runs after each log
-  // is kept (the page then offers to save it).
-  PageLogStore(std::string program, std::string system, std::function<void()> kept = {})
-      : program_(std::move(program)), system_(std::move(system)), kept_(std::move(kept)) {}
+  // `program` with its version; `system` as the browser tells it.
+  PageLogStore(std::string program, std::string system)
+      : program_(std::move(program)), system_(std::move(system)) {}
   std::string Program() override { return program_; }
   std::string System() override { return system_; }
-  void Keep(std::string_view text, std::chrono::system_clock::time_point) override {
-    last_ = text;
-    if (kept_) kept_();
-  }
+  void Keep(std::string_view text, std::chrono::system_clock::time_point) override { last_ = text; }
   // The last log kept; empty before the first update ended.
   const std::string& Last() const { return last_; }
 
  private:
   std::string program_;
   std::string system_;
-  std::function<void()> kept_;
   std::string last_;
 };
 
 struct WebUpdater {
   // `window`, `port` and `timers` are the page's (`timers` null: the owner ticks by hand);
-  // `logs` (optional) keeps a support log of each update Start begins. None is owned; each must
-  // outlive this object.
+  // `logs` (optional) keeps a support log of each update Start begins, and `visitLog`
+  // (optional) hears the session's events for the page's log of the whole visit
+  // (web/page_log.h). None is owned; each must outlive this object.
   WebUpdater(MainWindow& window, PagePort& port, TimerPort* timers = nullptr,
-             SupportLogStore* logs = nullptr)
+             SupportLogStore* logs = nullptr, SessionEvents* visitLog = nullptr)
       : words(window),
         link(port),
-        session(link, {&words}, {.supportLog = logs, .timers = timers}) {}
+        session(link, {&words, visitLog}, {.supportLog = logs, .timers = timers}) {}
 
   // The page's initialisation, as the window's.
   void Init() {
     words.ShowInitialWindow();
     session.Init();
+  }
+  // A press of Start, with the buttons set in the same step: the owner sees Start, Browse and
+  // About off from the press, not at the next device tick.
+  void Start() {
+    session.OnStartClicked();
+    session.UpdateButtons();
   }
   // The link's answer to a look that opened a device: the new link session. The device text
   // and the buttons change together, as in the dialogs' device tick: a file chosen in between

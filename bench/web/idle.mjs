@@ -9,10 +9,8 @@
 //   e.g. node bench/web/idle.mjs build/wasm/web/page
 // Needs Chromium and `npm ci` in tests/web (for puppeteer-core).
 import { readFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { servePage } from '../../tests/web/serve_page.mjs';
+import { join } from 'node:path';
+import { startBench, webTests } from './bench_browser.mjs';
 
 const [pageDir, secondsText = '20'] = process.argv.slice(2);
 if (!pageDir) {
@@ -20,16 +18,9 @@ if (!pageDir) {
   process.exit(2);
 }
 const seconds = Number(secondsText);
-const webTests = join(dirname(fileURLToPath(import.meta.url)), '../../tests/web');
-const puppeteer = createRequire(join(webTests, 'package.json'))('puppeteer-core');
 const fakeHid = readFileSync(join(webTests, 'fake_hid.js'), 'utf8');
 
-const { origin, server } = await servePage(resolve(pageDir));
-const args = ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync'];
-if (process.getuid?.() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: process.env.BRELMOX_CHROMIUM || '/usr/bin/chromium', headless: true, args });
+const { browser, origin, close } = await startBench(pageDir);
 const patience = { timeout: 120000, polling: 50 };
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -64,6 +55,5 @@ try {
     await page.close();
   }
 } finally {
-  await browser.close();
-  server.close();
+  await close();
 }

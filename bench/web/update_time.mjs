@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // How long a 30-page update of the simulated KV874C flash unit takes in the page (headless
-// Chromium, ?simulate) and in the command-line tool (`brelmox update --simulate`). Both simulate
-// the same device at USB full speed, one report per 1 ms frame each way; the page's time runs
-// from the click on Start to "Updated successfully.", the tool's is the whole process.
+// Chromium, ?simulate) and in the command-line tool (`brelmox update --simulate`), and how busy
+// it keeps the page's main thread. Both simulate the same device at USB full speed, one report
+// per 1 ms frame each way; the page's time runs from the click on Start to "Updated
+// successfully.", the tool's is the whole process. The main thread's share is DevTools
+// Performance.getMetrics' TaskDuration over the page's update, as a share of its length.
 //
 // node bench/web/update_time.mjs <page folder> <brelmox program> [runs]
 //   e.g. node bench/web/update_time.mjs build/wasm/web/page build/release/cli/brelmox 5
@@ -10,11 +12,9 @@
 import { execFileSync } from 'node:child_process';
 import { randomFillSync } from 'node:crypto';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { servePage } from '../../tests/web/serve_page.mjs';
+import { join } from 'node:path';
+import { startBench } from './bench_browser.mjs';
 
 const [pageDir, brelmox, runsText = '5'] = process.argv.slice(2);
 if (!pageDir || !brelmox) {
@@ -22,8 +22,6 @@ if (!pageDir || !brelmox) {
   process.exit(2);
 }
 const runs = Number(runsText);
-const webTests = join(dirname(fileURLToPath(import.meta.url)), '../../tests/web');
-const puppeteer = createRequire(join(webTests, 'package.json'))('puppeteer-core');
 
 const work = mkdtempSync(join(tmpdir(), 'brelmox-update-time-'));
 const image = join(work, 'thirty-pages.dfu');
@@ -47,15 +45,15 @@ for (let i = 0; i < runs; i += 1) {
 }
 summary('command-line tool, whole process', cli);
 
-const { origin, server } = await servePage(resolve(pageDir));
-const browser = await puppeteer.launch({
-  executablePath: process.env.BRELMOX_CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
+const { browser, origin, close } = await startBench(pageDir);
 const page = await browser.newPage();
 const patience = { timeout: 300000, polling: 20 };
 const ms = [];
+const busy = [];
+const client = await page.createCDPSession();
+await client.send('Performance.enable');
+const taskTime = async () => (await client.send('Performance.getMetrics')).metrics
+  .find((m) => m.name === 'TaskDuration').value;
 try {
   for (let i = 0; i < runs; i += 1) {
     await page.goto(`${origin}/?simulate`);
@@ -64,6 +62,8 @@ try {
     await (await page.$('#file')).uploadFile(image);
     await page.waitForFunction(() => !document.getElementById('start').disabled, patience);
     // Timed inside the page, so that the driver's own round trips do not count.
+    const before = await taskTime();
+    const started = performance.now();
     ms.push(await page.evaluate(() => new Promise((done) => {
       const status = document.getElementById('status');
       const started = performance.now();
@@ -72,10 +72,14 @@ try {
       }).observe(status, { childList: true, characterData: true, subtree: true });
       document.getElementById('start').click();
     })));
+    busy.push((await taskTime() - before) * 1000 / (performance.now() - started) * 100);
   }
 } finally {
-  await browser.close();
-  server.close();
+  await close();
   rmSync(work, { recursive: true, force: true });
 }
 summary('page in headless Chromium, Start to "Updated successfully."', ms);
+const cliMedian = [...cli].sort((a, b) => a - b)[Math.floor(cli.length / 2)];
+const pageMedian = [...ms].sort((a, b) => a - b)[Math.floor(ms.length / 2)];
+console.log(`page against the tool: ${(pageMedian / cliMedian).toFixed(3)}x (medians)`);
+console.log(`page's main thread busy during the update: ${busy.map((b) => b.toFixed(1)).join(', ')} %`);

@@ -91,7 +91,7 @@ int RunInfo(const InfoOptions& options, CliIo& io) {
          << "  stored CRC     " << Hex(crcs.stored, 8) << '\n'
          << "  computed CRC   " << Hex(crcs.computed, 8) << '\n'
          << "  fits           ";
-  if (!holdsFirmware) io.out << "no device: " << kNoFirmwareText;
+  if (!holdsFirmware) io.out << "no device: " << image_message::kNoFirmware;
   if (holdsFirmware && fits.empty() && image.modelCode != 0) io.out << "no known device";
   for (std::size_t i = 0; i < fits.size(); ++i) {
     io.out << (i > 0 ? "\n                 " : "") << fits[i].device->name << " (\""

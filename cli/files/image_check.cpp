@@ -8,11 +8,10 @@
 
 #include "cli/files/input_file.h"
 #include "cli/text/cli_error.h"
-#include "cli/text/hex_text.h"
 #include "image/file_name.h"
 #include "protocol/byte_order.h"
 #include "protocol/crc32.h"
-#include "protocol/packets.h"
+#include "session/refusal_words.h"
 
 namespace brelmox::cli {
 
@@ -43,38 +42,8 @@ FileCrcs ReadFileCrcs(const std::string& file) {
 }
 
 std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusal) {
-  std::string why;
-  switch (refusal.reason) {
-    case ImageRefusal::kBadLength:
-      why = "its length, " + std::to_string(refusal.fileLength) +
-            (refusal.fileLength == 1 ? " byte" : " bytes") + ", is not a multiple of 4";
-      break;
-    case ImageRefusal::kBadCrc:
-      why = "its stored CRC " + Hex(refusal.storedCrc, 8) +
-            " differs from the CRC of its contents " + Hex(refusal.computedCrc, 8) +
-            ": the file is damaged or was changed";
-      break;
-    case ImageRefusal::kShorterThanHeader:
-      // An empty file has no format tag to select a header.
-      why = refusal.fileLength == 0 ? "the file is empty"
-                                    : "it is shorter than the header its format tag selects";
-      break;
-    case ImageRefusal::kTooManyPages:
-      why = "it holds more than " + std::to_string(kMaxTransferPages) +
-            " pages, more than an update can carry";
-      break;
-    case ImageRefusal::kTooLarge:
-      why = "it is 4 GiB or larger";
-      break;
-    case ImageRefusal::kReadError:
-    case ImageRefusal::kOutOfMemory:
-      why = "the loader refused it";
-      break;
-    case ImageRefusal::kNoFirmware:
-      why = "it has a header and no pages";
-      break;
-  }
-  return file + ": " + std::string(MessageFor(refusal.reason)) + " (" + why + ")";
+  return file + ": " + std::string(MessageFor(refusal.reason)) + " (" + RefusalReason(refusal) +
+         ")";
 }
 
 namespace {
@@ -93,9 +62,8 @@ void RequireLoaded(const std::string& file, const LoadVerdict& verdict, ImageUse
       break;
   }
   if (use == ImageUse::kWrite && !HoldsFirmware(checked.image)) {
-    throw CliError(
-        kExitImageRefused, error_code::kNoFirmware,
-        file + ": " + kNoFirmwareText + " (its payload is empty: it has no page to write)");
+    throw CliError(kExitImageRefused, error_code::kNoFirmware,
+                   RefusalText(file, {.path = file, .reason = ImageRefusal::kNoFirmware}));
   }
   checked.firmwareText = verdict.firmwareText;
 }

@@ -20,9 +20,8 @@ struct CheckedImage {
 // What the image is loaded for: to be written into devices, or only to be shown.
 enum class ImageUse { kWrite, kShow };
 
-// The text for an image that loads but holds no page: writing it would change nothing in the
-// device and still end "Updated successfully.".
-inline constexpr const char* kNoFirmwareText = "The image holds no firmware.";
+// Whether an image holds a page: writing one that holds none would change nothing in the device
+// and still end "Updated successfully.".
 bool HoldsFirmware(const FirmwareImage& image);
 
 // Throws CliError(kExitImageRefused) when the file cannot be opened, the loader refuses it, or
@@ -41,7 +40,8 @@ KeptImage LoadKeptImageOrThrow(const std::string& file);
 // Throws CliError(kExitImageRefused) when the file cannot be opened for reading, saying why.
 void RequireReadableFile(const std::string& file);
 
-// The error text for a file that the loader refused, in plain words from its facts.
+// The error text for a file that the loader refused: its message and, in parentheses, the
+// reason in plain words from its facts.
 std::string RefusalText(const std::string& file, const ImageRefusalFacts& refusal);
 
 // Whether the image fits a device with this upper-cased product string and model code, by the

@@ -122,8 +122,8 @@ TEST_F(CliTest, InfoRefusesBadFilesWithTheLoadersTextAndTheFileName) {
     std::string says;
   };
   const std::vector<Case> cases = {
-      {"length.dfu", cut, "unsupport file-3. (its length, 30 bytes, is not a multiple of 4)"},
-      {"crc.dfu", badCrc, "unsupport file-4. (its stored CRC 0x"},
+      {"length.dfu", cut, "unsupport file-3. (the file's length, 30 bytes, is not a multiple of 4"},
+      {"crc.dfu", badCrc, "unsupport file-4. (the stored CRC 0x"},
       {"empty.dfu", {}, "unsupport file-5."},
   };
   for (const Case& c : cases) {

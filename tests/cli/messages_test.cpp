@@ -189,8 +189,14 @@ TEST_F(CliTest, FileRefusalsSayWhatTheFileIs) {
   };
   const std::vector<Case> cases = {
       {"empty.dfu", {}, "unsupport file-5. (the file is empty)"},
-      {"one.dfu", {7}, "unsupport file-3. (its length, 1 byte, is not a multiple of 4)"},
-      {"two.dfu", {7, 7}, "unsupport file-3. (its length, 2 bytes, is not a multiple of 4)"},
+      {"one.dfu",
+       {7},
+       "unsupport file-3. (the file's length, 1 byte, is not a multiple of 4: it is no "
+       "firmware image, or it was cut short)"},
+      {"two.dfu",
+       {7, 7},
+       "unsupport file-3. (the file's length, 2 bytes, is not a multiple of 4: it is no "
+       "firmware image, or it was cut short)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,7 +289,8 @@ TEST_F(CliTest, AnImageWithoutFirmwareIsNeverUpdated) {
   const std::shared_ptr<SimUpdateDevice> device = PlugDevice();
   const std::string refusal =
       "brelmox: " + image +
-      ": The image holds no firmware. (its payload is empty: it has no page to write)\n";
+      ": The image holds no firmware. (the file has a header and no pages: there is nothing "
+      "to write)\n";
   const std::vector<std::vector<std::string>> runs = {
       {"update", "--yes", image},
       {"update", "--yes", "--all", image},

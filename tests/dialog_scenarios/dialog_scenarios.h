@@ -24,6 +24,7 @@
 #include "image/firmware_image.h"
 #include "res/maker.h"
 #include "session/instruction_text.h"
+#include "session/refusal_words.h"
 #include "session/status_texts.h"
 #include "session/update_session.h"
 #include "tests/support/scoped_environment.h"
@@ -349,8 +350,16 @@ inline void TimeOutAfterTheDeviceWentAway(DialogDriver& d) {
   Expect(d, ButtonsAre(d, true), "every button on once it is back");
 }
 
+// What the message box says for the file at `path`: the loader's refusal in the table's words.
+inline std::string RefusalMessageFor(const std::string& path) {
+  FirmwareImage image;
+  ProtocolMode mode = ProtocolMode::kV;
+  const DeviceIdentity noDevice;
+  return RefusalMessage(RefusalFactsOf(path, SelectImageFile(image, path, {mode, noDevice})));
+}
+
 // A file whose CRC is wrong is refused in a warning box with OK only, titled with the
-// program's name.
+// program's name; the box says why on a line of its own, whole.
 template <bool dropped>
 void RefusedFileInAMessageBox(DialogDriver& d) {
   d.Plug();
@@ -358,7 +367,8 @@ void RefusedFileInAMessageBox(DialogDriver& d) {
   const std::string bad = d.WriteImage("bad.dfu", "KV874C", 2, /*corrupt=*/true);
   const MessageBoxSeen box = dropped ? d.DropIntoMessageBox(bad) : d.BrowseIntoMessageBox(bad);
   Expect(d, box.opened, "a message box opened");
-  ExpectEq(d, box.text, "unsupport file-4.", "message");
+  ExpectEq(d, box.text, RefusalMessageFor(bad), "message");
+  Expect(d, box.text.starts_with("unsupport file-4.\nThe stored CRC 0x"), "reason on line two");
   ExpectEq(d, box.caption, d.ProgramName(), "caption");
   Expect(d, box.onlyOk, "OK is its only button");
   Expect(d, box.warningIcon.value_or(true), "a warning icon");
@@ -374,12 +384,14 @@ inline void EmptyImageRefused(DialogDriver& d) {
   const std::string image = ConnectAndLoad(d);
   d.WriteImage("kv874c.dfu", "KV874C", 0);  // the chosen file loses its pages on disk
   const MessageBoxSeen started = d.ClickIntoMessageBox(control::kStart);
-  ExpectEq(d, started.text, image_message::kNoFirmware, "message at Start");
+  const std::string noFirmware =
+      RefusalMessage({.path = image, .reason = ImageRefusal::kNoFirmware});
+  ExpectEq(d, started.text, noFirmware, "message at Start");
   Expect(d, !d.Snapshot().updating, "no update begins");
   d.Tick(kDeviceTimer);
   Expect(d, !d.Enabled(control::kStart), "Start off at the refresh");
   const MessageBoxSeen chosen = d.BrowseIntoMessageBox(image);
-  ExpectEq(d, chosen.text, image_message::kNoFirmware, "message when chosen");
+  ExpectEq(d, chosen.text, noFirmware, "message when chosen");
   d.Tick(kDeviceTimer);
   Expect(d, !d.Enabled(control::kStart), "Start stays off");
   ExpectEq(d, d.Text(control::kStatusLine), "", "status line");

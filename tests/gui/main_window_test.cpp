@@ -83,7 +83,8 @@ class MainWindowTest : public QObject {
     });
     MainWindowHarness refused(false, bad.toStdString());
     QCoreApplication::sendPostedEvents(refused.window.get(), QEvent::MetaCall);
-    QCOMPARE(said, QStringLiteral("unsupport file-4."));
+    QVERIFY2(said.startsWith(QStringLiteral("unsupport file-4.\nThe stored CRC 0x")),
+             qPrintable(said));
   }
 
   void InstructionTextIsExactAndShowsElevenLines() {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saves pictures of the dialogs for the README: the main window at start, in mid-update with
-// the simulated flash unit, after success, after an image file was dropped on it, and the About
-// box. Not a test; run it by hand:
+// the simulated flash unit, after success, after an image file was dropped on it, the message box
+// of a refused file, and the About box. Not a test; run it by hand:
 //   xvfb-run -a build/debug/tests/gui/gui_screenshots docs
 // A second argument ends each file's name, for a set taken at another scale:
 //   QT_SCALE_FACTOR=1.5 xvfb-run -a build/debug/tests/gui/gui_screenshots docs -144dpi
@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -92,6 +94,17 @@ int main(int argc, char** argv) {
     h.Drop({image});
     h.Tick(3);
     ok &= Save(h.window.get(), out, "main-window-dropped", suffix);
+  }
+  {
+    // The program's file is chosen once the window is up; a damaged one opens the message box.
+    const QString damaged = brelmox::test::WriteImage(QDir(images.path()), "damaged.dfu", "KV874C",
+                                                      2, /*corrupt=*/true);
+    const auto watcher = brelmox::test::WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+      ok &= Save(box, out, "message-box-refused", suffix);
+      box->button(QMessageBox::Ok)->click();
+    });
+    MainWindowHarness h(false, damaged.toStdString());
+    QCoreApplication::sendPostedEvents(h.window.get(), QEvent::MetaCall);
   }
   {
     brelmox::AboutUpdate about;

@@ -244,7 +244,7 @@ TEST_F(ImageLoad, RefusedFilesLeaveTheRecordAsTheySay) {
     const std::string path = Write("bad.dfu", c.file);
     Select(path);
 
-    EXPECT_EQ(window_.Messages(), std::vector<std::string>{std::string(c.message)});
+    EXPECT_EQ(window_.Headlines(), std::vector<std::string>{std::string(c.message)});
     EXPECT_FALSE(image_.compatible);
     EXPECT_EQ(image_.path, path);
     // Nothing the window shows changes, and no refresh is asked for.
@@ -337,7 +337,7 @@ TEST_F(ImageLoad, ReadAndMemoryFailuresAreRefusedWithTheirMessage) {
     FailingFile file(good, c.fault);
     std::istream in(&file);
     Show(LoadImageStream(image_, in, Context(), *c.memory));
-    EXPECT_EQ(window_.Messages(), std::vector<std::string>{std::string(c.message)});
+    EXPECT_EQ(window_.Headlines(), std::vector<std::string>{std::string(c.message)});
     EXPECT_TRUE(window_.TextCalls().empty());
     EXPECT_FALSE(refresh_.IsSet());
     EXPECT_FALSE(image_.compatible);
@@ -362,7 +362,7 @@ TEST_F(ImageLoad, AnyChangedByteFromOffsetFourFailsTheCrc) {
       changed[offset] ^= 0x01;
       window_.Clear();
       Select(Write("changed.dfu", changed));
-      EXPECT_EQ(window_.Messages(), std::vector<std::string>{"unsupport file-4."});
+      EXPECT_EQ(window_.Headlines(), std::vector<std::string>{"unsupport file-4."});
       EXPECT_FALSE(image_.compatible);
     }
   }
@@ -388,7 +388,7 @@ TEST_F(ImageLoad, RefusesOversizedFilesFromTheirSize) {
     if (fs::file_size(path) != c.size) GTEST_SKIP() << "no file of " << c.size << " bytes here";
     window_.Clear();
     Select(path.string());
-    EXPECT_EQ(window_.Messages(), std::vector<std::string>{std::string(c.message)});
+    EXPECT_EQ(window_.Headlines(), std::vector<std::string>{std::string(c.message)});
     EXPECT_FALSE(image_.compatible);
     EXPECT_FALSE(image_.payload.has_value());
     fs::remove(path);
@@ -441,7 +441,7 @@ TEST_F(ImageLoad, ReloadReadsTheFileAgain) {
   changed.back() ^= 0xFF;
   Write("image.dfu", changed);
   Reload();
-  EXPECT_EQ(window_.Messages(), std::vector<std::string>{"unsupport file-4."});
+  EXPECT_EQ(window_.Headlines(), std::vector<std::string>{"unsupport file-4."});
   EXPECT_FALSE(image_.compatible);
 }
 

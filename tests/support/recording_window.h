@@ -4,6 +4,7 @@
 // in, with its text and whether it was news, and answers questions about what the window would
 // show now. Worker threads may call it, so every member takes the one lock.
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -81,6 +82,13 @@ class RecordingWindow : public MainWindow {
   std::vector<std::string> Messages() const {
     std::lock_guard lock(mutex_);
     return messages_;
+  }
+  // The first line of every message shown, oldest first: the loader's own words, above the
+  // reason.
+  std::vector<std::string> Headlines() const {
+    std::vector<std::string> lines = Messages();
+    for (std::string& line : lines) line.erase(std::min(line.find('\n'), line.size()));
+    return lines;
   }
   // The last progress position set; nullopt when none was.
   std::optional<int> LastProgress() const {

@@ -74,6 +74,40 @@ TEST(MainDialogButtons, DeviceFoundBeforeAnyImage) {
   }
 }
 
+// An image for another model keeps Start off and says why, as news; the words go when the
+// device does, and a fitting pair never has them.
+TEST(MainDialogButtons, AnImageForAnotherModelSaysWhyStartIsOff) {
+  TempImage image({"KV874C", 2000});
+  WindowRig trigger({u"USE CUSTOM HID", u"Trigger"});
+  trigger.ConnectAndLoad(image.path);
+  EXPECT_EQ(trigger.window.IsEnabled(control::kStart), false);
+  trigger.Tick(kDevice);  // a refresh with nothing new says nothing again
+  const auto hints = [](const RecordingWindow& window) {
+    std::vector<RecordingWindow::TextCall> found;
+    for (const auto& call : window.TextCalls()) {
+      if (call.controlId == control::kNone) found.push_back(call);
+    }
+    return found;
+  };
+  auto said = hints(trigger.window);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].text,
+            "This image is for KV874C; the device is a wireless trigger in agency mode, for KV731 "
+            "flashes.");
+  EXPECT_TRUE(said[0].news);
+  trigger.bus.Unplug(trigger.deviceId);
+  for (int i = 0; i < 3; ++i) trigger.Tick(kDevice);
+  said = hints(trigger.window);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1].text, "");
+  EXPECT_FALSE(said[1].news);
+
+  WindowRig fitting;
+  fitting.ConnectAndLoad(image.path);
+  EXPECT_EQ(fitting.window.IsEnabled(control::kStart), true);
+  EXPECT_TRUE(hints(fitting.window).empty());
+}
+
 TEST(MainDialogButtons, DuringAnUpdateAllThreeAreDisabledAndRefused) {
   WindowRig rig;
   TempImage image({"KV874C", 2000});
@@ -134,7 +168,7 @@ TEST(MainDialogBrowse, RejectedFileMessageIsShownOutsideTheLock) {
   const std::string bad = image.path + ".odd";
   std::ofstream(bad, std::ios::binary) << "123456";  // not a multiple of 4
   EXPECT_TRUE(logic.SelectImageFile(bad));
-  EXPECT_EQ(window.Messages(), std::vector<std::string>{"unsupport file-3."});
+  EXPECT_EQ(window.Headlines(), std::vector<std::string>{"unsupport file-3."});
   EXPECT_EQ(logic.Snapshot().imagePath, bad);
   EXPECT_FALSE(logic.Snapshot().compatible);
   logic.OnStartClicked();  // reloads the same file: the same message, nothing begins

@@ -51,7 +51,8 @@ async function everyState(scheme, check) {
   const odd = join(shotDir, 'odd-length.dfu');
   writeFileSync(odd, sample.subarray(0, sample.length - 1));
   await (await page.$('#file')).uploadFile(odd);
-  await waitText(page, 'message-text', 'unsupport file-3.');
+  await page.waitForFunction(() => document.getElementById('message-text').textContent
+    .startsWith('unsupport file-3.\n'), patience);
   await check(page, 'a refused file');
   await page.click('#message-ok');
   await page.click('#about');
@@ -94,9 +95,12 @@ const cases = {
   },
 
   async 'every control is reached and pressed by keyboard alone'() {
+    // Connect on the page for a real device; the simulated one stands in with Connect off.
+    const plain = await open('');
+    await tabTo(plain, 'connect');
+    await plain.close();
     const page = await open('?simulate');
     await connected(page);
-    await tabTo(page, 'connect');
     await tabTo(page, 'sample');
     await page.keyboard.press('Enter');
     await startEnabled(page);

@@ -12,7 +12,7 @@ import { laidOutHidden, patience, ready, startBrowser } from './browser.mjs';
 
 const [pageDir] = process.argv.slice(2);
 // brelmox.test reaches the page's server by a name that is neither this computer's nor https.
-const { browser, origin, open, run } =
+const { browser, origin, open, run, savedLog } =
   await startBrowser(pageDir, ['--host-resolver-rules=MAP brelmox.test 127.0.0.1']);
 const port = new URL(origin).port;
 // Another site than the page's, on this computer too: /framing?src=...&allow=... is a page of
@@ -71,6 +71,9 @@ const cases = {
       assert.doesNotMatch(sentence, /127\.0\.0\.1|this computer \(/, name);
       assert.ok(!connect, name);
       assert.deepEqual(await laidOutHidden(page), [], name);
+      // The support log tells what the owner was told.
+      const helps = (await savedLog(page)).filter((l) => l.event === 'help').map((l) => l.text);
+      assert.deepEqual(helps, [sentence], name);
       await page.close();
     }
   },

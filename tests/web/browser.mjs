@@ -3,7 +3,9 @@
 // waits bounded by what the page shows, and the run of a table of cases that checks, at the
 // end, that the page asked for nothing from another origin. A test exits 77 (SKIPPED) when
 // Chromium or puppeteer-core is missing.
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { servePage } from './serve_page.mjs';
 
 export const chromium = process.env.BRELMOX_CHROMIUM || '/usr/bin/chromium';
@@ -47,6 +49,25 @@ export async function startBrowser(pageDir, more = []) {
     return page;
   };
 
+  // Presses Save log and returns the support log the page offers for download, line by line.
+  const savedLog = async (page) => {
+    const folder = mkdtempSync(join(tmpdir(), 'brelmox-download-'));
+    try {
+      const cdp = await browser.target().createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior',
+        { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
+      const done = new Promise((resolve, reject) => cdp.on('Browser.downloadProgress', (e) => {
+        if (e.state === 'completed') resolve(e.guid);
+        if (e.state === 'canceled') reject(new Error('the download was cancelled'));
+      }));
+      await page.click('#save-log');
+      return readFileSync(join(folder, await done), 'utf8').split('\n').filter((l) => l)
+        .map((l) => JSON.parse(l));
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  };
+
   // Runs each case of the table and reports it; true when all passed and no request left the
   // origin.
   const run = async (cases) => {
@@ -72,7 +93,7 @@ export async function startBrowser(pageDir, more = []) {
     }
     return failed === 0;
   };
-  return { browser, origin, server, open, run };
+  return { browser, origin, server, open, run, savedLog };
 }
 
 export const ready = (page) =>

@@ -1,40 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The page in headless Chromium against the simulated device under it: a whole update (its
 // no timer pending while idle, its status line and device text live regions updated in place), a
-// refused file, a file handed over by the system, a model that does not fit, a silent device, a
-// reload in the middle of an update, and no hidden control ever laid out (a page kept from USB
-// devices altogether: blocked_test.mjs).
+// refused file and why, a file handed over by the system, a model that does not fit and the words
+// under Start that say so, a silent device, a reload in the middle of an update, and no hidden
+// control ever laid out (a page kept from USB devices altogether: blocked_test.mjs).
 //
 // node page_test.mjs <page folder> <sample image> <screenshot folder>
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import assert from 'node:assert/strict';
-import { connected, laidOutHidden, patience, startBrowser, startEnabled, text, ticks, waitText }
-  from './browser.mjs';
+import { connected, laidOutHidden, patience, ready, startBrowser, startEnabled, text, ticks,
+  waitText } from './browser.mjs';
 
 const [pageDir, samplePath, shotDir] = process.argv.slice(2);
 mkdirSync(shotDir, { recursive: true });
-const { browser, open, run } = await startBrowser(pageDir);
+const { open, run, savedLog } = await startBrowser(pageDir);
 const sample = readFileSync(samplePath);
-
-// Clicks `selector` and returns the text of the file the page offers for download.
-async function saveDownload(page, selector) {
-  const folder = mkdtempSync(join(tmpdir(), 'brelmox-download-'));
-  try {
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior',
-      { behavior: 'allowAndName', downloadPath: folder, eventsEnabled: true });
-    const done = new Promise((resolve, reject) => cdp.on('Browser.downloadProgress', (e) => {
-      if (e.state === 'completed') resolve(e.guid);
-      if (e.state === 'canceled') reject(new Error('the download was cancelled'));
-    }));
-    await page.click(selector);
-    return readFileSync(join(folder, await done), 'utf8');
-  } finally {
-    rmSync(folder, { recursive: true, force: true });
-  }
-}
 
 // The page's timers that are pending now (intervals, and one-shot timers not yet fired), counted
 // from its first script on.
@@ -101,10 +82,9 @@ const cases = {
     await page.screenshot({ path: join(shotDir, 'page-success.png') });
 
     // The update's support log, saved as the owner saves it: the same lines the dialogs write.
-    await page.waitForFunction(() => !document.getElementById('save-log').hidden, patience);
-    const log = (await saveDownload(page, '#save-log')).split('\n').filter((l) => l)
-      .map((l) => JSON.parse(l));
+    const log = await savedLog(page);
     assert.equal(log[0].event, 'log');
+    assert.equal(log[0].simulated, 'KV874C');
     assert.match(log[0].program, /^brelmox-updater-web /);
     assert.match(log[0].system, /Chrom/);
     const device = log.find((l) => l.event === 'device');
@@ -150,23 +130,87 @@ const cases = {
     await page.close();
   },
 
-  async 'a refused file shows the loader\'s message'() {
+  async 'a refused file shows the loader\'s message and, on a line of its own, why'() {
     const page = await open('?simulate');
     await connected(page);
     const broken = Buffer.from(sample);
     broken[broken.length - 1] ^= 0xff;
-    const files = [['odd.dfu', sample.subarray(0, sample.length - 1), 'unsupport file-3.'],
-      ['bad-crc.dfu', broken, 'unsupport file-4.']];
-    for (const [name, bytes, message] of files) {
+    const storedCrc = `0x${sample.readUInt32LE(0).toString(16).toUpperCase().padStart(8, '0')}`;
+    const files = [['odd.dfu', sample.subarray(0, sample.length - 1), 'unsupport file-3.',
+      `The file's length, ${sample.length - 1} bytes, is not a multiple of 4: it is no firmware `
+        + 'image, or it was cut short.'],
+    ['bad-crc.dfu', broken, 'unsupport file-4.', `The stored CRC ${storedCrc} differs from the CRC `
+        + 'of the contents 0x']];
+    for (const [name, bytes, message, reason] of files) {
       const path = join(shotDir, name);
       writeFileSync(path, bytes);
       await (await page.$('#file')).uploadFile(path);
-      await waitText(page, 'message-text', message);
+      await page.waitForFunction((m) => document.getElementById('message-text').textContent
+        .startsWith(`${m}\n`), patience, message);
+      // As drawn: the message, then the reason below it.
+      const lines = (await page.$eval('#message-text', (e) => e.innerText)).split('\n');
+      assert.equal(lines.length, 2);
+      assert.equal(lines[0], message);
+      assert.ok(lines[1].startsWith(reason), lines[1]);
       assert.ok(await page.$eval('#message', (d) => d.open));
       await page.click('#message-ok');
       assert.ok(await page.$eval('#start', (b) => b.disabled));
     }
     await page.close();
+  },
+
+  async 'the page comes with the window\'s words the core writes; the About pictures wait for About'() {
+    const page = await open('');
+    // Each item's words as served, and as the core has drawn them since.
+    const words = await page.evaluate(async (ids) => {
+      const served = new DOMParser().parseFromString(await (await fetch('./')).text(), 'text/html');
+      return ids.map((id) => [id, served.getElementById(id).textContent,
+        document.getElementById(id).textContent]);
+    }, ['device-label', 'firmware-label', 'file-label', 'browse', 'start', 'about', 'instructions',
+      'update-hint', 'web-link']);
+    for (const [id, served, drawn] of words) {
+      assert.notEqual(served, '', id);
+      assert.equal(served, drawn, id);
+    }
+    const fetched = () => page.evaluate(() => performance.getEntriesByType('resource')
+      .map((e) => new URL(e.name).pathname).filter((p) => /^\/(maker_logo|flash_unit)/.test(p)));
+    assert.deepEqual(await fetched(), []);
+    await page.click('#about');
+    await page.waitForFunction(() => [...document.querySelectorAll('#about-panel img')]
+      .every((i) => i.complete && i.naturalWidth > 0), patience);
+    assert.equal((await fetched()).length, 2);
+    await page.close();
+  },
+
+  async 'Save log is offered before any device, and tells the visit with its refused files'() {
+    const page = await open('');
+    assert.ok(await page.$eval('#save-log', (b) => !b.hidden && !b.disabled));
+    await page.waitForFunction(() => document.getElementById('device-text').textContent ===
+      'disconnect', patience);
+    const visit = await savedLog(page);
+    assert.equal(visit[0].event, 'log');
+    assert.match(visit[0].system, /Chrom/);
+    assert.equal(visit[0].simulated, undefined);
+    assert.deepEqual(visit.slice(1), [{ event: 'saved', time: visit[1].time, device: 'none' }]);
+    await page.close();
+
+    const simulated = await open('?simulate=trigger');
+    await connected(simulated);
+    const broken = Buffer.from(sample);
+    broken[broken.length - 1] ^= 0xff;
+    const path = join(shotDir, 'damaged.dfu');
+    writeFileSync(path, broken);
+    await (await simulated.$('#file')).uploadFile(path);
+    await waitText(simulated, 'message-text', 'unsupport file-4.');
+    await simulated.click('#message-ok');
+    const log = await savedLog(simulated);
+    assert.equal(log[0].simulated, 'trigger');
+    const refused = log.find((l) => l.event === 'refused');
+    assert.deepEqual([refused.file, refused.message, refused.bytes],
+      ['damaged.dfu', 'unsupport file-4.', sample.length]);
+    assert.notEqual(refused.storedCrc, refused.computedCrc);
+    assert.equal(log.find((l) => l.event === 'device').simulated, 'trigger');
+    await simulated.close();
   },
 
   async 'a file the system opens with the page is chosen as Browse chooses it'() {
@@ -185,7 +229,8 @@ const cases = {
     }, name, bytes.toString('base64'));
     // A length the loader refuses: its message, and the file is never read.
     await launch('odd.bin', sample.subarray(0, sample.length - 1));
-    await waitText(page, 'message-text', 'unsupport file-3.');
+    await page.waitForFunction(() => document.getElementById('message-text').textContent
+      .startsWith('unsupport file-3.\n'), patience);
     assert.equal(await page.evaluate(() => window.bytesRead), 0);
     await page.click('#message-ok');
     await launch('launched.dfu', sample);
@@ -194,15 +239,21 @@ const cases = {
     await page.close();
   },
 
-  async 'a model that does not fit keeps Start off'() {
+  async 'a model that does not fit keeps Start off and says why under it'() {
     const page = await open('?simulate=trigger');
     await connected(page);
+    assert.equal(await text(page, 'start-hint'), '');
     await (await page.$('#file')).uploadFile(samplePath);
-    await page.waitForFunction(() => document.getElementById('firmware-info').textContent !== '',
-      patience);
+    const why = 'This image is for KV874C; the device is a wireless trigger in agency mode, for '
+      + 'KV731 flashes.';
+    await waitText(page, 'start-hint', why);
     await ticks(page, 1000);
     assert.ok(await page.$eval('#start', (b) => b.disabled));
     assert.equal(await text(page, 'status'), '');
+    // Drawn where it is seen, and told to a screen reader as it comes.
+    assert.ok(await page.$eval('#start-hint', (e) => e.getBoundingClientRect().height > 0));
+    const hint = await axNode(page, '#start-hint');
+    assert.deepEqual([hint.role, hint.live, hint.text], ['status', 'polite', why]);
     await page.close();
   },
 
@@ -217,15 +268,78 @@ const cases = {
     await page.close();
   },
 
-  async 'a reload in the middle of an update leaves nothing behind'() {
+  async 'the buttons are off from the press of Start; the focus stays on the bar, then returns'() {
     const page = await open('?simulate');
+    await connected(page);
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    const states = () => page.evaluate(() => Object.fromEntries(['start', 'browse', 'sample',
+      'about', 'connect'].map((id) => [id, document.getElementById(id).disabled])));
+    // The simulated device stands in by itself: there is nothing to connect.
+    assert.equal((await states()).connect, true);
+    await page.click('#sample');
+    await startEnabled(page);
+    // Pressed as a script would, the states read in the same task as the press.
+    const atPress = await page.evaluate(() => {
+      document.getElementById('start').click();
+      return Object.fromEntries(['start', 'browse', 'sample', 'about'].map((id) =>
+        [id, document.getElementById(id).disabled]));
+    });
+    assert.deepEqual(atPress, { start: true, browse: true, sample: true, about: true });
+    await waitText(page, 'status', 'Updated successfully.');
+    await startEnabled(page);
+    assert.equal((await states()).sample, false);
+    for (const key of ['Space', 'Enter']) {
+      await page.focus('#start');
+      assert.equal(await focused(), 'start');
+      await page.keyboard.press(key);
+      assert.equal(await focused(), 'progress', `during the update started by ${key}`);
+      assert.deepEqual(await states(),
+        { start: true, browse: true, sample: true, about: true, connect: true });
+      await waitText(page, 'status', 'Updated successfully.');
+      await page.waitForFunction(() => document.activeElement.id === 'start', patience);
+    }
+    await page.close();
+  },
+
+  async 'a reload asks first while an update runs, and only then; going leaves nothing behind'() {
+    const page = await open('?simulate');
+    const prompts = [];
+    // A reload the page asks about, answered `stay` or `go`.
+    const reload = async (answer) => {
+      const asked = new Promise((resolve, reject) => {
+        page.once('dialog', resolve);
+        setTimeout(() => reject(new Error('the page asked nothing')), patience.timeout);
+      });
+      page.evaluate(() => location.reload()).catch(() => {});
+      const dialog = await asked;
+      prompts.push(dialog.type());
+      await (answer === 'stay' ? dialog.dismiss() : dialog.accept());
+    };
     await connected(page);
     await page.click('#sample');
     await startEnabled(page);
     await page.click('#start');
     await page.waitForFunction(() => document.getElementById('progress').value >= 10, patience);
+    // Staying: the update goes on to its end.
+    await reload('stay');
+    assert.ok(await page.evaluate(() => document.body.dataset.ready === 'true'));
+    await waitText(page, 'status', 'Updated successfully.');
+    // Once it has ended nothing is asked.
+    page.on('dialog', (dialog) => { prompts.push(`idle ${dialog.type()}`); dialog.accept(); });
     await page.reload();
-    await page.waitForFunction(() => document.body.dataset.ready === 'true', patience);
+    await ready(page);
+    await connected(page);
+    page.removeAllListeners('dialog');
+    await page.click('#sample');
+    await startEnabled(page);
+    await page.click('#start');
+    await page.waitForFunction(() => document.getElementById('progress').value >= 10, patience);
+    // Going: the page reloads in the middle of the update.
+    const navigated = page.waitForNavigation();
+    await reload('go');
+    await navigated;
+    assert.deepEqual(prompts, ['beforeunload', 'beforeunload']);
+    await ready(page);
     await connected(page);
     assert.equal(await text(page, 'status'), '');
     assert.equal(await page.$eval('#progress', (p) => p.value), 0);

@@ -14,7 +14,7 @@ import { connected, laidOutHidden, patience, startBrowser, startEnabled, text, t
 
 const [pageDir, rulePath, samplePath] = process.argv.slice(2);
 const fakeHid = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'fake_hid.js'), 'utf8');
-const { open, run } = await startBrowser(pageDir);
+const { open, run, savedLog } = await startBrowser(pageDir);
 const ruleLine = readFileSync(rulePath, 'utf8').split('\n').find((l) => l.startsWith('SUBSYSTEM'));
 
 // The page over the stand-in, on a system of that name, with `setup` run before its scripts.
@@ -163,6 +163,11 @@ const cases = {
     await fake(page, () => { window.fakeHid.openError = null; });
     await connected(page);
     assert.ok(await page.$eval('#help', (h) => h.hidden));
+    // The support log has the help once, however often the open was tried again, and the device
+    // that opened in the end.
+    const log = await savedLog(page);
+    assert.deepEqual(log.filter((l) => l.event === 'help').map((l) => l.text), help);
+    assert.deepEqual([log.at(-1).event, log.at(-1).device], ['saved', 'KV874C flash unit']);
     await page.close();
   },
 };

@@ -21,6 +21,7 @@
 #include "image/image_writer.h"
 #include "platform_choice/simulated_model.h"
 #include "rig/image_files.h"
+#include "web/page_log.h"
 #include "web/web_sim_device.h"
 
 namespace brelmox {
@@ -81,7 +82,9 @@ class PageRecorder final : public MainWindow {
 class Browser final : public PagePort {
  public:
   explicit Browser(std::string_view simulate)
-      : device_(ParseSimulatedDevices(simulate).value().front()), updater_(window_, *this) {
+      : device_(ParseSimulatedDevices(simulate).value().front()),
+        visitLog_("brelmox-updater-web test", "test system", std::string(simulate)),
+        updater_(window_, *this, nullptr, nullptr, &visitLog_) {
     updater_.Init();
   }
 
@@ -134,7 +137,7 @@ class Browser final : public PagePort {
     ASSERT_TRUE(updater_.session.SelectImageBytes("update.dfu", kImage));
     Run(1000, [this] { return StartEnabled(); });
     ASSERT_TRUE(StartEnabled());
-    updater_.session.OnStartClicked();
+    updater_.Start();
   }
   // Runs until the status line shows a verdict; returns it.
   std::string RunToEnd() {
@@ -144,6 +147,7 @@ class Browser final : public PagePort {
 
   PageRecorder window_;
   WebSimDevice device_;
+  PageLog visitLog_;
   WebUpdater updater_;
   std::deque<std::function<void()>> events_;
   std::uint32_t session_ = 0;
@@ -172,6 +176,21 @@ TEST(WebUpdater, WholeUpdateReachesTheDeviceByteForByteWhicheverEventComesFirst)
     EXPECT_EQ(browser.maxInFlight_, 1);
     EXPECT_EQ(browser.window_.LastProgress(), kRange);
     EXPECT_EQ(browser.closes_, 0);
+  }
+}
+
+// From the press of Start the buttons are off, before any tick, and they come back once the update
+// has ended.
+TEST(WebUpdater, StartTurnsTheButtonsOffAtItsPress) {
+  Browser browser("KV874C");
+  browser.Start();
+  for (const WindowItem item : {WindowItem::kStart, WindowItem::kBrowse, WindowItem::kAbout}) {
+    EXPECT_EQ(browser.window_.IsEnabled(item), false) << static_cast<int>(item);
+  }
+  EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
+  browser.Run(200);
+  for (const WindowItem item : {WindowItem::kStart, WindowItem::kBrowse, WindowItem::kAbout}) {
+    EXPECT_EQ(browser.window_.IsEnabled(item), true) << static_cast<int>(item);
   }
 }
 
@@ -298,7 +317,8 @@ TEST(WebUpdater, AnImageWithNoPagesIsRefused) {
       BuildImageFile({.formatTag = "1.0", .name = "KV874C", .version = "V1.0", .payload = {}});
   ASSERT_TRUE(browser.updater_.session.OfferImageLength("empty.dfu", empty.size()));
   ASSERT_TRUE(browser.updater_.session.SelectImageBytes("empty.dfu", empty));
-  EXPECT_EQ(browser.window_.Messages(), std::vector<std::string>{"The image holds no firmware."});
+  ASSERT_EQ(browser.window_.Messages().size(), 1u);
+  EXPECT_TRUE(browser.window_.Messages()[0].starts_with("The image holds no firmware.\n"));
   browser.Run(200);
   EXPECT_FALSE(browser.StartEnabled());
   browser.updater_.session.OnStartClicked();
@@ -306,6 +326,48 @@ TEST(WebUpdater, AnImageWithNoPagesIsRefused) {
   EXPECT_EQ(browser.sent_, 0);
   EXPECT_EQ(browser.window_.Messages().size(), 2u);
   EXPECT_EQ(browser.Status(), "");
+}
+
+// The visit's log hears the session from the page's load on: the simulated device named as
+// such, each refused file with what the loader found, each file taken, and each status.
+TEST(WebUpdater, TheVisitLogTellsRefusalsTheSimulatedDeviceAndTheUpdate) {
+  Browser browser("KV874C");
+  std::vector<std::uint8_t> damaged = kImage;
+  damaged.back() ^= 0xff;
+  EXPECT_TRUE(browser.updater_.session.SelectImageBytes("damaged.dfu", damaged));
+  EXPECT_FALSE(browser.updater_.session.OfferImageLength("odd.dfu", 7));
+  browser.Start();
+  EXPECT_EQ(browser.RunToEnd(), "Updated successfully.");
+
+  std::vector<std::string> lines;
+  const std::string text = browser.visitLog_.Text("{\"event\":\"update log\"}\n");
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto find = [&lines](std::string_view part) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [part](const std::string& l) { return l.find(part) != l.npos; });
+  };
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().find(R"({"event":"log","program":"brelmox-updater-web test")"), 0u);
+  EXPECT_NE(lines.front().find(R"("simulated":"KV874C")"), std::string::npos);
+  const auto crc = find("damaged.dfu");
+  ASSERT_NE(crc, lines.end());
+  EXPECT_NE(crc->find(R"("event":"refused")"), std::string::npos);
+  EXPECT_NE(crc->find(R"("message":"unsupport file-4.")"), std::string::npos);
+  EXPECT_NE(crc->find(R"("storedCrc":"0x)"), std::string::npos);
+  EXPECT_NE(crc->find(R"("computedCrc":"0x)"), std::string::npos);
+  const auto odd = find("odd.dfu");
+  ASSERT_NE(odd, lines.end());
+  EXPECT_NE(odd->find(R"("message":"unsupport file-3.","bytes":7)"), std::string::npos);
+  const auto device = find(R"("event":"device")");
+  ASSERT_NE(device, lines.end());
+  EXPECT_NE(device->find(R"("simulated":"KV874C")"), std::string::npos);
+  EXPECT_NE(find(R"("event":"image","time")"), lines.end());
+  EXPECT_LT(find(R"("text":"Updating....")"), find(R"("text":"Updated successfully.")"));
+  EXPECT_EQ(lines.back(), R"({"event":"update log"})");
 }
 
 }  // namespace

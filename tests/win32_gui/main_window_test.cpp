@@ -140,7 +140,10 @@ TEST(Win32MainWindow, ChoosesTheProgramsFileAsBrowseDoes) {
   WaitUntil([&] {
     for (HWND window : test::WindowsOfThread(bad.ThreadId())) {
       for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (window != bad.Window() && test::WindowText(child) == "unsupport file-4.") box = window;
+        if (window != bad.Window() &&
+            test::WindowText(child).starts_with("unsupport file-4.\nThe stored CRC 0x")) {
+          box = window;
+        }
       }
     }
     return box != nullptr;

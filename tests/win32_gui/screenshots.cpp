@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saves pictures of the Windows dialogs for the README, under Wine: the main window at start,
 // in mid-update with the simulated flash unit, after success, after an image file was dropped
-// on it, and the About box, each as a
+// on it, the message box of a refused file, and the About box, each as a
 // 24-bit BMP with its frame (scripts/win32_screenshots.sh turns them into PNG files). Not a test.
 // SUFFIX, when given, ends each file's name (the script takes a second set at 144 DPI).
 //   win32_screenshots.exe FOLDER [SUFFIX]
@@ -105,6 +105,13 @@ int main(int argc, char** argv) {
     w.Drop({image});
     WaitUntil([&] { return w.Enabled(1002); });
     ok &= Save(w.Window(), folder, "win32-main-window-dropped" + suffix);
+  }
+  {
+    // The program's file is chosen once the window is up; a damaged one opens the message box.
+    MainWindowRunner w;
+    w.openFile = brelmox::test::WriteImage("damaged.dfu", "KV874C", 2, /*corrupt=*/true);
+    w.Start();
+    ok &= Save(w.WaitForOtherWindow(), folder, "win32-message-box-refused" + suffix);
   }
   {
     MainWindowRunner w;

@@ -23,6 +23,7 @@ export async function loadCore(page) {
     init: (simulate, system) =>
       withText(simulate, (s) => withText(system, (y) => m._web_init(s, y) !== 0)),
     supportLog: () => m.UTF8ToString(m._web_support_log()),
+    logHelp: (text) => withText(text, (t) => m._web_log_help(t)),
     // The page's one-shot timer has fired (`page.wakeAfter`).
     wake: () => m._web_wake(),
     progressRange: m._web_progress_range(),

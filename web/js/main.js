@@ -8,6 +8,7 @@ import { blockedAtLoad } from './help.js';
 import { HidLink } from './hid_link.js';
 import { keepOffline } from './offline.js';
 import { SimLink } from './sim_link.js';
+import { watchUpdate } from './update_run.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -23,7 +24,7 @@ function saveLog(text) {
 }
 
 // Shows a help of help.js under the device row, or hides it (null).
-function tell(help) {
+function show(help) {
   const box = $('help');
   box.replaceChildren(...(help || []).map((part) => {
     const element = document.createElement(part.code ? 'pre' : 'p');
@@ -45,6 +46,7 @@ async function main() {
 
   let link = null;
   let offline = null;
+  let run = null;
   // The session's one wake-up at a time: none while it has nothing to do (no device to look
   // for, no update), as the browser tells the page of devices by its events.
   let wake = null;
@@ -73,14 +75,13 @@ async function main() {
     enable: (id, enabled) => {
       const element = $(id);
       if (element.disabled === enabled) element.disabled = !enabled;
+      run?.enabled(id, enabled);
     },
     setProgress: (position) => { $('progress').value = position; },
     showMessage: (text) => {
       $('message-text').textContent = text;
       if (!$('message').open) $('message').showModal();
     },
-    // An update ended and its support log is kept: the owner may save it now.
-    logKept: () => { $('save-log').hidden = false; },
     // Without a link (no WebHID here) a look is never answered, and the core stops asking.
     look: (afterMs) => link?.look(afterMs),
     close: () => link.close(),
@@ -93,8 +94,19 @@ async function main() {
     $('unsupported').hidden = false;
     return;
   }
+  // What keeps the page from the device goes into the visit's log as the owner is told it; the
+  // same help again (a device that keeps refusing to open, at each retry) is not news.
+  if (!simulated && blocked) core.logHelp(blocked);
+  let told = null;
+  const tell = (help) => {
+    show(help);
+    const parts = (help || []).map((part) => part.code || part.text);
+    if (parts.join('\n') !== told) parts.forEach((text) => core.logHelp(text));
+    told = help ? parts.join('\n') : null;
+  };
   link = simulated ? new SimLink(core) : hidAvailable ? new HidLink(core, tell) : null;
   offline = keepOffline(core);
+  run = watchUpdate(core, $);
 
   const aboutLink = $('about-web-link');
   $('about-title').textContent = core.aboutText(0);
@@ -133,14 +145,15 @@ async function main() {
     $('sample-row').hidden = false;
     $('sample').addEventListener('click', () => core.chooseSample());
   }
+  // The simulated device stands in by itself: there is nothing to connect.
+  if (link && !simulated) $('connect').addEventListener('click', () => link.request());
+  else $('connect').disabled = true;
   if (link) {
-    $('connect').addEventListener('click', () => link.request());
     $('start').addEventListener('click', () => {
       core.start();
       offline.updateStarted();
+      run.started();
     });
-  } else {
-    $('connect').disabled = true;
   }
   // Leaving or reloading the page closes the device; nothing of this page stays behind.
   window.addEventListener('pagehide', () => core.close());

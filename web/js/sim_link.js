@@ -2,7 +2,7 @@
 // The simulated device under the page (`?simulate`): the core's own device model, reached as
 // the HID link would reach a device at USB full speed, with the simulated bus's timing: one
 // report per 1 ms frame each way, a write ending at the end of the next free OUT frame, an answer
-// in the IN frame after its write. The frames follow performance.now().
+// in the IN frame after its write. The frames follow the frame clock (performance.now()).
 import { FrameClock } from './frame_clock.js';
 
 const frameMs = 1;
@@ -16,8 +16,6 @@ export class SimLink {
     this.outFree = 0;
     this.inFree = 0;
   }
-
-  request() {}
 
   look(afterMs) {
     setTimeout(() => {
@@ -33,7 +31,7 @@ export class SimLink {
   send(session, packet) {
     if (!this.open) return;
     const answer = this.core.simPacket(packet);
-    const now = performance.now();
+    const now = this.clock.now();
     if (this.frameZero === null) this.frameZero = now;
     if (this.core.simGone()) {
       // Unplugged as the report arrived: the write never ends.
