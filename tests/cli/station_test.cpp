@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "cli/record/sha256.h"
+#include "cli/run/multi_reporter.h"
 #include "cli/text/exit_codes.h"
 #include "tests/support/cli_fixture.h"
 
@@ -195,6 +196,21 @@ TEST(Sha256, IsTheStandardDigest) {
   const std::string abc = "abc";
   EXPECT_EQ(Sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// A label scanned on the terminal while the units' lines are drawn is echoed under them: the
+// next redraw goes up over the echo too, so no old line is left standing on the screen.
+TEST(StationScreen, ALabelTypedUnderTheLinesIsTakenOffWithThem) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const CliIo io{.out = out, .err = err, .inIsTerminal = true, .outIsTerminal = true};
+  MultiReporter reporter(io, false, MultiReporter::Layout::kStation);
+  reporter.Add({.path = "p", .place = "1-1", .product = "KV874C DFU", .model = "m", .slot = ""}, 1);
+  reporter.Redraw(true);  // the unit's line and the tally
+  out.str("");
+  reporter.LineEchoed();
+  reporter.Redraw(true);
+  EXPECT_TRUE(out.str().starts_with("\x1b[3A")) << out.str();
 }
 
 // Ten units plugged into the same socket one after another, each leaving the bus after its
