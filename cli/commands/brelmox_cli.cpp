@@ -17,6 +17,7 @@
 #include "cli/commands/option_checks.h"
 #include "cli/commands/parse_errors.h"
 #include "cli/devices/device_listing.h"
+#include "cli/record/record_texts.h"
 #include "cli/text/cli_error.h"
 #include "cli/text/json_lines.h"
 #include "cli/text/terminal_text.h"
@@ -267,12 +268,18 @@ Subcommand AddStation(CLI::App& app) {
     SimulateOption simulate;
     std::string recordPath;
     int count = 0;
+    std::string operatorName;
+    std::string lot;
+    std::string places;
     CLI::Option* recordOption = nullptr;
     CLI::Option* countOption = nullptr;
     CLI::Option* imageOption = nullptr;
     CLI::Option* latestOption = nullptr;
     std::string latestModel;
     CatalogSourceFlags catalog;
+    CLI::Option* operatorOption = nullptr;
+    CLI::Option* lotOption = nullptr;
+    CLI::Option* placesOption = nullptr;
   };
   auto state = std::make_shared<State>();
   CLI::App* station = app.add_subcommand(
@@ -300,6 +307,22 @@ Subcommand AddStation(CLI::App& app) {
       station->add_option("--count", state->count, "End after N units have finished")
           ->check(WholeNumberIn(1, 1000000))
           ->type_name("N");
+  state->operatorOption =
+      station->add_option("--operator", state->operatorName, "Name who runs the line in the record")
+          ->type_name("NAME");
+  state->lotOption = station->add_option("--lot", state->lot, "Name the lot of units in the record")
+                         ->type_name("LOT");
+  station->add_flag("--scan", state->options.scan,
+                    "Ask for each unit's label (a barcode scanner types it) and bind the next "
+                    "unit to it; a unit with no label waits");
+  station->add_flag("--once", state->options.once,
+                    "Leave alone a unit whose serial number or label the --record file says was "
+                    "updated");
+  state->placesOption = station
+                            ->add_option("--places", state->places,
+                                         "Name USB places as the line's slots, on the screen "
+                                         "and in the record (1-1.2=slot1,1-1.3=slot2)")
+                            ->type_name("PLACE=NAME,...");
   state->simulate.AddTo(*station);
   return {station, [state](CliIo& io, const PlatformFactory& platforms) {
             StationOptions& options = state->options;
@@ -308,6 +331,20 @@ Subcommand AddStation(CLI::App& app) {
             const std::vector<SimulatedDevice> simulated = state->simulate.Requested();
             if (state->recordOption->count() > 0) options.record = state->recordPath;
             if (state->countOption->count() > 0) options.count = state->count;
+            if (state->operatorOption->count() > 0) {
+              RequireRecordText("--operator", state->operatorName);
+              options.operatorName = state->operatorName;
+            }
+            if (state->lotOption->count() > 0) {
+              RequireRecordText("--lot", state->lot);
+              options.lot = state->lot;
+            }
+            if (state->placesOption->count() > 0) options.places = ReadPlaceNames(state->places);
+            if (options.once && !options.record) {
+              throw CliError(kExitUsage, error_code::kMissingArgument,
+                             "--once reads the record to see which units were updated: give "
+                             "--record FILE too");
+            }
             const std::unique_ptr<PlatformSession> session = OpenPlatform(simulated, platforms);
             if (latest) {
               options.file = LatestFileForModel(state->catalog.Options(), state->latestModel,
@@ -315,6 +352,18 @@ Subcommand AddStation(CLI::App& app) {
             }
             return RunStation(options, io, session->Platform());
           }};
+}
+
+Subcommand AddRecord(CLI::App& app) {
+  auto options = std::make_shared<RecordOptions>();
+  CLI::App* record = app.add_subcommand(
+      "record", "Sum up a station's record: units by outcome, per operator and lot, failures");
+  record->add_option("FILE", options->file, "The record (station --record FILE)")
+      ->required()
+      ->type_name("");
+  record->add_flag("--csv", options->csv,
+                   "Write the record as CSV instead, one row per unit, for a spreadsheet");
+  return {record, [options](CliIo& io, const PlatformFactory&) { return RunRecord(*options, io); }};
 }
 
 Subcommand AddCatalog(CLI::App& app) {
@@ -382,8 +431,9 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
   // An option given twice is refused by RequireOneValueEach, in the tool's words, unless both
   // times say the same; the subcommands' options take this from the app.
   app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),    AddPack(app),   AddDoctor(app),
-                                    AddUpdate(app), AddStation(app), AddCatalog(app)};
+  const Subcommand subcommands[] = {AddList(app),   AddInfo(app),   AddPack(app),
+                                    AddDoctor(app), AddUpdate(app), AddStation(app),
+                                    AddRecord(app), AddCatalog(app)};
   for (const Subcommand& subcommand : subcommands) subcommand.command->group("Commands");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());

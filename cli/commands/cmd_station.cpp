@@ -3,7 +3,9 @@
 // checked once and its bytes kept; then every unit that it fits is updated as soon as it is
 // plugged in, several at once, each by a DeviceWorker of its own in the run's UnitPool. A unit is
 // updated once per plug-in: whatever the outcome, it is not started again until it has left the bus
-// and come back. `--record FILE` appends one line per finished unit.
+// and come back. `--record FILE` appends one line per finished unit. What is decided of each unit
+// before it starts (its scanned label, whether the record says it was updated, its slot's name)
+// is the UnitGate's.
 
 #include <map>
 #include <memory>
@@ -16,8 +18,10 @@
 #include "cli/devices/notice_fan_out.h"
 #include "cli/files/image_check.h"
 #include "cli/record/record_file.h"
+#include "cli/record/record_reader.h"
 #include "cli/record/sha256.h"
 #include "cli/record/station_record.h"
+#include "cli/record/unit_gate.h"
 #include "cli/run/arrival_watch.h"
 #include "cli/run/multi_reporter.h"
 #include "cli/run/run_stop.h"
@@ -57,6 +61,9 @@ class StationRun {
   void Confirm();
   void Poll();
   void Arrived(const ListedDevice& device);
+  // A unit that is about to be started: the gate says whether it is, and under which label.
+  void Offer(const ListedDevice& device);
+  void TakeLabels();
   void Ended(const UnitPool::Unit& unit);
   void Record(const UnitPool::Unit& unit);
   bool MayStart() const;
@@ -77,6 +84,8 @@ class StationRun {
   std::vector<std::string> unrecorded_;  // units whose line could not be written
   std::map<std::string, Seen> seen_;
   std::map<std::string, int> unopenable_;  // looks since the path was first unopenable
+  std::optional<UnitGate> gate_;
+  std::map<std::string, std::optional<std::string>> labels_;  // of the units being updated
   int started_ = 0;
   int finished_ = 0;
   NoticeFanOut notices_;
@@ -95,11 +104,18 @@ int StationRun::Run() {
   reporter_.Image(options_.file, kept_.checked.image.name, kept_.checked.firmwareText);
   reporter_.Note("SHA-256 " + recorded_.sha256);
   if (options_.record) record_.emplace(*options_.record, options_.file);
+  gate_.emplace(
+      UnitGate::Rules{.scan = options_.scan, .once = options_.once, .places = options_.places},
+      options_.once ? ReadRecord(*options_.record, true) : std::vector<nlohmann::json>{});
   Confirm();
   if (options_.record) {
     reporter_.Note("Recording every unit in " + TerminalText(*options_.record));
   }
   runId_ = NewRunId();
+  reporter_.RunStart(runId_, options_.operatorName, options_.lot);
+  if (options_.scan) {
+    reporter_.Note("Scan each unit's label before plugging it in; a unit with no label waits");
+  }
   reporter_.Note("Waiting for units that the image fits; " +
                  (options_.count ? "the run ends after " + std::to_string(*options_.count) +
                                        (*options_.count == 1 ? " unit" : " units")
@@ -109,6 +125,7 @@ int StationRun::Run() {
   const auto note = [this](const std::string& text) { reporter_.Note(text); };
   for (;;) {
     pool_->Turn([this](const UnitPool::Unit& unit) { Ended(unit); });
+    if (gate_->Scanning()) TakeLabels();
     // Nothing is being written: Ctrl-C, a stop signal, or an output nobody reads ends the run.
     if (pool_->Empty() && (stop_.EndsIdle(note) || stop_.OutputGone())) ending_ = true;
     if (Over()) break;
@@ -143,6 +160,7 @@ void StationRun::Poll() {
     if (pool_->Running(path)) {
       seen->second = {.leftDuringUpdate = true, .cameBack = false};
     } else {
+      gate_->Left(path);
       seen_.erase(seen);
     }
   }
@@ -169,13 +187,55 @@ void StationRun::Arrived(const ListedDevice& device) {
       reporter_.BlockBroken();
     }
   } else if (MayStart()) {
-    pool_->Start(device, ++started_, nullptr);
+    Offer(device);
+  }
+}
+
+void StationRun::Offer(const ListedDevice& device) {
+  const UnitGate::Admission admission = gate_->Admit(device);
+  ChosenDevice row = RowOf(device);
+  row.slot = gate_->SlotOf(device.place).value_or("");
+  switch (admission.kind) {
+    case UnitGate::Admission::Kind::kLeftAlone:
+      reporter_.Skipped(row, admission.reason);
+      return;
+    case UnitGate::Admission::Kind::kNoLabel:
+      reporter_.Note(TerminalText(row.Label()) + ": " + admission.reason +
+                     "; it waits for its label");
+      return;
+    case UnitGate::Admission::Kind::kStart:
+      break;
+  }
+  const int number = ++started_;
+  labels_[device.path] = admission.label;
+  pool_->Start(device, number, nullptr, row.slot);
+  if (!admission.label) return;
+  const std::string where =
+      row.slot.empty() || row.place.empty() ? row.Label() : row.slot + " (" + row.place + ")";
+  reporter_.Note("Label " + TerminalText(*admission.label) + ": unit " + std::to_string(number) +
+                 " at " + TerminalText(where) + "; scan the next unit's label");
+}
+
+void StationRun::TakeLabels() {
+  // An empty line, or the end of the input: nothing more has been typed for now.
+  for (std::optional<std::string> line; (line = stop_.TypedLine()) && !line->empty();) {
+    if (io_.inIsTerminal) reporter_.LineEchoed();
+    if (const std::optional<std::string> said = gate_->Scanned(*line)) reporter_.Note(*said);
+  }
+  while (MayStart()) {
+    const std::optional<ListedDevice> device = gate_->Ready();
+    if (!device) return;
+    Offer(*device);
   }
 }
 
 void StationRun::Ended(const UnitPool::Unit& unit) {
   ++finished_;
   Record(unit);
+  const auto label = labels_.find(unit.device.path);
+  gate_->Ended(unit.device, label->second, unit.worker->End().success(),
+               UtcText(unit.worker->EndedUtc()));
+  labels_.erase(label);
   const auto seen = seen_.find(unit.device.path);
   if (seen == seen_.end() || !seen->second.leftDuringUpdate) return;
   if (seen->second.cameBack) watch_.LookAgain(seen->first);
@@ -191,6 +251,10 @@ void StationRun::Record(const UnitPool::Unit& unit) {
                                   .start = worker.StartedUtc(),
                                   .end = worker.EndedUtc(),
                                   .seconds = worker.Seconds(),
+                                  .operatorName = options_.operatorName,
+                                  .lot = options_.lot,
+                                  .label = labels_.at(unit.device.path),
+                                  .slot = gate_->SlotOf(unit.device.place),
                                   .path = unit.device.path,
                                   .place = unit.device.place,
                                   .manufacturer = unit.device.manufacturer,

@@ -218,7 +218,7 @@ int ManyRun::UpdateAll(const std::vector<ListedDevice>& devices) {
       const ChosenDevice row = RowOf(devices[i]);
       reporter_.Note("Tracing " + row.Label() + " into " + TracePathFor(*options_.trace, row));
     }
-    pool.Start(devices[i], std::nullopt, std::move(traces_[i]), SourceFor(devices[i]));
+    pool.Start(devices[i], std::nullopt, std::move(traces_[i]), {}, SourceFor(devices[i]));
   }
   while (!pool.Empty()) {
     std::this_thread::sleep_for(kLoopPeriod);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/catalog/catalog_source.h"
+#include "cli/record/place_names.h"
 #include "cli/system/cli_io.h"
 #include "hid/platform/hid_platform.h"
 
@@ -60,11 +61,23 @@ struct StationOptions {
   std::string file;
   bool yes = false;
   bool json = false;
-  std::optional<std::string> record;  // --record FILE
-  std::optional<int> count;           // --count N
+  std::optional<std::string> record;        // --record FILE
+  std::optional<int> count;                 // --count N
+  std::optional<std::string> operatorName;  // --operator NAME
+  std::optional<std::string> lot;           // --lot TEXT
+  bool scan = false;                        // --scan: each unit waits for its scanned label
+  bool once = false;                        // --once: a unit the record says was updated is not
+  PlaceNames places;                        // --places PLACE=NAME,...
 };
 // Every unit that the image fits updated as it is plugged in, once per plug-in (cmd_station.cpp).
 int RunStation(const StationOptions& options, CliIo& io, HidPlatform& platform);
+
+struct RecordOptions {
+  std::string file;
+  bool csv = false;
+};
+// What a station's record says: a summary, or the record as CSV (cmd_record.cpp).
+int RunRecord(const RecordOptions& options, CliIo& io);
 
 // The update of several devices side by side, each with its own link, update session and
 // transfer (cmd_update_many.cpp).

@@ -11,8 +11,9 @@ struct ChosenDevice {
   std::string place;    // may be empty: the path then names the device
   std::string product;  // the HID product string
   std::string model;    // what the tool calls it
-  // The name shown in lines and tables: the place, else the path.
-  const std::string& Label() const { return place.empty() ? path : place; }
+  std::string slot;     // the name a station's line gave its place; may be empty
+  // The name shown in lines and tables: the slot, else the place, else the path.
+  const std::string& Label() const { return !slot.empty() ? slot : place.empty() ? path : place; }
 };
 
 }  // namespace brelmox::cli

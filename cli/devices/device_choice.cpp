@@ -10,7 +10,8 @@ ChosenDevice RowOf(const ListedDevice& device) {
   return {.path = device.path,
           .place = device.place,
           .product = device.product.value_or(""),
-          .model = device.modelName};
+          .model = device.modelName,
+          .slot = {}};
 }
 
 std::optional<std::string> WhyLeftAlone(const ListedDevice& device, const FirmwareImage& image) {

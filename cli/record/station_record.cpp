@@ -33,6 +33,10 @@ std::string RecordLine(const UnitRecord& unit, const RecordedImage& image) {
                                        {"outcome", unit.outcome.status},
                                        {"code", unit.outcome.Code()},
                                        {"exitCode", static_cast<int>(unit.outcome.code)},
+                                       {"operator", OrNull(unit.operatorName)},
+                                       {"lot", OrNull(unit.lot)},
+                                       {"label", OrNull(unit.label)},
+                                       {"slot", OrNull(unit.slot)},
                                        {"place", OrNull(unit.place)},
                                        {"path", unit.path},
                                        {"manufacturer", OrNull(unit.manufacturer)},
@@ -45,17 +49,23 @@ std::string RecordLine(const UnitRecord& unit, const RecordedImage& image) {
   return WithoutRawControls(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-bool IsStationRecord(std::istream& text) {
-  bool any = false;
+std::optional<std::vector<nlohmann::json>> RecordLinesOf(std::istream& text) {
+  std::vector<nlohmann::json> lines;
   for (std::string line; std::getline(text, line);) {
-    const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
-    if (!value.is_object()) return false;
+    nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+    if (!value.is_object()) return std::nullopt;
     for (const char* field : {"run", "unit", "result", "outcome"}) {
-      if (!value.contains(field)) return false;
+      if (!value.contains(field)) return std::nullopt;
     }
-    any = true;
+    lines.push_back(std::move(value));
   }
-  return any && !text.bad();
+  if (text.bad()) return std::nullopt;
+  return lines;
+}
+
+bool IsStationRecord(std::istream& text) {
+  const std::optional<std::vector<nlohmann::json>> lines = RecordLinesOf(text);
+  return lines && !lines->empty();
 }
 
 std::string UtcText(std::chrono::system_clock::time_point when) {

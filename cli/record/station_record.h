@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <istream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/run/device_update.h"
 
@@ -24,6 +26,11 @@ struct UnitRecord {
   std::chrono::system_clock::time_point start;
   std::chrono::system_clock::time_point end;
   double seconds = 0;
+  // Given by the line's people: nullopt when not given.
+  std::optional<std::string> operatorName;
+  std::optional<std::string> lot;
+  std::optional<std::string> label;  // scanned for this unit
+  std::optional<std::string> slot;   // the name of its place
   std::string path;
   std::string place;  // empty when the system cannot tell
   // As the device reports them; nullopt when they cannot be read or the system gives none.
@@ -37,8 +44,12 @@ struct UnitRecord {
 // The record's line for the unit, without its line break.
 std::string RecordLine(const UnitRecord& unit, const RecordedImage& image);
 
-// Whether the text is a record that the next lines may be appended to: every line a JSON object
-// with the fields every record line has (run, unit, result, outcome).
+// The record's lines, each a JSON object with the fields every record line has (run, unit,
+// result, outcome); nullopt when the text is not a record (or cannot be read to its end).
+std::optional<std::vector<nlohmann::json>> RecordLinesOf(std::istream& text);
+
+// Whether the text is a record that the next lines may be appended to: at least one line, all
+// of them record lines.
 bool IsStationRecord(std::istream& text);
 
 // "2024-05-01T09:30:12.345Z".

@@ -147,17 +147,36 @@ void MultiReporter::Skipped(const ChosenDevice& device, const std::string& reaso
   ++leftAlone_;
   changed_ = true;
   if (form_ == Form::kJson) {
-    PrintJsonLine(out_, {{"event", "skip"},
-                         {"path", device.path},
-                         {"place", TextOrNull(device.place)},
-                         {"model", device.model},
-                         {"reason", reason}});
+    nlohmann::json skip = {{"event", "skip"},
+                           {"path", device.path},
+                           {"place", TextOrNull(device.place)},
+                           {"model", device.model},
+                           {"reason", reason}};
+    if (!device.slot.empty()) skip["slot"] = device.slot;
+    PrintJsonLine(out_, skip);
     return;
   }
   ClearBlock();
   out_ << "Left alone: " << TerminalText(device.Label()) << " (" << device.model << ", "
        << TerminalText(device.path) << "): " << reason << '\n'
        << std::flush;
+}
+
+void MultiReporter::RunStart(const std::string& run, const std::optional<std::string>& operatorName,
+                             const std::optional<std::string>& lot) {
+  std::lock_guard lock(mutex_);
+  if (form_ == Form::kJson) {
+    PrintJsonLine(out_, {{"event", "run"},
+                         {"run", run},
+                         {"operator", operatorName ? nlohmann::json(*operatorName) : nullptr},
+                         {"lot", lot ? nlohmann::json(*lot) : nullptr}});
+    return;
+  }
+  ClearBlock();
+  out_ << "Run " << run;
+  if (operatorName) out_ << ", operator " << TerminalText(*operatorName);
+  if (lot) out_ << ", lot " << TerminalText(*lot);
+  out_ << '\n' << std::flush;
 }
 
 void MultiReporter::Note(const std::string& text) {
@@ -291,6 +310,11 @@ void MultiReporter::Pause(bool paused) {
   paused_ = paused;
 }
 
+void MultiReporter::LineEchoed() {
+  std::lock_guard lock(mutex_);
+  if (form_ == Form::kTerminal && drawnLines_ > 0) ++drawnLines_;
+}
+
 void MultiReporter::BlockBroken() {
   std::lock_guard lock(mutex_);
   drawnLines_ = 0;
@@ -412,6 +436,7 @@ void MultiReporter::PrintJson(std::size_t index, nlohmann::json object) {
   const Row& row = rows_.at(index);
   object["path"] = row.device.path;
   object["place"] = TextOrNull(row.device.place);
+  if (!row.device.slot.empty()) object["slot"] = row.device.slot;
   if (row.unit) object["unit"] = *row.unit;
   PrintJsonLine(out_, object);
 }

@@ -42,6 +42,9 @@ class MultiReporter {
   void Waiting(std::optional<double> seconds, int wanted);
   // A device left alone, and why ("the image does not fit it").
   void Skipped(const ChosenDevice& device, const std::string& reason);
+  // A station's run begins: its id, and who runs it on which lot when they were given.
+  void RunStart(const std::string& run, const std::optional<std::string>& operatorName,
+                const std::optional<std::string>& lot);
   // A remark in plain words; on a terminal it goes above the device lines.
   void Note(const std::string& text);
 
@@ -57,6 +60,9 @@ class MultiReporter {
   void Redraw(bool force = false);
   // Something else was written to the terminal (a question): the lines start afresh below it.
   void BlockBroken();
+  // A line was typed on the terminal (a scanned label): its echo stands under the lines, and the
+  // next redraw takes it off with them.
+  void LineEchoed();
   // While `paused`, Redraw draws nothing unless forced: a question on the screen stays until it
   // is answered.
   void Pause(bool paused);

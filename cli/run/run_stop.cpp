@@ -60,6 +60,11 @@ RunStop::Step RunStop::Poll(const Note& note) {
   return Step::kAsked;
 }
 
+std::optional<std::string> RunStop::TypedLine() {
+  if (asking_) return std::nullopt;
+  return answers_.Poll();
+}
+
 bool RunStop::EndsIdle(const Note& note) {
   // Nothing is being written: Ctrl-C ends the run without asking.
   if (TakeInterrupts() > 0 || Signalled()) return true;

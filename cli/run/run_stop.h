@@ -43,6 +43,9 @@ class RunStop {
   // One turn of the loop while no unit is being written: whether the run is to end now (Ctrl-C,
   // a stop signal, or a yes to a question asked while the last unit ran).
   bool EndsIdle(const Note& note);
+  // A line typed while no question waits for its answer (a scanned label); nullopt when no whole
+  // line has arrived, "" for an empty one or at the end of the input.
+  std::optional<std::string> TypedLine();
   // The question is on the screen, waiting for its answer: redraws leave it alone meanwhile.
   bool Asking() const { return asking_; }
   // Standard output failed (its reader went away, `| head`): nobody sees what the run prints.

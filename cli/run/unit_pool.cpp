@@ -18,8 +18,10 @@ UnitPool::~UnitPool() {
 }
 
 void UnitPool::Start(const ListedDevice& device, std::optional<int> number,
-                     std::unique_ptr<TraceLog> trace, const ImageSource* image) {
-  const ChosenDevice row = RowOf(device);
+                     std::unique_ptr<TraceLog> trace, const std::string& slot,
+                     const ImageSource* image) {
+  ChosenDevice row = RowOf(device);
+  row.slot = slot;
   Unit unit{
       .worker = nullptr, .row = reporter_.Add(row, number), .number = number, .device = device};
   unit.worker = std::make_unique<DeviceWorker>(platform_, notices_, row, image ? *image : image_,

@@ -38,10 +38,11 @@ class UnitPool {
   UnitPool(const UnitPool&) = delete;
   UnitPool& operator=(const UnitPool&) = delete;
 
-  // Adds the device's line and starts writing it, with its own trace (may be null) and, when
-  // `image` is not null, an image of its own instead of the pool's (it must outlive the pool).
+  // Adds the device's line and starts writing it, with its own trace (may be null); the line
+  // names it by `slot` when that is given. When `image` is not null, the unit is written with
+  // an image of its own instead of the pool's (it must outlive the pool).
   void Start(const ListedDevice& device, std::optional<int> number, std::unique_ptr<TraceLog> trace,
-             const ImageSource* image = nullptr);
+             const std::string& slot = {}, const ImageSource* image = nullptr);
   // One turn of the run's loop: each unit that ended gets its line's end and is handed to
   // `ended`, then the stop is looked at and the table redrawn.
   void Turn(const Ended& ended);

@@ -48,6 +48,10 @@ expect "" brelmox station --latest ""
 expect make brelmox catalog ma
 expect --record brelmox station --rec
 expect --count brelmox station --co
+expect --places brelmox station --pl
+expect --scan brelmox station --sc
+expect record brelmox rec
+expect --csv brelmox record --c
 expect --simulate=KV874C brelmox station --simulate=KV8
 expect sim://hid/1 brelmox update --device ""
 expect 1-1.2 brelmox update --device 1-1

@@ -130,7 +130,7 @@ TEST_F(CliTest, EachRefusalNamesTheBadItemAndWhy) {
       {{"frobnicate"},
        kExitUsage,
        "brelmox: unknown command \"frobnicate\"; first choose one of list, info, pack, doctor, "
-       "update, station, catalog (see brelmox --help)\n",
+       "update, station, record, catalog (see brelmox --help)\n",
        "unexpected-argument"},
       {{"update", image},
        kExitUsage,
@@ -230,7 +230,7 @@ TEST_F(CliTest, ASymbolicLinkLoopIsToldAsOne) {
 // --help of every command in the tool's words, fitting an 80-column terminal.
 TEST_F(CliTest, HelpSpeaksTheToolsWordsWithin80Columns) {
   for (const std::string command :
-       {"", "list", "info", "pack", "doctor", "update", "station", "catalog"}) {
+       {"", "list", "info", "pack", "doctor", "update", "station", "record", "catalog"}) {
     SCOPED_TRACE(command);
     out_.str("");
     std::vector<std::string> args = {"--help"};

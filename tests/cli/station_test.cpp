@@ -4,6 +4,7 @@
 // on the bus, failures, an unwritable record and Ctrl-C. The test acts on what the tool writes
 // (its JSON events) and checks the record line by line.
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "cli/record/sha256.h"
+#include "cli/run/multi_reporter.h"
 #include "cli/text/exit_codes.h"
 #include "tests/support/cli_fixture.h"
 
@@ -194,6 +196,21 @@ TEST(Sha256, IsTheStandardDigest) {
   const std::string abc = "abc";
   EXPECT_EQ(Sha256Hex({reinterpret_cast<const std::uint8_t*>(abc.data()), abc.size()}),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+// A label scanned on the terminal while the units' lines are drawn is echoed under them: the
+// next redraw goes up over the echo too, so no old line is left standing on the screen.
+TEST(StationScreen, ALabelTypedUnderTheLinesIsTakenOffWithThem) {
+  std::ostringstream out;
+  std::ostringstream err;
+  const CliIo io{.out = out, .err = err, .inIsTerminal = true, .outIsTerminal = true};
+  MultiReporter reporter(io, false, MultiReporter::Layout::kStation);
+  reporter.Add({.path = "p", .place = "1-1", .product = "KV874C DFU", .model = "m", .slot = ""}, 1);
+  reporter.Redraw(true);  // the unit's line and the tally
+  out.str("");
+  reporter.LineEchoed();
+  reporter.Redraw(true);
+  EXPECT_TRUE(out.str().starts_with("\x1b[3A")) << out.str();
 }
 
 // Ten units plugged into the same socket one after another, each leaving the bus after its
@@ -544,6 +561,183 @@ TEST_F(StationTest, AsksOnceOrRefusesWithoutATerminal) {
 
   EXPECT_EQ(Run({"station", "--yes", "--count", "0", image_}), kExitUsage);
   EXPECT_EQ(Run({"station", "--yes", (dir_ / "missing.dfu").string()}), kExitImageRefused);
+}
+
+// Who ran the line, the lot and the slots' names go into every line, and the run's first event
+// names them with the run's id; the raw place stays beside the slot's name, and a place the line
+// did not name has none.
+TEST_F(StationTest, TheRecordNamesTheOperatorTheLotAndTheSlots) {
+  Launch({"--record", record_, "--count", "3", "--operator", "Ana Lima", "--lot", "L-17/B",
+          "--places", "11-1=slot1,11-2=slot2"});
+  for (const char* place : {"11-1", "11-2", "11-3"}) Plug(place);
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 3u);
+  ExpectRunFields(record);
+  std::map<std::string, nlohmann::json> byPlace;
+  for (const nlohmann::json& line : record) {
+    EXPECT_EQ(line["operator"], "Ana Lima");
+    EXPECT_EQ(line["lot"], "L-17/B");
+    EXPECT_TRUE(line["label"].is_null());
+    byPlace[line["place"]] = line;
+  }
+  EXPECT_EQ(byPlace["11-1"]["slot"], "slot1");
+  EXPECT_EQ(byPlace["11-2"]["slot"], "slot2");
+  EXPECT_TRUE(byPlace["11-3"]["slot"].is_null());
+
+  const std::vector<nlohmann::json> events = lines_.All();
+  const auto run = std::find_if(events.begin(), events.end(),
+                                [](const nlohmann::json& line) { return line["event"] == "run"; });
+  ASSERT_NE(run, events.end());
+  EXPECT_EQ((*run)["run"], record[0]["run"]);
+  EXPECT_EQ((*run)["operator"], "Ana Lima");
+  EXPECT_EQ((*run)["lot"], "L-17/B");
+  for (const nlohmann::json& line : events) {
+    if (line["event"] != "end") continue;
+    EXPECT_EQ(line.value("slot", ""), byPlace[line["place"]]["slot"].is_null()
+                                          ? ""
+                                          : byPlace[line["place"]]["slot"].get<std::string>());
+  }
+}
+
+// A text that would break the record, the screen or a spreadsheet's row is refused before
+// anything is written, saying why.
+TEST_F(StationTest, RefusesTextsThatCannotGoIntoTheRecord) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--operator", "Ana\x1b[2J"},
+       "--operator: \"Ana\\x1B[2J\" cannot go into the record: it holds a control character"},
+      {{"--operator", "Ana\xC2\x9B"}, "it holds a control character"},
+      {{"--operator", "Ana\xC3("}, "it is not UTF-8 text"},
+      {{"--lot", std::string(65, 'x')},
+       "--lot: \"" + std::string(65, 'x') +
+           "\" cannot go into the record: longer than 64 "
+           "characters"},
+      {{"--lot", " L-17"}, "it begins or ends with a space"},
+      {{"--places", "11-1"}, "--places: \"11-1\" is not PLACE=NAME (1-1.2=slot1)"},
+      {{"--places", "11-1=a,11-1=b"}, "--places: 11-1 is named twice"},
+      {{"--places", "11-1=a,11-2=a"}, "--places: two places are named a"},
+      {{"--places", "11-1=a,"}, "--places: \"\" is not PLACE=NAME"},
+      {{"--places", "11-1=" + std::string(33, 's')}, "longer than 32 characters"},
+      {{"--once"}, "--once reads the record to see which units were updated: give --record"},
+  };
+  auto unit = Plug("11-9");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.args.front() + " " + test.args.back());
+    err_.str("");
+    std::vector<std::string> args = {"station", "--yes", image_};
+    args.insert(args.end(), test.args.begin(), test.args.end());
+    EXPECT_EQ(Run(args), kExitUsage);
+    EXPECT_THAT(err_.str(), HasSubstr(test.message));
+  }
+  EXPECT_EQ(unit->ReportsReceived(), 0u);
+}
+
+// Labels scanned before their units arrive: each unit is bound to the next label, in the order
+// they were typed, and its place is shown beside it; a label scanned twice is refused.
+TEST_F(StationTest, ScannedLabelsBindTheNextUnits) {
+  Type("BOX-1\nBOX-1\n\nBOX-2\n");
+  Launch({"--record", record_, "--count", "2", "--scan", "--places", "12-1=slot1"});
+  Plug("12-1");
+  ASSERT_FALSE(WaitForEnd(1).is_null()) << err_.str();
+  Plug("12-2");
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+
+  std::map<std::string, nlohmann::json> byPlace;
+  for (const nlohmann::json& line : RecordLines()) byPlace[line["place"]] = line;
+  EXPECT_EQ(byPlace["12-1"]["label"], "BOX-1");
+  EXPECT_EQ(byPlace["12-2"]["label"], "BOX-2");
+  std::vector<std::string> notes;
+  for (const nlohmann::json& line : lines_.All()) {
+    if (line["event"] == "note") notes.push_back(line["text"]);
+  }
+  EXPECT_THAT(notes, ::testing::IsSupersetOf(
+                         {"Label BOX-1 refused: it was already scanned in this run; each label "
+                          "is used once",
+                          "Label BOX-1: unit 1 at slot1 (12-1); scan the next unit's label",
+                          "Label BOX-2: unit 2 at 12-2; scan the next unit's label"}));
+}
+
+// A unit that arrives with no label waiting is left alone, saying so, until a label is scanned;
+// then it is updated under that label. A label that cannot go into the record binds nothing.
+TEST_F(StationTest, AUnitWithNoLabelWaitsForOne) {
+  TypingPipe scanner = OpenTypingPipe();
+  ASSERT_GE(scanner.read, 0);
+  io_.inFd = scanner.read;
+  Launch({"--record", record_, "--count", "1", "--scan"});
+  auto unit = Plug("13-1");
+  const auto note = [this](const std::string& text) {
+    return lines_.WaitFor([&](const nlohmann::json& line) {
+      return line.value("event", "") == "note" && line.value("text", "").starts_with(text);
+    });
+  };
+  ASSERT_FALSE(note("13-1: no label scanned; it waits for its label").is_null()) << err_.str();
+  ASSERT_TRUE(scanner.Type("BAD\x1b[2J\n"));
+  ASSERT_FALSE(note("Label BAD\\x1B[2J refused (it holds a control character)").is_null());
+  EXPECT_EQ(unit->ReportsReceived(), 0u);
+  ASSERT_TRUE(scanner.Type("SN 13/\xC3\x98\r\n"));  // a scanner that ends with CR LF
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+  scanner.Close();
+
+  EXPECT_EQ(unit->Model().Payload(), Payload(kPayload));
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 1u);
+  EXPECT_EQ(record[0]["label"], "SN 13/\xC3\x98");
+}
+
+// --once: a unit whose serial number the record holds as updated is left alone, saying when, and
+// so is a label whose unit was updated; a unit that failed before is updated, and one updated in
+// this run is not written again when it is plugged in anew.
+TEST_F(StationTest, OnceLeavesAloneTheUnitsTheRecordHoldsAsUpdated) {
+  std::ofstream(record_)
+      << R"({"run":"r1","unit":1,"end":"2027-01-02T10:00:00.500Z","result":"success",)"
+      << R"("outcome":"Updated successfully.","serial":"QV-1","label":"BOX-9"})" << '\n'
+      << R"({"run":"r1","unit":2,"end":"2027-01-02T10:01:00.000Z","result":"failure",)"
+      << R"("outcome":"Time out.","serial":"QV-2","label":"BOX-2"})" << '\n';
+  Type("BOX-9\nBOX-2\nBOX-3\n");
+  Launch({"--record", record_, "--count", "2", "--once", "--scan"});
+  const auto plug = [this](const char16_t* serial, const std::string& place) {
+    auto unit = std::make_shared<SimUpdateDevice>();
+    devices_.push_back(unit);
+    ids_[unit.get()] = bus_.Plug({.serial = serial, .place = place}, unit);
+    return unit;
+  };
+  const auto skipAt = [this](const std::string& place) {
+    return lines_.WaitFor([&](const nlohmann::json& line) {
+      return line.value("event", "") == "skip" && line.value("place", "") == place;
+    });
+  };
+  auto updatedBefore = plug(u"QV-1", "14-1");
+  const nlohmann::json before = skipAt("14-1");
+  EXPECT_EQ(before["reason"], "already updated on 2027-01-02 10:00:00 UTC");
+  auto failedBefore = plug(u"QV-2", "14-2");
+  ASSERT_FALSE(WaitForEnd(1).is_null()) << err_.str();
+  Unplug(failedBefore);
+  auto again = plug(u"QV-2", "14-2");
+  EXPECT_THAT(skipAt("14-2")["reason"].get<std::string>(), HasSubstr("already updated on 20"));
+  auto fresh = plug(u"QV-3", "14-3");
+  ASSERT_EQ(Finish(), kExitSuccess) << err_.str();
+
+  EXPECT_EQ(updatedBefore->ReportsReceived(), 0u);
+  EXPECT_EQ(again->ReportsReceived(), 0u);
+  EXPECT_EQ(failedBefore->Model().Payload(), Payload(kPayload));
+  EXPECT_EQ(fresh->Model().Payload(), Payload(kPayload));
+  const std::vector<nlohmann::json> record = RecordLines();
+  ASSERT_EQ(record.size(), 4u);
+  EXPECT_EQ(record[2]["serial"], "QV-2");
+  EXPECT_EQ(record[2]["label"], "BOX-2");
+  EXPECT_EQ(record[3]["serial"], "QV-3");
+  EXPECT_EQ(record[3]["label"], "BOX-3");
+  bool refused = false;
+  for (const nlohmann::json& line : lines_.All()) {
+    refused |= line.value("text", "") ==
+               "Label BOX-9 refused: its unit was already updated on 2027-01-02 10:00:00 UTC";
+  }
+  EXPECT_TRUE(refused);
 }
 
 }  // namespace

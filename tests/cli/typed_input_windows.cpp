@@ -16,3 +16,19 @@ int TypedInput(const std::string& text) {
   }
   return ends[0];
 }
+
+TypingPipe OpenTypingPipe() {
+  int ends[2];
+  if (_pipe(ends, 65536, _O_BINARY) != 0) return {};
+  return {.read = ends[0], .write = ends[1]};
+}
+
+bool TypingPipe::Type(const std::string& text) const {
+  return write >= 0 && _write(write, text.data(), static_cast<unsigned>(text.size())) ==
+                           static_cast<int>(text.size());
+}
+
+void TypingPipe::Close() {
+  if (write >= 0) _close(write);
+  write = -1;
+}

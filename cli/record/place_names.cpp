@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#include "cli/record/place_names.h"
+
+#include <algorithm>
+
+#include "cli/record/record_texts.h"
+#include "cli/text/cli_error.h"
+#include "cli/text/terminal_text.h"
+
+namespace brelmox::cli {
+
+namespace {
+
+[[noreturn]] void Refuse(const std::string& why) {
+  throw CliError(kExitUsage, error_code::kBadValue, "--places: " + why);
+}
+
+}  // namespace
+
+PlaceNames ReadPlaceNames(const std::string& text) {
+  PlaceNames names;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t comma = std::min(text.find(',', from), text.size());
+    const std::string pair = text.substr(from, comma - from);
+    const std::size_t equals = pair.find('=');
+    if (equals == std::string::npos) {
+      Refuse("\"" + TerminalText(pair) + "\" is not PLACE=NAME (1-1.2=slot1)");
+    }
+    const std::string place = pair.substr(0, equals);
+    const std::string name = pair.substr(equals + 1);
+    RequireRecordText("--places", place);
+    RequireRecordText("--places", name, kPlaceNameMost);
+    if (name.find('=') != std::string::npos) {
+      Refuse("\"" + TerminalText(pair) + "\" is not PLACE=NAME (1-1.2=slot1)");
+    }
+    if (names.contains(place)) Refuse(TerminalText(place) + " is named twice");
+    if (std::any_of(names.begin(), names.end(),
+                    [&](const auto& entry) { return entry.second == name; })) {
+      Refuse("two places are named " + TerminalText(name));
+    }
+    names.emplace(place, name);
+    if (comma == text.size()) return names;
+    from = comma + 1;
+  }
+}
+
+}  // namespace brelmox::cli
