@@ -22,11 +22,16 @@ using ::testing::Not;
 class ClosingOutput final : public std::streambuf {
  public:
   std::atomic<bool> closed{false};
+  // A write was refused after the close: what tells the tool that nobody reads it any more.
+  std::atomic<bool> refused{false};
   std::string text;
 
  private:
   int overflow(int c) override {
-    if (closed.load()) return traits_type::eof();
+    if (closed.load()) {
+      refused.store(true);
+      return traits_type::eof();
+    }
     if (c != traits_type::eof()) text += static_cast<char>(c);
     return c;
   }
@@ -163,11 +168,13 @@ TEST_F(CliTest, AClosedOutputLetsTheUnitBeingWrittenFinish) {
     std::shared_ptr<SimUpdateDevice> later;
     std::thread plugger;
     if (station) {
-      // Plugged once the first unit is being written and the output is gone.
+      // Plugged once the first unit is being written and the tool has found its output gone
+      // (by a write refused: the station hears of an arrival at once, and a reader that went
+      // away is known only when the tool next writes).
       later = std::make_shared<SimUpdateDevice>();
       devices_.push_back(later);
       plugger = std::thread([&] {
-        while (!output.closed.load()) std::this_thread::yield();
+        while (!output.refused.load()) std::this_thread::yield();
         bus.Plug({.place = "4-2"}, later);
       });
     }
