@@ -121,11 +121,14 @@ class MainWindowRunner {
   }
   ~MainWindowRunner() {
     if (thread_.joinable()) {
-      // A box still open over the window (About, a message) first, then the window.
-      for (HWND other : WindowsOfThread(ThreadId())) {
-        if (other != Window() && IsWindowVisible(other)) PostMessageA(other, WM_CLOSE, 0, 0);
-      }
+      // A box still open over the window (About, a message) first, then the window, whose
+      // question in mid-update is answered Yes as it opens.
+      CloseBoxes();
       if (HWND window = window_.load()) PostMessageA(window, WM_CLOSE, 0, 0);
+      WaitUntil([this] {
+        CloseBoxes();
+        return ended_.load();
+      });
       thread_.join();
     }
     if (device) device->Stop();
@@ -213,6 +216,18 @@ class MainWindowRunner {
   std::optional<std::string> openFile;  // the program's FILE, set before Start
 
  private:
+  // Closes each box over the window: Yes to a question, else as its close box does.
+  void CloseBoxes() const {
+    for (HWND other : WindowsOfThread(ThreadId())) {
+      if (other == Window() || !IsWindowVisible(other)) continue;
+      if (GetDlgItem(other, IDYES) != nullptr) {
+        PostMessageA(other, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+      } else {
+        PostMessageA(other, WM_CLOSE, 0, 0);
+      }
+    }
+  }
+
   const bool runTimers_;
   mutable std::mutex sleepsMutex_;
   std::vector<std::chrono::milliseconds> sleeps_;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hid/platform/windows/win32_texts.h"
@@ -58,6 +59,27 @@ std::vector<std::string> DroppedFiles(HDROP drop) {
   }
   DragFinish(drop);
   return files;
+}
+
+// The dialog boxes of this thread that `owner` owns.
+std::vector<HWND> OwnedBoxes(HWND owner) {
+  struct Search {
+    HWND owner;
+    std::vector<HWND> boxes;
+  } search{owner, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) {
+        auto& s = *reinterpret_cast<Search*>(found);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (GetWindow(window, GW_OWNER) == s.owner && std::string_view(className) == "#32770") {
+          s.boxes.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.boxes;
 }
 
 std::string ProgramName() {
@@ -125,6 +147,14 @@ BOOL CQuorlanDlg::OnInitDialog() {
   // Once the window is up, so that a message box about a refused file has it as its owner.
   if (options_.openFile) PostMessageA(Window(), kOpenFileMessage, 0, 0);
   return TRUE;
+}
+
+void CQuorlanDlg::OnOK() {
+  if (shell_.ConfirmClose()) DialogBase::OnOK();
+}
+
+void CQuorlanDlg::OnCancel() {
+  if (shell_.ConfirmClose()) DialogBase::OnCancel();
 }
 
 void CQuorlanDlg::EndDialog(INT_PTR result) {
@@ -211,6 +241,17 @@ void CQuorlanDlg::Host::FocusControl(int controlId) {
                reinterpret_cast<WPARAM>(GetDlgItem(dialog_.Window(), controlId)), TRUE);
 }
 
+bool CQuorlanDlg::Host::AskYesNo(std::string_view question) {
+  return MessageBoxA(dialog_.Window(), std::string(question).c_str(), ProgramName().c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void CQuorlanDlg::Host::WithdrawQuestion() {
+  // The question is the one box the window thread shows over the window while an update runs;
+  // it may not be visible yet.
+  for (HWND box : OwnedBoxes(dialog_.Window())) ::EndDialog(box, IDNO);
+}
+
 void CQuorlanDlg::SetText(WindowItem item, std::string_view text, bool news) {
   if (liveRegions_) {
     liveRegions_->SetText(ControlOf(item), text, news);
@@ -266,6 +307,7 @@ MessageResult CQuorlanDlg::OnDeviceChange(WPARAM wParam, LPARAM lParam) {
 }
 
 MessageResult CQuorlanDlg::OnClose(WPARAM, LPARAM) {
+  if (!shell_.ConfirmClose()) return Handled(0);
   shell_.OnCloseBox();
   return kNotHandled;  // the system's closing raises Cancel
 }
