@@ -142,13 +142,16 @@ class MainWindowRunner {
     deviceId = bus.Plug({}, device);
   }
 
-  // Opens the window; Browse then "chooses" whatever `chosenFile` holds (nothing: cancelled).
+  // Opens the window; Browse then "chooses" whatever `chosenFile` holds (nothing: cancelled),
+  // unless the system's dialog was asked for.
   // Returns once the window is there, or its thread has ended without one.
   void Start() {
     thread_ = std::thread([this] {
       threadId_ = GetCurrentThreadId();
       win32::MainWindowOptions options;
-      options.chooseFile = [this](const FileDialogRequest&) { return chosenFile; };
+      if (!systemFileDialog) {
+        options.chooseFile = [this](const FileDialogRequest&) { return chosenFile; };
+      }
       options.runTimers = runTimers_;
       options.openFile = openFile;
       options.logic.sleep = [this](std::chrono::milliseconds wait) {
@@ -213,6 +216,7 @@ class MainWindowRunner {
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;
   std::optional<std::string> chosenFile;
+  bool systemFileDialog = false;        // set before Start: Browse opens the system's open dialog
   std::optional<std::string> openFile;  // the program's FILE, set before Start
 
  private:

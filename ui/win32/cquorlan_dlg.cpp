@@ -219,7 +219,10 @@ std::optional<std::string> CQuorlanDlg::Host::ChooseFile(const FileDialogRequest
   const std::string& folder = dialog_.options_.browseDirectory;
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = title.c_str();
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  // The working folder stays as it was: one browsed to (a USB stick's) is not held busy while
+  // the program runs, and the sample's folder can go at exit.
+  dialog.Flags =
+      OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameA(&dialog)) return std::nullopt;
   return std::string(path);
 }
