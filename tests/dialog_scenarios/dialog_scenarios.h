@@ -528,17 +528,17 @@ inline void KeyboardStartedUpdate(DialogDriver& d) {
   ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles once the window has ended");
 }
 
-// Keyboard only: Tab goes round Browse, Start and About in the template's order, and Enter and
-// Space each press the button with the focus.
+// Keyboard only: Tab goes round Browse, Start, About and the maker's link in the template's
+// order, and Enter and Space each press the button with the focus.
 inline void KeyboardPressesEachButton(DialogDriver& d) {
   d.Plug(HoldingAnswers());
   d.Tick(kDeviceTimer);
   const auto tabTo = [&](int id) {
-    for (int tabs = 0; tabs < 4 && d.FocusedControl() != id; ++tabs) d.PressKey(Key::kTab);
+    for (int tabs = 0; tabs < 5 && d.FocusedControl() != id; ++tabs) d.PressKey(Key::kTab);
     ExpectEq(d, d.FocusedControl(), id, "Tab reaches the control");
   };
   tabTo(control::kBrowse);
-  for (int next : {control::kAbout, control::kBrowse}) {
+  for (int next : {control::kAbout, control::kWebLink, control::kBrowse}) {
     Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
     ExpectEq(d, d.FocusedControl(), next, "Tab's next control while Start is off");
   }
@@ -552,7 +552,7 @@ inline void KeyboardPressesEachButton(DialogDriver& d) {
   d.Tick(kDeviceTimer);
 
   tabTo(control::kBrowse);
-  for (int next : {control::kStart, control::kAbout, control::kBrowse}) {
+  for (int next : {control::kStart, control::kAbout, control::kWebLink, control::kBrowse}) {
     Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
     ExpectEq(d, d.FocusedControl(), next, "Tab's next control in the template's order");
   }

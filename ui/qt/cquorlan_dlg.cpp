@@ -90,8 +90,8 @@ void CQuorlanDlg::CreateControls() {
   QWidget* previous = nullptr;
   for (const ControlTemplate& control : kMainWindowControls) {
     QWidget* widget = CreateControl(control, this, units);
-    // Template order is tab order; only the push buttons take the focus.
-    if (control.kind == ControlKind::kPushButton) {
+    // Template order is tab order; only the push buttons and the link take the focus.
+    if (control.kind == ControlKind::kPushButton || control.kind == ControlKind::kLink) {
       if (previous != nullptr) setTabOrder(previous, widget);
       previous = widget;
     }

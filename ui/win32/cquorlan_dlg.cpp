@@ -143,6 +143,7 @@ BOOL CQuorlanDlg::OnInitDialog() {
   liveRegions_ = std::make_unique<LiveRegions>(Window(), kSpokenTexts);
   shell_.Open();
   handCursor_ = LoadHandCursor();
+  LetKeysPressLink(GetDlgItem(Window(), control::kWebLink));
   DragAcceptFiles(Window(), TRUE);
   // Once the window is up, so that a message box about a refused file has it as its owner.
   if (options_.openFile) PostMessageA(Window(), kOpenFileMessage, 0, 0);
