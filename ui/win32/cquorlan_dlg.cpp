@@ -15,6 +15,7 @@
 #include "ui/win32/about_update.h"
 #include "ui/win32/link_text.h"
 #include "ui/win32/screen_scale.h"
+#include "ui/win32/tab_stops.h"
 
 namespace brelmox::win32 {
 namespace {
@@ -144,6 +145,7 @@ BOOL CQuorlanDlg::OnInitDialog() {
   shell_.Open();
   handCursor_ = LoadHandCursor();
   LetKeysPressLink(GetDlgItem(Window(), control::kWebLink));
+  DrawTabsAtDialogStops(GetDlgItem(Window(), control::kFirmwareText));
   DragAcceptFiles(Window(), TRUE);
   // Once the window is up, so that a message box about a refused file has it as its owner.
   if (options_.openFile) PostMessageA(Window(), kOpenFileMessage, 0, 0);
