@@ -195,7 +195,7 @@ class DialogShell {
   DialogHost& host_;
   UpdateEndWatch updateEndWatch_{*this};
   bool questionUp_ = false;   // the close question is shown
-  bool closeAgreed_ = false;  // a close was allowed; the window is ending
+  bool closeAgreed_ = false;  // the owner agreed to stop the update; the window is ending
   PostedWindow posted_;
   WindowWords words_;
   ThreadedLink link_;
