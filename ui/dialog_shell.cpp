@@ -7,13 +7,12 @@ namespace brelmox {
 DialogShell::DialogShell(HidPlatform& platform, MainWindow& screen, DialogHost& host,
                          std::function<void()> wake, MainDialogOptions options)
     : host_(host),
-      focusKeeper_(screen, host),
       posted_(
-          focusKeeper_, [this](const DeviceNotice& notice) { session_.OnDeviceChange(notice); },
+          screen, [this](const DeviceNotice& notice) { session_.OnDeviceChange(notice); },
           std::move(wake)),
       words_(posted_),
       link_(platform, posted_, std::move(options.sleep)),
-      session_(link_, {&words_, options.events},
+      session_(link_, {&words_, &updateEndWatch_, options.events},
                {.observer = options.observer, .supportLog = options.supportLog, .timers = &host}) {}
 
 void DialogShell::Open() {
@@ -40,6 +39,10 @@ void DialogShell::OnStartClicked() {
   // its lock, and the notice enters the session again.
   posted_.ApplyQueued();
   session_.OnStartClicked();
+  if (session_.Updating()) {
+    updateEndWatch_.Began();
+    FocusOnProgress();
+  }
 }
 
 void DialogShell::OnBrowseClicked() {
@@ -61,6 +64,16 @@ void DialogShell::OnAboutClicked() {
   if (!session_.Updating()) host_.ShowAboutBox();
 }
 
+bool DialogShell::ConfirmClose() {
+  if (closeAgreed_) return true;
+  if (questionUp_) return false;  // a second request while the question is up waits for it
+  if (!session_.Updating()) return true;
+  questionUp_ = true;
+  closeAgreed_ = host_.AskYesNo(kCloseQuestion);
+  questionUp_ = false;
+  return closeAgreed_;
+}
+
 void DialogShell::OnCloseBox() {
   session_.OnClose();
 }
@@ -69,18 +82,43 @@ void DialogShell::End() {
   session_.End();
 }
 
-void DialogShell::FocusKeeper::Enable(WindowItem item, bool enabled) {
-  const int controlId = ControlOf(item);
-  if (!enabled && controlId != control::kInstructions && host_.FocusedControl() == controlId) {
-    host_.FocusControl(control::kInstructions);
-    parked_ = true;
+namespace {
+
+bool IsButton(int controlId) {
+  return controlId == control::kBrowse || controlId == control::kStart ||
+         controlId == control::kAbout;
+}
+
+}  // namespace
+
+void DialogShell::FocusOnProgress() {
+  const int focused = host_.FocusedControl();
+  if (focused == 0 || IsButton(focused)) host_.FocusControl(control::kProgressBar);
+}
+
+void DialogShell::UpdateEndWatch::OnButtons(const ButtonStates& buttons) {
+  if (buttons.updating) {
+    // Another button may have taken the focus between Start and this refresh.
+    shell_.FocusOnProgress();
+    return;
   }
-  screen_.Enable(item, enabled);
-  if (enabled && parked_ && (controlId == control::kStart || controlId == control::kBrowse)) {
-    // Where the user has put the focus meanwhile, it stays.
-    if (host_.FocusedControl() == control::kInstructions) host_.FocusControl(controlId);
-    parked_ = false;
+  // Without a device Start keeps the state the update left it in: off.
+  const bool startOn = buttons.matched && buttons.start;
+  if (!returnFocus_ || (!startOn && !buttons.browse)) return;
+  returnFocus_ = false;
+  const int focused = shell_.host_.FocusedControl();
+  if (focused == 0 || focused == control::kProgressBar || focused == control::kStatusLine ||
+      IsButton(focused)) {
+    shell_.host_.FocusControl(startOn ? control::kStart : control::kBrowse);
   }
+}
+
+void DialogShell::UpdateEndWatch::OnUpdateEnded(TransferOutcome /*outcome*/) {
+  // Possibly on a link worker: the window thread withdraws the question, in order with the
+  // window's calls.
+  shell_.posted_.Post([&shell = shell_] {
+    if (shell.questionUp_) shell.host_.WithdrawQuestion();
+  });
 }
 
 }  // namespace brelmox

@@ -15,10 +15,17 @@
 // while they have work, from a Start that begins a transfer until the tick that finds nothing
 // left to do.
 //
-// Focus. A control is never disabled while it holds the keyboard focus: a disabled control
-// takes no key, so the window would take none either. Before that, the focus moves to the
-// instructions box, which stays enabled; when Start or Browse is enabled again and the focus is
-// still parked there, it goes to the first of them that is, as a keyboard user expects.
+// Focus. While an update runs the focus rests on the progress bar, which a screen reader reads
+// with its value, from the Start that begins it; a control is never left with the focus while it
+// is disabled (a disabled control takes no key, so the window would take none either). When the
+// update's buttons return, the focus goes back to Start, or to Browse while Start is off, unless
+// the user has put it on another control meanwhile.
+//
+// Closing. However a close is asked for (Escape, Enter, the close box, the system menu, Alt+F4),
+// while an update runs the owner is asked first, No by default: a key pressed by mistake must not
+// leave a device half written. The update goes on while the question is up; should it end
+// meanwhile, the question is withdrawn and the window stays, showing how it ended (there is
+// nothing left to stop), and the next close asks nothing.
 //
 // Support log. Given a store (MainDialogOptions::supportLog), the session logs each update that
 // Start begins (session/support_log.h) and hands the log to the store on the window thread: at the
@@ -47,6 +54,9 @@
 namespace brelmox {
 
 inline constexpr std::string_view kMainWindowTitle = "Brelmox Updater";
+// What a close in mid-update asks.
+inline constexpr std::string_view kCloseQuestion =
+    "An update is running. Stop it and close? The device will need the update again.";
 
 // One entry of the file dialog's type list: the name shown and the system's pattern.
 struct FileFilter {
@@ -102,6 +112,12 @@ class DialogHost : public TimerPort {
   virtual int FocusedControl() = 0;
   // Gives a control the keyboard focus, as the window's own keyboard handling would.
   virtual void FocusControl(int controlId) = 0;
+  // A modal question over the window with Yes and No, No the default; true for Yes. The
+  // window's timers and posted calls go on meanwhile. False, as No, once WithdrawQuestion has
+  // closed it.
+  virtual bool AskYesNo(std::string_view question) = 0;
+  // Closes the question AskYesNo shows, as if it were answered No.
+  virtual void WithdrawQuestion() = 0;
 };
 
 class DialogShell {
@@ -137,6 +153,10 @@ class DialogShell {
   // the program's FILE argument all choose through here.
   bool ChooseImageFile(const std::string& path);
   void OnAboutClicked();
+  // Every close request, before anything else: whether the window may end now. While an update
+  // runs the owner is asked (see Closing above); once agreed, true for good, so a close that
+  // reaches the toolkit's own close path asks once.
+  bool ConfirmClose();
   // The close box, before the window ends.
   void OnCloseBox();
   // However the window ends (close box, Escape, Enter): the link closes and the timers sleep.
@@ -154,26 +174,28 @@ class DialogShell {
   bool TimerRunning(int timerId) const { return session_.TimerScheduled(timerId); }
 
  private:
-  // The screen as the session's words reach it: every call passes through, and the focus is
-  // moved off a control before it is disabled and back once the update's buttons return.
-  class FocusKeeper final : public MainWindow {
+  // Hears the session after the window's words: once an update's buttons return, the focus goes
+  // back to them; once the update has ended, a close question still up is withdrawn.
+  class UpdateEndWatch final : public SessionEvents {
    public:
-    FocusKeeper(MainWindow& screen, DialogHost& host) : screen_(screen), host_(host) {}
-    void SetText(WindowItem item, std::string_view text, bool news) override {
-      if (ControlOf(item) != control::kNone) screen_.SetText(item, text, news);
-    }
-    void Enable(WindowItem item, bool enabled) override;
-    void SetProgress(int position) override { screen_.SetProgress(position); }
-    void ShowMessage(std::string_view text) override { screen_.ShowMessage(text); }
+    explicit UpdateEndWatch(DialogShell& shell) : shell_(shell) {}
+    void OnButtons(const ButtonStates& buttons) override;
+    void OnUpdateEnded(TransferOutcome outcome) override;
+    // Start began an update.
+    void Began() { returnFocus_ = true; }
 
    private:
-    MainWindow& screen_;
-    DialogHost& host_;
-    bool parked_ = false;  // the focus was moved to the instructions box and not yet given back
+    DialogShell& shell_;
+    bool returnFocus_ = false;  // an update took the focus and a button has not had it back
   };
+  // The focus onto the progress bar, unless it rests there or on the status line already, or
+  // on an enabled control the user chose (only the buttons go off).
+  void FocusOnProgress();
 
   DialogHost& host_;
-  FocusKeeper focusKeeper_;
+  UpdateEndWatch updateEndWatch_{*this};
+  bool questionUp_ = false;   // the close question is shown
+  bool closeAgreed_ = false;  // the owner agreed to stop the update; the window is ending
   PostedWindow posted_;
   WindowWords words_;
   ThreadedLink link_;

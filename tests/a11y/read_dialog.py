@@ -8,7 +8,9 @@ PROGRAM runs with its simulated device and IMAGE chosen on its command line. Eve
 have a name and the role that says what it is. Browse is pressed through its accessibility
 action and its file dialog cancelled through the bus; Start is pressed the same way, and the
 end of the update is read from the status line and the bar, both as they stand and from the
-change events the readers are sent. The About box is opened, read and closed the same way.
+change events the readers are sent. The focus is read before, during and after the update: on
+Start before it, on the progress bar while it runs (never on the instructions), and back on Start
+after it. The About box is opened, read and closed the same way.
 """
 
 import os
@@ -61,10 +63,13 @@ class Events:
     read when the event came). The event's own data carries no value from this toolkit."""
 
     KINDS = {
-        "object:property-change:accessible-description": lambda node: node.description,
+        "object:property-change:accessible-description": lambda event: event.source.description,
         # How a notification tells readers of a change.
-        "object:state-changed:showing": lambda node: node.description,
-        "object:property-change:accessible-value": lambda node: node.queryValue().currentValue,
+        "object:state-changed:showing": lambda event: event.source.description,
+        "object:property-change:accessible-value":
+            lambda event: event.source.queryValue().currentValue,
+        # Whether the object gained the focus (1) or lost it (0).
+        "object:state-changed:focused": lambda event: event.detail1,
     }
 
     def __init__(self):
@@ -74,7 +79,7 @@ class Events:
 
     def on_event(self, event):
         try:
-            self.seen.append((event.source.name, event.type, self.KINDS[event.type](event.source)))
+            self.seen.append((event.source.name, event.type, self.KINDS[event.type](event)))
         except Exception:  # the object went away before the event was read
             pass
 
@@ -121,6 +126,10 @@ def enabled(node):
     return node.getState().contains(pyatspi.STATE_ENABLED)
 
 
+def focused(node):
+    return node.getState().contains(pyatspi.STATE_FOCUSED)
+
+
 def read_about_box(main, program):
     press(find(main, pyatspi.ROLE_PUSH_BUTTON, "About"), "About")
     about = wait_for("the About box", lambda: app_window("ABOUT"), program)
@@ -162,6 +171,15 @@ def main():
     return 0
 
 
+def give_input_focus(program):
+    """Keys and the keyboard focus go to the window with the input focus; without a window
+    manager the window is given it by hand."""
+    wid = subprocess.run(["xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid",
+                          str(program.pid), "--name", "^%s$" % TITLE], check=True,
+                         capture_output=True, text=True).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
+
+
 def run(program, events, image):
     window = wait_for("the main window", lambda: app_window(TITLE), program)
     check_controls(window, MAIN_CONTROLS, "main window")
@@ -191,11 +209,25 @@ def run(program, events, image):
         fail("the firmware text reads %r" % firmware.description)
 
     wait_for("Start to be enabled", lambda: enabled(start), program)
+    # The boxes above have closed; the window is given the input focus again.
+    give_input_focus(program)
+    browse = find(window, pyatspi.ROLE_PUSH_BUTTON, "Browse")
+    wait_for("the focus on Browse", lambda: focused(browse), program)
+    subprocess.run(["xdotool", "key", "Tab"], check=True)
+    wait_for("the focus on Start", lambda: focused(start), program)
+    focus_since = len(events.seen)
     press(start, "Start")
     wait_for("the end of the update",
              lambda: status.description in (UPDATED, "Time out.", "Err-1"), program)
     if status.description != UPDATED:
         fail("the status line reads %r" % status.description)
+    # The focus went from Start to the bar as the update began, and to nothing else until the
+    # buttons came back after it.
+    wait_for("the focus back on Start", lambda: focused(start), program)
+    gained = [name for name, kind, value in events.seen[focus_since:]
+              if kind == "object:state-changed:focused" and value == 1]
+    if gained != ["Progress", "Start"]:
+        fail("the focus went to %r during the update, not to the bar and back to Start" % gained)
     wait_for("the full bar", lambda: bar.queryValue().currentValue == 100, program)
     # A reader is told of each change as it comes, not only when it asks.
     described = "object:property-change:accessible-description"

@@ -9,6 +9,7 @@ program=$1
 image=$2
 here=$(dirname "$0")
 source "$here/session.sh"
+command -v xdotool >/dev/null || skip "no xdotool"
 start_display
 
 # The dialog is ended by a signal, so its sample folder is made where this script cleans up.

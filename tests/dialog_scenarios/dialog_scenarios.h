@@ -29,6 +29,7 @@
 #include "session/update_session.h"
 #include "tests/support/scoped_environment.h"
 #include "ui/control_ids.h"
+#include "ui/dialog_shell.h"
 
 namespace brelmox::test {
 
@@ -39,6 +40,16 @@ struct MessageBoxSeen {
   std::string caption;
   bool onlyOk = false;              // one button, OK
   std::optional<bool> warningIcon;  // nullopt where the harness cannot tell
+};
+
+// What the close question showed before the driver answered it.
+struct QuestionSeen {
+  bool opened = false;
+  std::string text;
+  std::string caption;
+  bool yesNo = false;        // two buttons, Yes and No
+  bool noByDefault = false;  // No is the default button
+  bool withdrawn = false;    // it closed by itself before the driver answered
 };
 
 enum class EndWay { kEscape, kEnter, kCloseBox };
@@ -76,8 +87,14 @@ class DialogDriver {
   virtual MessageBoxSeen ClickIntoMessageBox(int controlId) = 0;
   // About: whether the About box opened (it is closed again).
   virtual bool AboutOpens() = 0;
-  // Ends the window and waits until it has gone.
+  // Ends the window and waits until it has gone; a question opening instead is a failure (and
+  // is answered Yes).
   virtual void End(EndWay way) = 0;
+  // Asks the window to end while an update runs and answers the question it opens, Yes or No,
+  // after `meanwhile` has run with the question up. Returns once the window has ended (Yes) or
+  // the question has closed; nothing opened when the window ended without one.
+  virtual QuestionSeen EndAnsweringQuestion(EndWay way, bool yes,
+                                            const std::function<void()>& meanwhile = {}) = 0;
   // A key as the keyboard sends it, to the control with the focus; returns once the window has
   // handled it, or has ended. False, and nothing sent, when no enabled control of the window
   // has the focus: the system hands such a key to nobody.
@@ -419,14 +436,25 @@ inline void DroppedFiles(DialogDriver& d) {
   Expect(d, d.Snapshot().updating, "the update goes on");
 }
 
-// However the window ends in mid-update, the link is closed before the window goes.
+// The question a close in mid-update opens, with Yes and No and No the default.
+inline void ExpectCloseQuestion(DialogDriver& d, const QuestionSeen& seen) {
+  Expect(d, seen.opened, "a question opened");
+  ExpectEq(d, seen.text, kCloseQuestion, "question");
+  ExpectEq(d, seen.caption, d.ProgramName(), "caption");
+  Expect(d, seen.yesNo, "Yes and No are its buttons");
+  Expect(d, seen.noByDefault, "No is the default");
+}
+
+// However the window is asked to end in mid-update, it asks first; Yes ends it, the link
+// closed before the window goes.
 template <EndWay way>
 void EndsMidUpdate(DialogDriver& d) {
   d.Plug(HoldingAnswers());
   ConnectAndLoad(d);
   StartUpdate(d);
   Expect(d, d.OpenHandles() > 0, "the link is open");
-  d.End(way);
+  ExpectCloseQuestion(d, d.EndAnsweringQuestion(way, /*yes=*/true));
+  Expect(d, d.Ended(), "Yes ends the window");
   ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles once the window has ended");
   if (way == EndWay::kCloseBox) {
     const auto sleeps = d.Sleeps();
@@ -435,6 +463,45 @@ void EndsMidUpdate(DialogDriver& d) {
   // Later answers reopen nothing: the timers have ended with the window.
   d.Device().ReleaseHeldAnswers();
   ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles after late answers");
+}
+
+// No keeps the window and the update, which goes on to its end; then the same request ends
+// the window without a question (Escape for Enter, which now presses Start: it has the focus
+// back).
+template <EndWay way>
+void EndMidUpdateAnsweredNo(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  ConnectAndLoad(d);
+  StartUpdate(d);
+  ExpectCloseQuestion(d, d.EndAnsweringQuestion(way, /*yes=*/false));
+  Expect(d, !d.Ended(), "No keeps the window");
+  Expect(d, d.Snapshot().updating, "the update goes on");
+  RunHeldUpdateToItsEnd(d);
+  d.Tick(kProgress);
+  d.Tick(kDeviceTimer);
+  Expect(d, ButtonsAre(d, true), "every button back on");
+  d.End(way == EndWay::kEnter ? EndWay::kEscape : way);
+  Expect(d, d.Ended(), "the window ends without a question after the update");
+  ExpectOneLog(d, "success", status_text::kUpdated);
+}
+
+// The update ends while the question is up: the question goes by itself, and the window stays,
+// showing how the update ended, with the focus back on Start.
+inline void UpdateEndsUnderTheCloseQuestion(DialogDriver& d) {
+  d.Plug(HoldingAnswers());
+  ConnectAndLoad(d);
+  StartUpdate(d);
+  const QuestionSeen seen = d.EndAnsweringQuestion(EndWay::kEscape, /*yes=*/true, [&] {
+    RunHeldUpdateToItsEnd(d);
+    d.Tick(kProgress);
+    d.Tick(kDeviceTimer);
+  });
+  ExpectCloseQuestion(d, seen);
+  Expect(d, seen.withdrawn, "the question withdrawn once the update had ended");
+  Expect(d, !d.Ended(), "the window stays");
+  ExpectEq(d, d.Text(control::kStatusLine), status_text::kUpdated, "status");
+  Expect(d, ButtonsAre(d, true), "every button back on");
+  ExpectEq(d, d.FocusedControl(), control::kStart, "the focus back on Start");
 }
 
 // An update started from the keyboard: the focus never stays on a control that Start's
@@ -451,9 +518,11 @@ inline void KeyboardStartedUpdate(DialogDriver& d) {
   Expect(d, d.Snapshot().updating, "Space on Start begins the update");
   if (!d.Snapshot().updating) return;  // nothing would end the wait below
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus after Space");
+  ExpectEq(d, d.FocusedControl(), control::kProgressBar, "the focus on the bar after Space");
   d.Tick(kDeviceTimer);
   Expect(d, ButtonsAre(d, false), "every button off while the update runs");
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus while the update runs");
+  ExpectEq(d, d.FocusedControl(), control::kProgressBar, "the focus on the bar while it runs");
 
   RunHeldUpdateToItsEnd(d);
   Expect(d, KeysReachTheWindow(d), "an enabled control has the focus as the update ends");
@@ -471,17 +540,17 @@ inline void KeyboardStartedUpdate(DialogDriver& d) {
   ExpectEq(d, d.OpenHandles(), std::size_t{0}, "open handles once the window has ended");
 }
 
-// Keyboard only: Tab goes round Browse, Start and About in the template's order, and Enter and
-// Space each press the button with the focus.
+// Keyboard only: Tab goes round Browse, Start, About and the maker's link in the template's
+// order, and Enter and Space each press the button with the focus.
 inline void KeyboardPressesEachButton(DialogDriver& d) {
   d.Plug(HoldingAnswers());
   d.Tick(kDeviceTimer);
   const auto tabTo = [&](int id) {
-    for (int tabs = 0; tabs < 4 && d.FocusedControl() != id; ++tabs) d.PressKey(Key::kTab);
+    for (int tabs = 0; tabs < 5 && d.FocusedControl() != id; ++tabs) d.PressKey(Key::kTab);
     ExpectEq(d, d.FocusedControl(), id, "Tab reaches the control");
   };
   tabTo(control::kBrowse);
-  for (int next : {control::kAbout, control::kBrowse}) {
+  for (int next : {control::kAbout, control::kWebLink, control::kBrowse}) {
     Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
     ExpectEq(d, d.FocusedControl(), next, "Tab's next control while Start is off");
   }
@@ -495,7 +564,7 @@ inline void KeyboardPressesEachButton(DialogDriver& d) {
   d.Tick(kDeviceTimer);
 
   tabTo(control::kBrowse);
-  for (int next : {control::kStart, control::kAbout, control::kBrowse}) {
+  for (int next : {control::kStart, control::kAbout, control::kWebLink, control::kBrowse}) {
     Expect(d, d.PressKey(Key::kTab), "Tab reaches the window");
     ExpectEq(d, d.FocusedControl(), next, "Tab's next control in the template's order");
   }
@@ -525,7 +594,7 @@ inline void About(DialogDriver& d) {
 
 }  // namespace scenario
 
-inline constexpr std::array<DialogScenario, 17> kDialogScenarios{{
+inline constexpr std::array<DialogScenario, 21> kDialogScenarios{{
     {"StartUpState", scenario::StartUpState},
     {"DeviceFound", scenario::DeviceFound},
     {"ImageChosen", scenario::ImageChosen},
@@ -540,6 +609,10 @@ inline constexpr std::array<DialogScenario, 17> kDialogScenarios{{
     {"EscapeMidUpdate", scenario::EndsMidUpdate<EndWay::kEscape>},
     {"EnterMidUpdate", scenario::EndsMidUpdate<EndWay::kEnter>},
     {"CloseBoxMidUpdate", scenario::EndsMidUpdate<EndWay::kCloseBox>},
+    {"EscapeMidUpdateAnsweredNo", scenario::EndMidUpdateAnsweredNo<EndWay::kEscape>},
+    {"EnterMidUpdateAnsweredNo", scenario::EndMidUpdateAnsweredNo<EndWay::kEnter>},
+    {"CloseBoxMidUpdateAnsweredNo", scenario::EndMidUpdateAnsweredNo<EndWay::kCloseBox>},
+    {"UpdateEndsUnderTheCloseQuestion", scenario::UpdateEndsUnderTheCloseQuestion},
     {"KeyboardStartedUpdate", scenario::KeyboardStartedUpdate},
     {"KeyboardPressesEachButton", scenario::KeyboardPressesEachButton},
     {"About", scenario::About},

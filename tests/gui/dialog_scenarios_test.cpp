@@ -22,6 +22,7 @@ using test::EndWay;
 using test::Key;
 using test::MainWindowHarness;
 using test::MessageBoxSeen;
+using test::QuestionSeen;
 using test::WhenModalOpens;
 
 namespace {
@@ -112,20 +113,29 @@ class QtDriver final : public DialogDriver {
     return opened;
   }
   void End(EndWay way) override {
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* keyTarget = focus != nullptr ? focus : h_.window.get();
-    switch (way) {
-      case EndWay::kEscape:
-        QTest::keyClick(keyTarget, Qt::Key_Escape);
-        break;
-      case EndWay::kEnter:
-        QTest::keyClick(keyTarget, Qt::Key_Return);
-        break;
-      case EndWay::kCloseBox:
-        h_.window->close();
-        break;
-    }
+    const auto watcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+      Fail("a question opened: " + box->text().toStdString());
+      box->button(QMessageBox::Yes)->click();
+    });
+    AskToEnd(way);
     if (h_.window->isVisible()) Fail("the window is still shown");
+  }
+  QuestionSeen EndAnsweringQuestion(EndWay way, bool yes,
+                                    const std::function<void()>& meanwhile) override {
+    QuestionSeen seen;
+    const auto watcher = WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+      seen.opened = true;
+      seen.text = box->text().toStdString();
+      seen.caption = box->windowTitle().toStdString();
+      seen.yesNo = box->standardButtons() == (QMessageBox::Yes | QMessageBox::No);
+      seen.noByDefault = box->defaultButton() == box->button(QMessageBox::No);
+      if (meanwhile) meanwhile();
+      // A withdrawn box is hidden at once, and its loop ends once this answer returns.
+      seen.withdrawn = !box->isVisible();
+      if (!seen.withdrawn) box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    AskToEnd(way);
+    return seen;
   }
 
   bool PressKey(Key key) override {
@@ -180,6 +190,24 @@ class QtDriver final : public DialogDriver {
   const QStringList& Failures() const { return failures_; }
 
  private:
+  // Escape or Enter to the control with the focus, or the close box; returns once the window
+  // has handled it.
+  void AskToEnd(EndWay way) {
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* keyTarget = focus != nullptr ? focus : h_.window.get();
+    switch (way) {
+      case EndWay::kEscape:
+        QTest::keyClick(keyTarget, Qt::Key_Escape);
+        break;
+      case EndWay::kEnter:
+        QTest::keyClick(keyTarget, Qt::Key_Return);
+        break;
+      case EndWay::kCloseBox:
+        h_.window->close();
+        break;
+    }
+  }
+
   QDir folder_;
   QTemporaryDir state_;
   test::ScopedEnvironment stateVariable_{test::kStateFolderVariable,

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main window without a device, as only the Qt dialog builds it: the focus chain, the
-// instruction text's lines, the controls' kinds, the layout from the template, and window
-// calls made on other threads.
+// maker's link by keys (there and in the About box), the instruction text's lines, the controls'
+// kinds, the layout from the template, and window calls made on other threads.
 
 #include <QAccessible>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -13,16 +14,48 @@
 #include <QtTest>
 #include <thread>
 
+#include "res/maker.h"
 #include "session/instruction_text.h"
 #include "tests/support/gui_harness.h"
 #include "ui/dialog_templates.h"
 #include "ui/main_window_layout.h"
+#include "ui/qt/about_update.h"
 #include "ui/qt/dialog_units.h"
 #include "ui/qt/resources.h"
 
 namespace brelmox {
 
 using test::MainWindowHarness;
+
+// Takes the web addresses the dialogs hand to the system's browser, in place of the browser.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit OpenedUrls(const QString& scheme) : scheme_(scheme) {
+    QDesktopServices::setUrlHandler(scheme_, this, "Open");
+  }
+  ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(scheme_); }
+  QStringList opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened << url.toString(); }
+
+ private:
+  QString scheme_;
+};
+
+// Tab from `from` reaches the link `link`, and Enter on it opens the maker's web page.
+void ExpectLinkByKeys(QWidget* from, QWidget* link) {
+  const QUrl maker(QString::fromUtf8(maker::kWebUrl.data(), maker::kWebUrl.size()));
+  OpenedUrls urls(maker.scheme());
+  from->setFocus();
+  QTest::keyClick(from, Qt::Key_Tab);
+  QCOMPARE(QApplication::focusWidget(), link);
+  QTest::keyClick(link, Qt::Key_Return);
+  QCOMPARE(urls.opened, QStringList{maker.toString()});
+  QVERIFY(link->isVisible());  // Enter on the link ends nothing
+}
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -35,17 +68,30 @@ class MainWindowTest : public QObject {
 
   // The start-up texts and states are a shared scenario (dialog_scenarios_test.cpp); here the
   // focus chain the Qt widgets make.
-  void OnlyTheButtonsTakeTheFocusInTemplateOrder() {
+  void OnlyTheButtonsAndTheLinkTakeTheFocusInTemplateOrder() {
     MainWindowHarness h;
     QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
     QCOMPARE(QApplication::focusWidget(), h.Control(1001));
-    // Only the three buttons take the focus, in template order (the path box is disabled).
+    // Only the three buttons and the link take the focus, in template order (the path box is
+    // disabled).
     QCOMPARE(h.Control(1001)->nextInFocusChain(), h.Control(1002));
     QCOMPARE(h.Control(1002)->nextInFocusChain(), h.Control(1015));
+    QCOMPARE(h.Control(1015)->nextInFocusChain(), h.Control(1022));
     QVERIFY(!h.Enabled(1014));
-    for (int id : {1003, 1007, 1008, 1016, 1017, 1018, 1019, 1020, 1021, 1022}) {
+    for (int id : {1003, 1007, 1008, 1016, 1017, 1018, 1019, 1020, 1021}) {
       QCOMPARE(h.Control(id)->focusPolicy(), Qt::NoFocus);
     }
+  }
+
+  void TheMakersLinkIsReachedWithTabAndOpensWithEnter() {
+    MainWindowHarness h;
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    ExpectLinkByKeys(h.Control(1015), h.Control(1022));
+    AboutUpdate about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    ExpectLinkByKeys(ControlById(&about, about_control::kOk),
+                     ControlById(&about, about_control::kWebLink));
   }
 
   // Readers are told of the device text's and the status line's changes though neither has

@@ -53,6 +53,8 @@ struct LoggedShell {
     void ShowAboutBox() override {}
     int FocusedControl() override { return 0; }
     void FocusControl(int) override {}
+    bool AskYesNo(std::string_view) override { return true; }
+    void WithdrawQuestion() override {}
     std::optional<std::string> chosen;
   };
 

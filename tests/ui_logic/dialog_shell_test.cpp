@@ -50,7 +50,22 @@ class RecordingHost final : public DialogHost {
     focused = controlId;
   }
 
+  // The question's box: `answer` runs while it is up (the window's posted calls go on
+  // meanwhile) and gives the reply, unless the shell withdrew the question first.
+  bool AskYesNo(std::string_view question) override {
+    calls.push_back("ask " + std::string(question));
+    withdrawn = false;
+    const bool yes = answer ? answer() : false;
+    return !withdrawn && yes;
+  }
+  void WithdrawQuestion() override {
+    calls.push_back("withdraw");
+    withdrawn = true;
+  }
+
   std::vector<std::string> calls;
+  std::function<bool()> answer;
+  bool withdrawn = false;
   int focused = 0;                    // the control with the focus; 0: none
   std::optional<std::string> chosen;  // what the file dialog answers; nothing: cancelled
 };
@@ -175,28 +190,46 @@ TEST(DialogShell, ADropAndTheProgramsFileChooseAsBrowseDoes) {
   EXPECT_EQ(rig.screen.LastText(control::kPathBox), second.path);
 }
 
-// The refresh after Start disables the focused Start button: the focus goes to the
-// instructions box first, and back to Start once the update has ended.
-TEST(DialogShell, TheFocusLeavesAControlBeforeItIsDisabledAndComesBackAfterTheUpdate) {
-  ShellRig rig;
-  rig.device->SetFaults(HoldingAnswers());
-  TempImage image({"KV874C", 3 * 1024});
-  rig.ConnectAndLoad(image.path);
-  rig.host.focused = control::kStart;
-  rig.shell->OnStartClicked();
-  rig.shell->OnTimer(kDevice);  // every button off
-  EXPECT_EQ(rig.screen.IsEnabled(control::kStart), false);
-  EXPECT_EQ(rig.host.focused, control::kInstructions);
-  rig.shell->OnTimer(kDevice);
-  EXPECT_EQ(rig.host.focused, control::kInstructions);
+// Runs a held update to its end, the window's posted calls applied meanwhile.
+void RunHeldUpdateToItsEnd(ShellRig& rig) {
   while (rig.screen.LastText(control::kStatusLine) != status_text::kUpdated) {
     rig.device->ReleaseHeldAnswers();
     rig.shell->ApplyQueued();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  rig.shell->OnTimer(kDevice);
-  EXPECT_EQ(rig.screen.IsEnabled(control::kStart), true);
-  EXPECT_EQ(rig.host.focused, control::kStart);
+}
+
+// Start takes the focus to the progress bar before its refresh turns the buttons off, the
+// focus stays there while the update runs, and Start has it back once the update has ended;
+// Browse has it when Start stays off (here the device is swapped for one the image does not
+// fit).
+TEST(DialogShell, TheFocusRestsOnTheProgressBarWhileAnUpdateRunsAndThenReturnsToAButton) {
+  for (const bool startStaysOff : {false, true}) {
+    SCOPED_TRACE(startStaysOff ? "Start stays off" : "Start comes back");
+    ShellRig rig;
+    rig.device->SetFaults(HoldingAnswers());
+    TempImage image({"KV874C", 3 * 1024});
+    rig.ConnectAndLoad(image.path);
+    rig.host.focused = control::kStart;
+    rig.shell->OnStartClicked();
+    EXPECT_EQ(rig.host.focused, control::kProgressBar);
+    EXPECT_EQ(rig.screen.IsEnabled(control::kStart), true) << "moved before the refresh";
+    rig.shell->OnTimer(kDevice);  // every button off
+    EXPECT_EQ(rig.screen.IsEnabled(control::kStart), false);
+    EXPECT_EQ(rig.host.focused, control::kProgressBar);
+    RunHeldUpdateToItsEnd(rig);
+    EXPECT_EQ(rig.host.focused, control::kProgressBar) << "until the buttons are back";
+    if (startStaysOff) {
+      rig.bus.Unplug(rig.deviceId);
+      rig.shell->ApplyQueued();
+      SimDeviceInfo otherModel;
+      otherModel.product = u"KV317P DFU";
+      rig.deviceId = rig.bus.Plug(otherModel, rig.device);
+    }
+    rig.shell->OnTimer(kDevice);
+    EXPECT_EQ(rig.screen.IsEnabled(control::kStart), !startStaysOff);
+    EXPECT_EQ(rig.host.focused, startStaysOff ? control::kBrowse : control::kStart);
+  }
 }
 
 // Where the user has put the focus during the update, it stays when the buttons come back.
@@ -208,16 +241,59 @@ TEST(DialogShell, TheFocusTheUserMovedStaysAfterTheUpdate) {
   rig.host.focused = control::kStart;
   rig.shell->OnStartClicked();
   rig.shell->OnTimer(kDevice);
-  ASSERT_EQ(rig.host.focused, control::kInstructions);
-  rig.host.focused = control::kPathBox;
-  while (rig.screen.LastText(control::kStatusLine) != status_text::kUpdated) {
-    rig.device->ReleaseHeldAnswers();
-    rig.shell->ApplyQueued();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  ASSERT_EQ(rig.host.focused, control::kProgressBar);
+  rig.host.focused = control::kWebLink;
+  RunHeldUpdateToItsEnd(rig);
   rig.shell->OnTimer(kDevice);
   EXPECT_EQ(rig.screen.IsEnabled(control::kStart), true);
-  EXPECT_EQ(rig.host.focused, control::kPathBox);
+  EXPECT_EQ(rig.host.focused, control::kWebLink);
+}
+
+// A close asks nothing outside an update; in mid-update it asks, No keeps the window and the
+// update, Yes agrees for good (the toolkit's own close path then asks nothing again).
+TEST(DialogShell, AClosesInMidUpdateAsksFirst) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.host.calls.clear();
+  rig.host.answer = [] { return true; };
+  EXPECT_TRUE(rig.shell->ConfirmClose()) << "before the update";
+  EXPECT_TRUE(rig.host.calls.empty());
+
+  rig.shell->OnStartClicked();
+  rig.host.calls.clear();
+  rig.host.answer = [] { return false; };
+  EXPECT_FALSE(rig.shell->ConfirmClose());
+  EXPECT_EQ(rig.host.calls, std::vector<std::string>{"ask " + std::string(kCloseQuestion)});
+  EXPECT_TRUE(rig.shell->Snapshot().updating) << "the update goes on after No";
+
+  rig.host.calls.clear();
+  rig.host.answer = [] { return true; };
+  EXPECT_TRUE(rig.shell->ConfirmClose());
+  EXPECT_TRUE(rig.shell->ConfirmClose()) << "agreed once, asked once";
+  EXPECT_EQ(rig.host.calls.size(), 1u);
+}
+
+// The update ends while the question is up: the question is withdrawn and the window stays,
+// showing how the update ended; the next close asks nothing.
+TEST(DialogShell, AnUpdateThatEndsWhileTheQuestionIsUpWithdrawsIt) {
+  ShellRig rig;
+  rig.device->SetFaults(HoldingAnswers());
+  TempImage image({"KV874C", 3 * 1024});
+  rig.ConnectAndLoad(image.path);
+  rig.shell->OnStartClicked();
+  rig.host.answer = [&] {
+    RunHeldUpdateToItsEnd(rig);
+    rig.shell->ApplyQueued();
+    return true;  // too late: the question was withdrawn
+  };
+  EXPECT_FALSE(rig.shell->ConfirmClose());
+  EXPECT_EQ(rig.host.calls.back(), "withdraw");
+  EXPECT_EQ(rig.screen.LastText(control::kStatusLine), status_text::kUpdated);
+  rig.host.calls.clear();
+  EXPECT_TRUE(rig.shell->ConfirmClose());
+  EXPECT_TRUE(rig.host.calls.empty());
 }
 
 // A removal that another thread queued reaches the logic before Start does: no transfer begins
@@ -261,8 +337,9 @@ std::vector<int> Running(const DialogShell& shell) {
 }
 
 // One wake-up asked for, at most `ms` from now (the watchdog's first tick, or the device's if it
-// comes sooner).
-void ExpectOneWakeWithin(const std::vector<std::string>& calls, int ms) {
+// comes sooner); the host's other calls (the focus moved) aside.
+void ExpectOneWakeWithin(std::vector<std::string> calls, int ms) {
+  std::erase_if(calls, [](const std::string& call) { return call.starts_with("focus "); });
   ASSERT_EQ(calls.size(), 1u);
   ASSERT_TRUE(calls[0].starts_with("wake ")) << calls[0];
   EXPECT_LE(std::stoi(calls[0].substr(5)), ms) << calls[0];

@@ -109,6 +109,37 @@ TEST(Win32AboutBox, TextsAndTheWiderCompanyName) {
   EXPECT_TRUE(IsWindowEnabled(w.Window()));
 }
 
+// The maker's link in the main window and the About box: Tab reaches it, and Enter and Space go
+// to it (which clicks it) rather than to the dialog's default button.
+TEST(Win32AboutBox, TheMakersLinkIsReachedWithTabAndTakesEnter) {
+  MainWindowRunner w;
+  w.Start();
+  const auto focused = [&] {
+    GUITHREADINFO focus{};
+    focus.cbSize = sizeof focus;
+    GetGUIThreadInfo(w.ThreadId(), &focus);
+    return focus.hwndFocus;
+  };
+  const auto expectTakesPressKeys = [](HWND link) {
+    for (WPARAM key : {VK_RETURN, VK_SPACE}) {
+      MSG press{link, WM_KEYDOWN, key, 0, 0, {}};
+      const auto code = SendMessageA(link, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&press));
+      EXPECT_TRUE(code & DLGC_WANTMESSAGE) << key;
+    }
+  };
+  HWND about = OpenAbout(w);
+  HWND ok = GetDlgItem(about, IDC_ABOUT_OK);
+  WaitUntil([&] { return focused() == ok; });
+  PostMessageA(ok, WM_KEYDOWN, VK_TAB, 1);
+  HWND link = GetDlgItem(about, IDC_ABOUT_WEB_LINK);
+  WaitUntil([&] { return focused() == link; });
+  expectTakesPressKeys(link);
+  PostMessageA(ok, BM_CLICK, 0, 0);
+  WaitUntil([&] { return !IsWindow(about); });
+  // The main window's link: its Tab order is a shared scenario (dialog_scenarios_test.cpp).
+  expectTakesPressKeys(w.Item(1022));
+}
+
 // Where a picture is white the dialog's background shows; everywhere else its own colours,
 // pixel by pixel, except where a text control's letters or the button lie over it.
 TEST(Win32AboutBox, BothPicturesAreDrawnWithWhiteTransparent) {

@@ -23,6 +23,7 @@ using test::DialogDriver;
 using test::EndWay;
 using test::Key;
 using test::MessageBoxSeen;
+using test::QuestionSeen;
 
 // The program's file name without its folder and extension: the message boxes' caption.
 std::string ProgramFileName() {
@@ -33,17 +34,23 @@ std::string ProgramFileName() {
   return name.substr(0, name.rfind('.'));
 }
 
+// The text of a message box: its static text that says something.
+std::string BoxText(HWND box) {
+  std::string text;
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (test::SameClass(test::ClassOf(child), "Static") && !test::WindowText(child).empty()) {
+      text = test::WindowText(child);
+    }
+  }
+  return text;
+}
+
 // Reads a message box and presses its OK button.
 MessageBoxSeen Answer(HWND box) {
   MessageBoxSeen seen;
   seen.opened = true;
   seen.caption = test::WindowText(box);
-  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (test::SameClass(test::ClassOf(child), "Static")) {
-      const std::string text = test::WindowText(child);
-      if (!text.empty()) seen.text = text;
-    }
-  }
+  seen.text = BoxText(box);
   seen.onlyOk = GetDlgItem(box, IDOK) != nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   return seen;
@@ -122,18 +129,43 @@ class Win32Driver final : public DialogDriver {
     return ClickOpeningABox(control::kAbout, [](HWND box) { PostMessageA(box, WM_CLOSE, 0, 0); });
   }
   void End(EndWay way) override {
-    switch (way) {
-      case EndWay::kEscape:
-        PostMessageA(w_.Window(), WM_KEYDOWN, VK_ESCAPE, 0);
-        break;
-      case EndWay::kEnter:
-        PostMessageA(w_.Window(), WM_KEYDOWN, VK_RETURN, 0);
-        break;
-      case EndWay::kCloseBox:
-        PostMessageA(w_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+    AskToEnd(way);
+    if (HWND box = BoxOrEnd()) {
+      Fail("a question opened: " + BoxText(box));
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
     }
     w_.Join();
+  }
+  QuestionSeen EndAnsweringQuestion(EndWay way, bool yes,
+                                    const std::function<void()>& meanwhile) override {
+    QuestionSeen seen;
+    AskToEnd(way);
+    HWND box = BoxOrEnd();
+    if (box == nullptr) {
+      w_.Join();
+      return seen;
+    }
+    seen.opened = true;
+    seen.text = BoxText(box);
+    seen.caption = test::WindowText(box);
+    seen.yesNo = GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr &&
+                 GetDlgItem(box, IDOK) == nullptr && GetDlgItem(box, IDCANCEL) == nullptr;
+    HWND no = GetDlgItem(box, IDNO);
+    seen.noByDefault =
+        no != nullptr && (GetWindowLongA(no, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+    if (meanwhile) meanwhile();
+    // A withdrawn box is hidden at once, and goes once its loop runs again.
+    seen.withdrawn = !IsWindowVisible(box);
+    if (!seen.withdrawn) {
+      PostMessageA(box, WM_COMMAND, MAKEWPARAM(yes ? IDYES : IDNO, BN_CLICKED), 0);
+    }
+    test::WaitUntil([&] { return !IsWindow(box); });
+    if (yes && !seen.withdrawn) {
+      w_.Join();
+    } else {
+      Handled();
+    }
+    return seen;
   }
 
   bool PressKey(Key key) override {
@@ -188,6 +220,31 @@ class Win32Driver final : public DialogDriver {
   void Fail(const std::string& what) override { ADD_FAILURE() << what; }
 
  private:
+  // Escape or Enter to the window, or its close box; posted.
+  void AskToEnd(EndWay way) {
+    switch (way) {
+      case EndWay::kEscape:
+        PostMessageA(w_.Window(), WM_KEYDOWN, VK_ESCAPE, 0);
+        break;
+      case EndWay::kEnter:
+        PostMessageA(w_.Window(), WM_KEYDOWN, VK_RETURN, 0);
+        break;
+      case EndWay::kCloseBox:
+        PostMessageA(w_.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+  }
+  // A box the window opened over itself, or null once the window has ended.
+  HWND BoxOrEnd() {
+    HWND box = nullptr;
+    test::WaitUntil([&] {
+      for (HWND window : test::WindowsOfThread(w_.ThreadId())) {
+        if (window != w_.Window() && IsWindowVisible(window)) box = window;
+      }
+      return box != nullptr || Ended();
+    });
+    return box;
+  }
   HWND FocusWindow() const {
     GUITHREADINFO focus{};
     focus.cbSize = sizeof focus;

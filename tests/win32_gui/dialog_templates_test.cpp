@@ -47,7 +47,7 @@ TemplateItem ResourceItem(const ControlTemplate& control) {
       break;
     case ControlKind::kLink:
       item.className = "Static";
-      item.style = kChild | SS_LEFT | SS_NOTIFY;
+      item.style = kChild | SS_LEFT | SS_NOTIFY | WS_TABSTOP;
       break;
     case ControlKind::kPathBox:
       item.className = "Edit";

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "res/win/resource_ids.h"
@@ -81,6 +83,37 @@ void MeasureAll(HWND window, const std::string& name, std::vector<Fit>& fits) {
   }
 }
 
+// The widest blank between the ink of a control's text, in pixels, and the width of a space in
+// its font: a tab between two words shows as a gap at least that wide.
+std::pair<int, int> WidestGap(HWND control) {
+  RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC surface = GetDC(control);
+  const COLORREF background = GetPixel(surface, client.right - 1, 0);
+  int widest = 0;
+  int blank = 0;
+  bool inked = false;
+  for (int x = 0; x < client.right; ++x) {
+    bool ink = false;
+    for (int y = 0; y < client.bottom && !ink; ++y) ink = GetPixel(surface, x, y) != background;
+    if (ink) {
+      if (inked) widest = std::max(widest, blank);
+      inked = true;
+      blank = 0;
+    } else {
+      ++blank;
+    }
+  }
+  const HGDIOBJ oldFont =
+      SelectObject(surface, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SIZE space{};
+  GetTextExtentPoint32A(surface, " ", 1, &space);
+  SelectObject(surface, oldFont);
+  ReleaseDC(control, surface);
+  return {widest, space.cx};
+}
+
 // Opens the main window with a flash unit connected and measures it, then its status line
 // with each text it can show, then the About box. Writes the DPI and one line for each text
 // into the file `resultPath`.
@@ -101,6 +134,8 @@ int MeasuringRun(const char* resultPath) {
     SetWindowTextA(w.Item(control::kStatusLine), std::string(status).c_str());
     fits.push_back(Measure(w.Item(control::kStatusLine), "main"));
   }
+  SetWindowTextA(w.Item(control::kFirmwareText), "KV874C\t2.00");
+  const auto [gap, space] = WidestGap(w.Item(control::kFirmwareText));
   w.Click(control::kAbout);
   HWND about = w.WaitForOtherWindow();
   MeasureAll(about, "about", fits);
@@ -109,6 +144,7 @@ int MeasuringRun(const char* resultPath) {
   HDC screen = GetDC(nullptr);
   out << "dpi " << GetDeviceCaps(screen, LOGPIXELSY) << "\n";
   ReleaseDC(nullptr, screen);
+  out << "gap " << gap << ' ' << space << "\n";
   // One line for each text, its line breaks and tabs shown as \n and \t.
   for (const Fit& fit : fits) {
     out << fit.window << ' ' << fit.id << ' ' << fit.need.cx << ' ' << fit.need.cy << ' '
@@ -183,6 +219,12 @@ TEST_P(Win32HighDpi, EveryTextFitsItsControl) {
   output >> word >> shownDpi;
   ASSERT_EQ(word, "dpi");
   ASSERT_EQ(shownDpi, dpi) << "Wine did not start the dialogs at the DPI set";
+  // The firmware text's tab keeps model and version apart.
+  int gap = 0;
+  int space = 0;
+  output >> word >> gap >> space;
+  ASSERT_EQ(word, "gap");
+  EXPECT_GE(gap, space) << "\"KV874C<tab>2.00\" at " << dpi << " DPI";
   int main = 0;
   int about = 0;
   for (Fit fit; output >> fit.window >> fit.id >> fit.need.cx >> fit.need.cy >> fit.have.cx >>

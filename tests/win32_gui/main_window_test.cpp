@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "res/win/resource_ids.h"
 #include "tests/win32_gui/dialog_template_reader.h"
 #include "tests/win32_gui/win32_harness.h"
 #include "ui/main_window_layout.h"
+// After windows.h (through the harness), whose types it needs.
+#include <dlgs.h>
 
 namespace brelmox {
 namespace {
@@ -150,6 +153,28 @@ TEST(Win32MainWindow, ChoosesTheProgramsFileAsBrowseDoes) {
   });
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
   WaitUntil([&] { return !IsWindow(box); });
+}
+
+// Browse through the system's open dialog leaves the program's working folder as it was, though
+// the file chosen lies in another folder: that folder is not held busy while the program runs.
+TEST(Win32MainWindow, BrowseLeavesTheWorkingFolderAsItWas) {
+  const std::string image = test::WriteImage("working-folder.dfu", "KV874C", 1);
+  char before[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, before);
+  ASSERT_NE(std::filesystem::path(image).parent_path(), std::filesystem::path(before));
+  MainWindowRunner w(/*runTimers=*/false);
+  w.systemFileDialog = true;
+  w.Start();
+  w.Click(control::kBrowse);
+  HWND dialog = w.WaitForOtherWindow();
+  // The file name box of either form of the dialog, then Open.
+  for (int box : {edt1, cmb13}) SetDlgItemTextA(dialog, box, image.c_str());
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  WaitUntil([&] { return w.Text(control::kPathBox) == image; });
+  char after[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, after);
+  EXPECT_STREQ(after, before);
+  std::filesystem::remove(image);
 }
 
 }  // namespace

@@ -121,11 +121,14 @@ class MainWindowRunner {
   }
   ~MainWindowRunner() {
     if (thread_.joinable()) {
-      // A box still open over the window (About, a message) first, then the window.
-      for (HWND other : WindowsOfThread(ThreadId())) {
-        if (other != Window() && IsWindowVisible(other)) PostMessageA(other, WM_CLOSE, 0, 0);
-      }
+      // A box still open over the window (About, a message) first, then the window, whose
+      // question in mid-update is answered Yes as it opens.
+      CloseBoxes();
       if (HWND window = window_.load()) PostMessageA(window, WM_CLOSE, 0, 0);
+      WaitUntil([this] {
+        CloseBoxes();
+        return ended_.load();
+      });
       thread_.join();
     }
     if (device) device->Stop();
@@ -139,13 +142,16 @@ class MainWindowRunner {
     deviceId = bus.Plug({}, device);
   }
 
-  // Opens the window; Browse then "chooses" whatever `chosenFile` holds (nothing: cancelled).
+  // Opens the window; Browse then "chooses" whatever `chosenFile` holds (nothing: cancelled),
+  // unless the system's dialog was asked for.
   // Returns once the window is there, or its thread has ended without one.
   void Start() {
     thread_ = std::thread([this] {
       threadId_ = GetCurrentThreadId();
       win32::MainWindowOptions options;
-      options.chooseFile = [this](const FileDialogRequest&) { return chosenFile; };
+      if (!systemFileDialog) {
+        options.chooseFile = [this](const FileDialogRequest&) { return chosenFile; };
+      }
       options.runTimers = runTimers_;
       options.openFile = openFile;
       options.logic.sleep = [this](std::chrono::milliseconds wait) {
@@ -210,9 +216,22 @@ class MainWindowRunner {
   std::shared_ptr<SimUpdateDevice> device;
   SimDeviceId deviceId = kNoDevice;
   std::optional<std::string> chosenFile;
+  bool systemFileDialog = false;        // set before Start: Browse opens the system's open dialog
   std::optional<std::string> openFile;  // the program's FILE, set before Start
 
  private:
+  // Closes each box over the window: Yes to a question, else as its close box does.
+  void CloseBoxes() const {
+    for (HWND other : WindowsOfThread(ThreadId())) {
+      if (other == Window() || !IsWindowVisible(other)) continue;
+      if (GetDlgItem(other, IDYES) != nullptr) {
+        PostMessageA(other, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+      } else {
+        PostMessageA(other, WM_CLOSE, 0, 0);
+      }
+    }
+  }
+
   const bool runTimers_;
   mutable std::mutex sleepsMutex_;
   std::vector<std::chrono::milliseconds> sleeps_;

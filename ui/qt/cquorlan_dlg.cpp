@@ -90,8 +90,8 @@ void CQuorlanDlg::CreateControls() {
   QWidget* previous = nullptr;
   for (const ControlTemplate& control : kMainWindowControls) {
     QWidget* widget = CreateControl(control, this, units);
-    // Template order is tab order; only the push buttons take the focus.
-    if (control.kind == ControlKind::kPushButton) {
+    // Template order is tab order; only the push buttons and the link take the focus.
+    if (control.kind == ControlKind::kPushButton || control.kind == ControlKind::kLink) {
       if (previous != nullptr) setTabOrder(previous, widget);
       previous = widget;
     }
@@ -186,6 +186,22 @@ void CQuorlanDlg::Host::FocusControl(int controlId) {
   if (QWidget* widget = ControlById(&dialog_, controlId)) widget->setFocus(Qt::OtherFocusReason);
 }
 
+bool CQuorlanDlg::Host::AskYesNo(std::string_view question) {
+  QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), Latin1(question),
+                  QMessageBox::Yes | QMessageBox::No, &dialog_);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  question_ = &box;
+  const int answer = box.exec();
+  question_ = nullptr;
+  return answer == QMessageBox::Yes;
+}
+
+void CQuorlanDlg::Host::WithdrawQuestion() {
+  if (question_ != nullptr) question_->done(QMessageBox::No);
+}
+
 void CQuorlanDlg::SetText(WindowItem item, std::string_view text, bool news) {
   if (QWidget* widget = ControlById(this, ControlOf(item))) SetControlText(widget, text, news);
 }
@@ -207,6 +223,10 @@ void CQuorlanDlg::ShowMessage(std::string_view text) {
 }
 
 void CQuorlanDlg::closeEvent(QCloseEvent* event) {
+  if (!shell_.ConfirmClose()) {
+    event->ignore();
+    return;
+  }
   shell_.OnCloseBox();
   QDialog::closeEvent(event);
 }
@@ -215,7 +235,7 @@ void CQuorlanDlg::keyPressEvent(QKeyEvent* event) {
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   auto* button = qobject_cast<QPushButton*>(focusWidget());
   if (enter && (button == nullptr || !button->isEnabled())) {
-    accept();
+    if (shell_.ConfirmClose()) accept();
     return;
   }
   QDialog::keyPressEvent(event);
@@ -236,6 +256,10 @@ void CQuorlanDlg::dropEvent(QDropEvent* event) {
   QMetaObject::invokeMethod(
       this, [this, files = std::move(files)] { shell_.OnFilesDropped(files); },
       Qt::QueuedConnection);
+}
+
+void CQuorlanDlg::reject() {
+  if (shell_.ConfirmClose()) QDialog::reject();
 }
 
 void CQuorlanDlg::done(int result) {

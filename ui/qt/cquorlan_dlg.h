@@ -18,6 +18,8 @@
 #include "session/window_words.h"
 #include "ui/dialog_shell.h"
 
+class QMessageBox;
+
 namespace brelmox {
 
 struct MainWindowOptions {
@@ -50,6 +52,8 @@ class CQuorlanDlg : public QDialog, private MainWindow {
   // Ends the window however it is asked to (Escape, Enter, close box): the link is closed
   // first and the timers stop.
   void done(int result) override;
+  // Escape, and the close box through QDialog's own closing: asks first while an update runs.
+  void reject() override;
 
  private slots:
   // What the link's workers posted, applied on the window thread. They reach it by name, so
@@ -59,7 +63,8 @@ class CQuorlanDlg : public QDialog, private MainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  // Enter that does not reach a push button ends the window, as Escape does.
+  // Enter that does not reach a push button ends the window, as Escape does; while an update
+  // runs each asks first.
   void keyPressEvent(QKeyEvent* event) override;
   // Files dropped from a file manager choose the first of them as Browse would; the drag is
   // refused while an update runs, as Browse is then.
@@ -91,9 +96,12 @@ class CQuorlanDlg : public QDialog, private MainWindow {
     void ShowAboutBox() override;
     int FocusedControl() override;
     void FocusControl(int controlId) override;
+    bool AskYesNo(std::string_view question) override;
+    void WithdrawQuestion() override;
 
    private:
     CQuorlanDlg& dialog_;
+    QMessageBox* question_ = nullptr;  // while AskYesNo shows it
   };
 
   const QString browseDirectory_;

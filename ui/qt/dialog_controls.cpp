@@ -2,6 +2,7 @@
 #include "ui/qt/dialog_controls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -58,6 +59,16 @@ QWidget* MakeWidget(const ControlTemplate& control, QWidget* dialog) {
   return nullptr;
 }
 
+// A text readers are told of: described anew and "shown" for news only (ui/qt/reader_roles.h).
+void SetSpokenText(SpokenLabel* label, const QString& text, bool news) {
+  label->setText(text);
+  if (!news) return;
+  QAccessibleEvent described(label, QAccessible::DescriptionChanged);
+  QAccessible::updateAccessibility(&described);
+  QAccessibleEvent shown(label, QAccessible::ObjectShow);
+  QAccessible::updateAccessibility(&shown);
+}
+
 }  // namespace
 
 QWidget* CreateControl(const ControlTemplate& control, QWidget* dialog, DialogBaseUnits units) {
@@ -78,7 +89,7 @@ void SetControlText(QWidget* control, std::string_view text, bool news) {
   QString shown = QString::fromLocal8Bit(exact);
   shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (auto* spoken = qobject_cast<SpokenLabel*>(control)) {
-    spoken->SetSpokenText(shown, news);
+    SetSpokenText(spoken, shown, news);
   } else if (auto* label = qobject_cast<QLabel*>(control)) {
     label->setText(shown);
     if (!label->accessibleName().isEmpty()) label->setAccessibleDescription(shown);

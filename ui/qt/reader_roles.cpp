@@ -36,15 +36,6 @@ QAccessibleInterface* MakeReaderRole(const QString& className, QObject* object) 
 
 }  // namespace
 
-void SpokenLabel::SetSpokenText(const QString& text, bool news) {
-  setText(text);
-  if (!news) return;
-  QAccessibleEvent described(this, QAccessible::DescriptionChanged);
-  QAccessible::updateAccessibility(&described);
-  QAccessibleEvent shown(this, QAccessible::ObjectShow);
-  QAccessible::updateAccessibility(&shown);
-}
-
 void InstallReaderRoles() {
   static const bool installed = [] {
     QAccessible::installFactory(&MakeReaderRole);

@@ -20,15 +20,13 @@
 
 namespace brelmox {
 
+// Its text is also its description for readers; SetControlText (ui/qt/dialog_controls.h)
+// presents each change that is news (as the session's words decide it) to them.
 class SpokenLabel : public QLabel {
   Q_OBJECT
 
  public:
   using QLabel::QLabel;
-
-  // Replaces the shown text, which is also its description for readers; news (as the session's
-  // words decide it) is presented to them.
-  void SetSpokenText(const QString& text, bool news);
 };
 
 // Gives each SpokenLabel its notification role and the main window its frame role; once per

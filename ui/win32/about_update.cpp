@@ -48,7 +48,11 @@ BOOL AboutUpdate::OnInitDialog() {
   SetWindowTextA(Window(), std::string(about_text::kTitle).c_str());
   SetDlgItemTextA(Window(), IDC_ABOUT_VERSION, std::string(about_text::kVersion).c_str());
   handCursor_ = LoadHandCursor();
-  return TRUE;
+  LetKeysPressLink(GetDlgItem(Window(), IDC_ABOUT_WEB_LINK));
+  // OK has the focus, though the link is the template's first tab stop.
+  SendMessageA(Window(), WM_NEXTDLGCTL,
+               reinterpret_cast<WPARAM>(GetDlgItem(Window(), IDC_ABOUT_OK)), TRUE);
+  return FALSE;
 }
 
 MessageResult AboutUpdate::OnLinkClicked(WPARAM, LPARAM) {

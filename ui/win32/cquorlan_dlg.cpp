@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hid/platform/windows/win32_texts.h"
@@ -14,6 +15,7 @@
 #include "ui/win32/about_update.h"
 #include "ui/win32/link_text.h"
 #include "ui/win32/screen_scale.h"
+#include "ui/win32/tab_stops.h"
 
 namespace brelmox::win32 {
 namespace {
@@ -58,6 +60,27 @@ std::vector<std::string> DroppedFiles(HDROP drop) {
   }
   DragFinish(drop);
   return files;
+}
+
+// The dialog boxes of this thread that `owner` owns.
+std::vector<HWND> OwnedBoxes(HWND owner) {
+  struct Search {
+    HWND owner;
+    std::vector<HWND> boxes;
+  } search{owner, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) {
+        auto& s = *reinterpret_cast<Search*>(found);
+        char className[16] = {};
+        GetClassNameA(window, className, sizeof className);
+        if (GetWindow(window, GW_OWNER) == s.owner && std::string_view(className) == "#32770") {
+          s.boxes.push_back(window);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.boxes;
 }
 
 std::string ProgramName() {
@@ -121,10 +144,20 @@ BOOL CQuorlanDlg::OnInitDialog() {
   liveRegions_ = std::make_unique<LiveRegions>(Window(), kSpokenTexts);
   shell_.Open();
   handCursor_ = LoadHandCursor();
+  LetKeysPressLink(GetDlgItem(Window(), control::kWebLink));
+  DrawTabsAtDialogStops(GetDlgItem(Window(), control::kFirmwareText));
   DragAcceptFiles(Window(), TRUE);
   // Once the window is up, so that a message box about a refused file has it as its owner.
   if (options_.openFile) PostMessageA(Window(), kOpenFileMessage, 0, 0);
   return TRUE;
+}
+
+void CQuorlanDlg::OnOK() {
+  if (shell_.ConfirmClose()) DialogBase::OnOK();
+}
+
+void CQuorlanDlg::OnCancel() {
+  if (shell_.ConfirmClose()) DialogBase::OnCancel();
 }
 
 void CQuorlanDlg::EndDialog(INT_PTR result) {
@@ -189,7 +222,10 @@ std::optional<std::string> CQuorlanDlg::Host::ChooseFile(const FileDialogRequest
   const std::string& folder = dialog_.options_.browseDirectory;
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.lpstrTitle = title.c_str();
-  dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
+  // The working folder stays as it was: one browsed to (a USB stick's) is not held busy while
+  // the program runs, and the sample's folder can go at exit.
+  dialog.Flags =
+      OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameA(&dialog)) return std::nullopt;
   return std::string(path);
 }
@@ -211,11 +247,24 @@ void CQuorlanDlg::Host::FocusControl(int controlId) {
                reinterpret_cast<WPARAM>(GetDlgItem(dialog_.Window(), controlId)), TRUE);
 }
 
+bool CQuorlanDlg::Host::AskYesNo(std::string_view question) {
+  return MessageBoxA(dialog_.Window(), std::string(question).c_str(), ProgramName().c_str(),
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void CQuorlanDlg::Host::WithdrawQuestion() {
+  // The question is the one box the window thread shows over the window while an update runs;
+  // it may not be visible yet.
+  for (HWND box : OwnedBoxes(dialog_.Window())) ::EndDialog(box, IDNO);
+}
+
 void CQuorlanDlg::SetText(WindowItem item, std::string_view text, bool news) {
+  const int id = ControlOf(item);
+  if (id == control::kNone) return;  // an item this dialog's layout has no place for
   if (liveRegions_) {
-    liveRegions_->SetText(ControlOf(item), text, news);
+    liveRegions_->SetText(id, text, news);
   } else {
-    SetDlgItemTextA(Window(), ControlOf(item), std::string(text).c_str());
+    SetDlgItemTextA(Window(), id, std::string(text).c_str());
   }
 }
 
@@ -266,6 +315,7 @@ MessageResult CQuorlanDlg::OnDeviceChange(WPARAM wParam, LPARAM lParam) {
 }
 
 MessageResult CQuorlanDlg::OnClose(WPARAM, LPARAM) {
+  if (!shell_.ConfirmClose()) return Handled(0);
   shell_.OnCloseBox();
   return kNotHandled;  // the system's closing raises Cancel
 }

@@ -48,6 +48,9 @@ class CQuorlanDlg : public DialogBase, private MainWindow {
 
  protected:
   BOOL OnInitDialog() override;
+  // Enter that presses no button, and Escape: while an update runs each asks first.
+  void OnOK() override;
+  void OnCancel() override;
   void EndDialog(INT_PTR result) override;
   MessageResult Dispatch(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -91,6 +94,8 @@ class CQuorlanDlg : public DialogBase, private MainWindow {
     void ShowAboutBox() override;
     int FocusedControl() override;
     void FocusControl(int controlId) override;
+    bool AskYesNo(std::string_view question) override;
+    void WithdrawQuestion() override;
 
    private:
     CQuorlanDlg& dialog_;
