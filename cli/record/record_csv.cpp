@@ -18,8 +18,12 @@ constexpr const char* kColumns[] = {
 std::string Quoted(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
-  for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + '"';
+  for (const char c : text) {
+    if (c == '"') quoted += '"';  // a quote inside is doubled
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
 }
 
 std::string Field(const nlohmann::json& line, const char* column) {
@@ -37,7 +41,10 @@ std::string Field(const nlohmann::json& line, const char* column) {
 
 void WriteRecordCsv(const std::vector<nlohmann::json>& record, std::ostream& out) {
   std::string text;
-  for (const char* column : kColumns) text += (text.empty() ? "" : ",") + std::string(column);
+  for (const char* column : kColumns) {
+    if (!text.empty()) text += ',';
+    text += column;
+  }
   text += "\r\n";
   for (const nlohmann::json& line : record) {
     bool first = true;
