@@ -27,6 +27,7 @@
 #include "cli/text/hex_text.h"
 #include "cli/text/terminal_text.h"
 #include "image/device_table.h"
+#include "session/refusal_words.h"
 
 namespace brelmox::cli {
 
@@ -139,12 +140,14 @@ void UpdateRun::WaitForDevice() {
     if (snapshot.connected) {
       reporter_.Connected(device_->Device());
       if (device_->StartEnabled()) return;
-      const ModelCode deviceCode = snapshot.deviceModelCode;
-      throw CliError(kExitNoDevice, options_.file + " (model \"" + imageName_ + "\", code " +
-                                        Hex(snapshot.imageModelCode, 4) + ") does not fit " +
-                                        DeviceName(snapshot) + " (model code " +
-                                        Hex(deviceCode, 4) + "); `brelmox info " + options_.file +
-                                        "` lists the devices it fits");
+      // The windows' sentence for a misfit, then the codes the header and the device give.
+      throw CliError(kExitNoDevice, options_.file + " does not fit the device at " +
+                                        TerminalText(snapshot.devicePath) + ". " +
+                                        TerminalText(MisfitSentence(imageName_, snapshot.product)) +
+                                        " Model codes: the image " +
+                                        Hex(snapshot.imageModelCode, 4) + ", the device " +
+                                        Hex(snapshot.deviceModelCode, 4) + "; `brelmox info " +
+                                        options_.file + "` lists the devices it fits");
     }
     CheckUnopenableDevices();
     const std::string where = options_.devices.empty() ? "" : " at " + options_.devices.front();

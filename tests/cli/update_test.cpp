@@ -161,7 +161,8 @@ TEST_F(CliTest, UpdateRefusesBeforeSendingAnything) {
        "KV442II",
        {"--yes"},
        kExitNoDevice,
-       "(model \"KV442II\", code 0x0908) does not fit \"KV874C DFU\" at sim://hid/0"},
+       "does not fit the device at sim://hid/0. This image is for KV442LX-II; the device is a "
+       "KV874C flash unit. Model codes: the image 0x0908, the device 0x3920"},
       {"no permission",
        SimDeviceInfo{.openable = false},
        "KV874C",
