@@ -135,7 +135,8 @@ async function imageOf(entry) {
 }
 
 // `pems`: the maker's keys built into the core. Returns the page's hooks: the device text
-// changed, Browse was enabled or disabled (Use follows it), and the lines for the support log.
+// changed, and Browse was enabled or disabled (Use follows it). Every outcome goes into the
+// visit's log through the core.
 export function offerCatalog(core, pems) {
   const panel = new CatalogPanel((text) => core.logCatalog(text));
   let catalog = null;
