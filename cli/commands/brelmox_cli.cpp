@@ -100,6 +100,9 @@ std::unique_ptr<PlatformSession> OpenPlatform(const std::vector<SimulatedDevice>
 struct Subcommand {
   CLI::App* command = nullptr;
   std::function<int(CliIo&, const PlatformFactory&)> run;
+  // What it prints is what it was asked for (a listing, a summary), so an output that cannot
+  // be written fails it. An update's outcome is the device's, whoever reads its lines.
+  bool printsItsResult = false;
 };
 
 Subcommand AddList(CLI::App& app) {
@@ -113,11 +116,13 @@ Subcommand AddList(CLI::App& app) {
                                      UpdaterIdsText() + ")");
   list->add_flag("--json", state->options.json, "One JSON object per device, one per line");
   state->simulate.AddTo(*list);
-  return {list, [state](CliIo& io, const PlatformFactory& platforms) {
+  return {list,
+          [state](CliIo& io, const PlatformFactory& platforms) {
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(state->simulate.Requested(), platforms);
             return RunList(state->options, io, session->Platform());
-          }};
+          },
+          true};
 }
 
 Subcommand AddInfo(CLI::App& app) {
@@ -125,7 +130,8 @@ Subcommand AddInfo(CLI::App& app) {
   CLI::App* info = app.add_subcommand("info", "Check an image file and show what it holds");
   info->add_option("FILE", options->file, "The image file")->required()->type_name("");
   info->add_flag("--json", options->json, "One JSON object");
-  return {info, [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); }};
+  return {info, [options](CliIo& io, const PlatformFactory&) { return RunInfo(*options, io); },
+          true};
 }
 
 Subcommand AddPack(CLI::App& app) {
@@ -154,11 +160,13 @@ Subcommand AddDoctor(CLI::App& app) {
   CLI::App* doctor = app.add_subcommand(
       "doctor", "Tell why no device can be updated: none present, no permission, unknown model");
   simulate->AddTo(*doctor);
-  return {doctor, [simulate](CliIo& io, const PlatformFactory& platforms) {
+  return {doctor,
+          [simulate](CliIo& io, const PlatformFactory& platforms) {
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(simulate->Requested(), platforms);
             return RunDoctor(io, session->Platform());
-          }};
+          },
+          true};
 }
 
 // The image is a FILE, or with --latest the maker's newest (`what` names the argument).
@@ -363,7 +371,8 @@ Subcommand AddRecord(CLI::App& app) {
       ->type_name("");
   record->add_flag("--csv", options->csv,
                    "Write the record as CSV instead, one row per unit, for a spreadsheet");
-  return {record, [options](CliIo& io, const PlatformFactory&) { return RunRecord(*options, io); }};
+  return {record, [options](CliIo& io, const PlatformFactory&) { return RunRecord(*options, io); },
+          true};
 }
 
 Subcommand AddCatalog(CLI::App& app) {
@@ -402,7 +411,8 @@ Subcommand AddCatalog(CLI::App& app) {
                                          "The list's number (default: one above the folder's list)")
                             ->type_name("N");
   catalog->require_subcommand(0, 1);
-  return {catalog, [state, fetch, serial](CliIo& io, const PlatformFactory& platforms) {
+  return {catalog,
+          [state, fetch, serial](CliIo& io, const PlatformFactory& platforms) {
             if (state->makeCommand->parsed()) {
               if (serial->count() > 0) state->make.serial = state->serial;
               return RunCatalogMake(state->make, io);
@@ -413,7 +423,8 @@ Subcommand AddCatalog(CLI::App& app) {
             const std::unique_ptr<PlatformSession> session =
                 OpenPlatform(state->simulate.Requested(), platforms);
             return RunCatalog(options, io, session->Platform());
-          }};
+          },
+          true};
 }
 
 }  // namespace
@@ -464,7 +475,12 @@ int RunBrelmox(const std::vector<std::string>& args, CliIo& io, const PlatformFa
     if (named) RefuseEmptyValues(*command->command, args);
     if (parseRefusal) throw *parseRefusal;
     RequireOneValueEach(*command->command);
-    return command->run(io, platforms);
+    const int code = command->run(io, platforms);
+    if (command->printsItsResult && code == kExitSuccess && !io.out.flush()) {
+      throw CliError(kExitFailure,
+                     "the output could not be written (a full disk, or a reader that went away)");
+    }
+    return code;
   } catch (const CliError& error) {
     ReportError(error, json, io);
     return error.code();

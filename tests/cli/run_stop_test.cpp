@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "cli/text/exit_codes.h"
@@ -193,6 +194,31 @@ TEST_F(CliTest, AClosedOutputLetsTheUnitBeingWrittenFinish) {
   }
   ASSERT_EQ(Lines(record).size(), 1u);
   EXPECT_THAT(Lines(record)[0], HasSubstr("\"outcome\":\"Updated successfully.\""));
+}
+
+// A command whose printed lines are its result fails when they cannot be written (a full disk,
+// a reader gone), instead of ending as if the owner had them.
+TEST_F(CliTest, ACommandWhosePrintIsItsResultFailsWhenItCannotBeWritten) {
+  PlugDevice();
+  const std::string file = WriteImage("image.dfu", "KV874C", 1024);
+  const std::string record = (dir_ / "record.jsonl").string();
+  ASSERT_EQ(Run({"station", "--yes", "--count", "1", "--record", record, file}), kExitSuccess)
+      << err_.str();
+  const std::vector<std::vector<std::string>> commands = {
+      {"list"}, {"info", file}, {"record", record}, {"record", "--csv", record}, {"doctor"}};
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
+    ClosingOutput output;
+    output.closed.store(true);
+    std::ostream closed(&output);
+    std::ostringstream err;
+    CliIo io{.out = closed, .err = err, .interrupt = &interrupt_};
+    const int code = RunBrelmox(args, io, [this](const std::vector<SimulatedDevice>&) {
+      return std::make_unique<LentPlatform>(bus_);
+    });
+    EXPECT_EQ(code, kExitFailure);
+    EXPECT_THAT(err.str(), HasSubstr("brelmox: the output could not be written"));
+  }
 }
 
 }  // namespace
